@@ -1,0 +1,7 @@
+// I/O port access. Each listed parallel port occupies base (data), base + 1 (status) and
+// base + 2 (control); an access to any other address reads FFh and writes nothing.
+#pragma once
+#include <cstdint>
+
+void PortOut(uint16_t port, uint8_t value);
+uint8_t PortIn(uint16_t port);

@@ -1,0 +1,1 @@
+// placeholder so the simulator library has a source until it lands
