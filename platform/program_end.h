@@ -1,7 +1,7 @@
-// Ending the program from anywhere, as DOS's terminate call did: the platform unwinds to
-// its entry, restores the terminal and the adapter's safe state as the run requires, and
-// exits with `status`.
+// Ending the program from anywhere, as DOS's terminate call did: the platform unwinds to its
+// entry, restores the terminal, and exits with `status`.
 #pragma once
+#include <string_view>
 
 [[noreturn]] void EndProgram(int status);
 
@@ -9,3 +9,19 @@
 struct ProgramEnded {
   int status;
 };
+
+// The adapter's emergency stop: switches the programming voltage and the supply off through
+// the normal latch protocol. The program registers it once the adapter is set up; the
+// platform runs it before it ends the program on a signal or a fatal error.
+void SetEmergencyStop(void (*stop)());
+
+// A fatal platform error (for example a port that stops answering): runs the emergency stop,
+// ends the program with status 1 and prints `message` on standard error once the terminal
+// is restored.
+[[noreturn]] void FatalError(std::string_view message);
+
+// SIGTERM, SIGHUP and SIGINT only set a flag. Backends test it where they block (key waits)
+// and the platform tests it at every wait of 1 ms or more, both points between whole latch
+// writes; HonourStopRequest runs the emergency stop and ends with status 128 + signal.
+bool StopRequested();
+[[noreturn]] void HonourStopRequest();

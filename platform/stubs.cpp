@@ -39,6 +39,10 @@ void BiosGetCursorType(uint8_t& s, uint8_t& e) { s = 6; e = 7; }
 void PortOut(uint16_t, uint8_t) {}
 uint8_t PortIn(uint16_t) { return 0xFF; }
 void EndProgram(int status) { throw ProgramEnded{status}; }
+void SetEmergencyStop(void (*)()) {}
+void FatalError(std::string_view) { std::abort(); }
+bool StopRequested() { return false; }
+void HonourStopRequest() { std::abort(); }
 void InstallPc(PcSetup) {}
 Backend& CurrentBackend() { std::abort(); }
 void OpenTrace(const std::string&) {}

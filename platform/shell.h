@@ -1,0 +1,6 @@
+// Running the user's command interpreter: the login shell from the password database
+// (/bin/sh when there is none); no environment variable is consulted. Waits until it ends.
+// With `nullInput` its standard input is the null device (headless runs).
+#pragma once
+
+void RunUserShell(bool nullInput);

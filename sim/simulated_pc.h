@@ -1,0 +1,36 @@
+// The simulated PC's parallel ports with the simulated adapter and chip in its socket.
+// The simulator sees only what the program writes to and reads from the port registers.
+#pragma once
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/backend.h"
+
+struct WeakByte {
+  uint16_t address;
+  int pulses;  // program pulses the byte takes before it holds its value; 0: never
+};
+
+struct SimOptions {
+  int ports = 1;                 // listed parallel ports, 1 to 3
+  int adapterPort = 1;           // LPT the adapter is plugged into, 1 to 3; 0: nowhere
+  std::string chipFile;          // raw image, 1024 (Z86E04) or 2048 (Z86E08) bytes; empty: none
+  std::vector<WeakByte> weak;
+};
+
+class SimulatedAdapter;  // sim/simulated_adapter.h
+
+struct SimulatedPc {
+  std::array<std::unique_ptr<ParallelPortRegisters>, 3> ports;  // LPT1..3, null when absent
+  std::array<uint16_t, 3> portBase{};                           // 0378h, 0278h, 03BCh
+  std::shared_ptr<SimulatedAdapter> adapter;                    // null with adapterPort 0
+};
+
+// False with `error` set when the PC cannot be built (a chip file of the wrong size).
+bool BuildSimulatedPc(const SimOptions& options, SimulatedPc& pc, std::string& error);
+// Writes the chip back to its file (with FILE.options) when one was named.
+bool WriteBackChip(const SimulatedAdapter& adapter, std::string& error);
+int FaultCount(const SimulatedAdapter& adapter);
