@@ -1,4 +1,5 @@
 // Temporary stand-ins until the adapter driver lands.
+#include "adapter/emergency_stop.h"
 #include "adapter/identification.h"
 #include "adapter/latches.h"
 #include "adapter/lines.h"
@@ -33,3 +34,4 @@ bool ProgramByte(uint8_t) { return false; }
 int16_t ProgramRange(int16_t, int16_t, int16_t) { return 0; }
 void ProgramProtect() {}
 void ProgramLowNoise() {}
+void AdapterEmergencyStop() {}

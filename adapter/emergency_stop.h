@@ -1,0 +1,6 @@
+// Switches the programming voltage and the device supply off through the normal latch
+// protocol, whatever sequence was running. Registered with the platform at start-up so a
+// signal or a fatal error never leaves voltage on the socket.
+#pragma once
+
+void AdapterEmergencyStop();
