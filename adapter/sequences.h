@@ -1,6 +1,10 @@
 // Chip sequences: read, blank check, verify and programming. Each starts and ends with the
 // lines parked and draws its own progress cells at the cursor. Addresses and counters are
-// 16-bit signed; DataBuffer is never touched outside 0..2047.
+// 16-bit signed; DataBuffer is never touched outside 0..2047:
+//   ReadRange stops after storing index 2047 and reads nothing for an index outside the buffer;
+//   VerifyRange counts a buffer index outside the buffer as a difference at that address;
+//   ProgramRange fails at the address of a buffer index outside the buffer without pulsing it,
+//   and with end above 2047 programs nothing and returns start (a failure the dialogs show).
 #pragma once
 #include <cstdint>
 

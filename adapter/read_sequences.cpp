@@ -1,0 +1,100 @@
+// The chip sequences that only read the device: read into the buffer, blank check, verify.
+#include "adapter/latches.h"
+#include "adapter/lines.h"
+#include "adapter/progress_steps.h"
+#include "adapter/sequences.h"
+#include "app/settings.h"
+#include "buffer/data_buffer.h"
+
+namespace {
+
+constexpr int16_t ReadCells = 15;
+constexpr int16_t ReadRounding = 2;
+constexpr int16_t BlankCellEvery = 127;
+
+bool InBuffer(int16_t index) { return index >= 0 && index < DataBufferSize; }
+
+// The byte at the address counter, with the device's outputs enabled for the read.
+uint8_t ReadDeviceByte() {
+  SetOutputEnable(0);
+  SetOptionLine(0);
+  const uint8_t v = ReadDataByte();
+  SetOutputEnable(1);
+  return v;
+}
+
+}  // namespace
+
+void ReadRange(int16_t start, int16_t end, int16_t index) {
+  ProgressSteps progress = MakeProgressSteps(start, end, ReadRounding, ReadCells);
+  SetVccLevel(5);
+  SetVppLevel(12);
+  SetSocketPower(true);
+  DataDriveOff();
+  ReadPathOn();
+  SetProgramLine(1);
+  SetOutputEnable(1);
+  SetVpp(false);
+  SetModeLine(12);
+  SetOptionLine(0);
+  ClearAddress();
+  if (start > 0) ClockAddress(start);
+  for (int a = start; a <= end; ++a) {
+    if (!InBuffer(index)) break;  // only reachable with an index given outside the buffer
+    buffer.DataBuffer[index] = ReadDeviceByte();
+    ++index;
+    const bool last = index > DataBufferSize - 1;
+    ClockAddress(1);
+    ++progress.count;
+    ProgressCheck(progress);
+    if (last) break;
+  }
+  ParkLines();
+  ProgressFiller(progress);
+}
+
+BlankResult BlankScan() {
+  int16_t next = 0;
+  bool blank = true;
+  int16_t count = 0;
+  EnterReadMode(0);
+  while (next <= static_cast<int>(settings.DeviceTop) && blank) {
+    SetOptionLine(0);
+    SetOutputEnable(0);
+    const uint8_t v = ReadDataByte();
+    SetOutputEnable(1);
+    if (v != 0xFF) {
+      blank = false;
+    } else if (count >= BlankCellEvery) {
+      ProgressCell();
+      count = 0;
+    }
+    ++count;
+    ++next;
+    ClockAddress(1);
+  }
+  ParkLines();
+  return {next, blank};
+}
+
+int16_t VerifyRange(int16_t start, int16_t end, int16_t index) {
+  ProgressSteps progress = MakeProgressSteps(start, end, ReadRounding, ReadCells);
+  auto first = static_cast<int16_t>(settings.DeviceTop + 1);
+  bool ok = true;
+  EnterReadMode(start);
+  for (int a = start; a <= end && ok; ++a) {
+    const uint8_t v = ReadDeviceByte();
+    if (InBuffer(index) && v == buffer.DataBuffer[index]) {
+      ++index;
+    } else {  // a difference, or a buffer index outside the buffer
+      ok = false;
+      first = static_cast<int16_t>(a);
+    }
+    ProgressCheck(progress);
+    ++progress.count;
+    ClockAddress(1);
+  }
+  ParkLines();
+  ProgressFiller(progress);
+  return first;
+}
