@@ -1,0 +1,73 @@
+// The menu bar: labels on one row, Left and Right move the highlight (wrapping), Enter
+// chooses. In pulled-down mode an item with an open mark is chosen as soon as it is
+// highlighted, without a key.
+#include <cstdint>
+#include <string>
+
+#include "platform/console.h"
+#include "screen/menus.h"
+#include "screen/primitives.h"
+
+namespace {
+
+constexpr uint8_t EnterKey = 13;
+constexpr uint16_t LeftCode = 75, RightCode = 77;
+constexpr int HelpColumn = 3, HelpRow = 24, BarHelpWidth = 76;
+
+void WriteBarLabel(const MenuItem& item, uint16_t y) {
+  GotoXY(item.pos, y);
+  WriteText(item.label);
+}
+
+bool OpensAtOnce(const MenuRecord& items, uint16_t sel) {
+  const std::string& marks = items[0].label;
+  return sel - 1u < marks.size() && marks[sel - 1] != ' ';
+}
+
+}  // namespace
+
+void BarMenu(uint16_t& sel, uint16_t x, uint16_t y, const MenuRecord& items,
+             const MenuHelp& help, int16_t pulledDown) {
+  const uint16_t count = items[0].pos;
+  if (sel < 1 || sel > count) sel = 1;  // never highlight the header
+  CursorOff();
+  const uint8_t savedAttr = GetTextAttr();
+
+  GotoXY(x, y);
+  SetTextBackground(7);
+  ClearToLineEnd();
+  SetTextColor(0);
+  for (uint16_t i = 1; i <= count; ++i) WriteBarLabel(items[i], y);
+
+  uint8_t ch = 0;
+  do {
+    SetTextColor(15);
+    SetTextBackground(2);
+    WriteBarLabel(items[sel], y);
+
+    GotoXY(HelpColumn, HelpRow);
+    SetTextColor(14);
+    SetTextBackground(7);
+    WriteText(std::string(BarHelpWidth, ' '));
+    GotoXY(HelpColumn, HelpRow);
+
+    uint16_t code = 0;
+    if (pulledDown != 0 && OpensAtOnce(items, sel)) {
+      ch = EnterKey;
+    } else {
+      WriteText(help[sel]);
+      code = GetKey(ch);
+    }
+
+    if (ch != EnterKey) {
+      SetTextColor(0);
+      SetTextBackground(7);
+      WriteBarLabel(items[sel], y);
+    }
+    if (ch == 0 && code == LeftCode) sel = sel == 1 ? count : sel - 1;
+    if (ch == 0 && code == RightCode) sel = sel == count ? 1 : sel + 1;
+  } while (ch != EnterKey);
+
+  CursorOn();
+  SetTextAttr(savedAttr);
+}

@@ -1,0 +1,17 @@
+// The cursor shape through the BIOS video service, and the key reader.
+#include "platform/bios.h"
+#include "platform/keyboard.h"
+#include "screen/primitives.h"
+
+CursorShapeLines CursorShape{6, 7};
+
+void CursorOn() { BiosSetCursorType(6, 7); }
+void CursorOff() { BiosSetCursorType(1, 0); }
+void GetCursorShape() { BiosGetCursorType(CursorShape.start, CursorShape.end); }
+void SetCursorShape() { BiosSetCursorType(CursorShape.start, CursorShape.end); }
+
+uint16_t GetKey(uint8_t& ch) {
+  ch = ReadKey();
+  if (ch != 0) return 0;
+  return ReadKey();
+}

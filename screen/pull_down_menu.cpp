@@ -1,0 +1,77 @@
+// A pull-down: framed items with a drop shadow below the bar. Up and Down move the
+// highlight (wrapping); Enter, Esc, Left and Right end it. The item highlighted last is kept
+// as the digit in the record's header, so the menu reopens on it.
+#include <cstdint>
+
+#include "platform/console.h"
+#include "screen/menus.h"
+#include "screen/primitives.h"
+
+namespace {
+
+constexpr uint8_t EnterKey = 13, EscKey = 27;
+constexpr uint16_t UpCode = 72, DownCode = 80, LeftCode = 75, RightCode = 77;
+// Help line start in work-area window coordinates (screen column 3, row 24).
+constexpr int HelpColumn = 2, HelpRow = 20;
+
+uint16_t RememberedItem(const MenuRecord& items) {
+  const uint16_t count = items[0].pos;
+  const std::string& digit = items[0].label;
+  const int value = digit.empty() ? 0 : digit[0] - '0';
+  return value >= 1 && value <= count ? static_cast<uint16_t>(value) : 1;
+}
+
+}  // namespace
+
+void PullDownMenu(uint16_t& sel, uint8_t& key, uint16_t x1, uint16_t y1, uint16_t x2,
+                  uint16_t y2, MenuRecord& items, const MenuHelp& help) {
+  const uint8_t savedAttr = GetTextAttr();
+  const uint16_t count = items[0].pos;
+  sel = RememberedItem(items);
+
+  SetTextBackground(7);
+  PaintBlock(x1, y1 + 4, x2, y2 + 4, 7);
+  ShadeBlock(x1 + 1, y1 + 5, x2 + 2, y2 + 5, 0);
+  SetTextColor(15);
+  DrawFrame(x1, y1, x2, y2);
+  SetTextColor(0);
+  for (uint16_t i = 1; i <= count; ++i) {
+    GotoXY(x1 + 1, items[i].pos);
+    WriteText(items[i].label);
+  }
+  CursorOff();
+
+  bool done = false;
+  do {
+    SetTextColor(15);
+    SetTextBackground(4);
+    GotoXY(x1 + 1, items[sel].pos);
+    WriteText(items[sel].label);
+
+    SetTextColor(14);
+    SetTextBackground(7);
+    GotoXY(HelpColumn, HelpRow);
+    WriteText(help[sel]);
+
+    uint8_t ch = 0;
+    const uint16_t code = GetKey(ch);
+    key = ch;
+    if (ch != EnterKey && ch != EscKey) {
+      SetTextColor(0);
+      SetTextBackground(7);
+      GotoXY(x1 + 1, items[sel].pos);
+      WriteText(items[sel].label);
+    }
+    if (ch == 0) {
+      if (code == UpCode) sel = sel == 1 ? count : sel - 1;
+      if (code == DownCode) sel = sel == count ? 1 : sel + 1;
+      if (code == LeftCode || code == RightCode) key = static_cast<uint8_t>(code);
+    }
+    items[0].label = std::string(1, static_cast<char>('0' + sel));
+    done = ch == EnterKey || ch == EscKey ||
+           (ch == 0 && (code == LeftCode || code == RightCode));
+  } while (!done);
+
+  CursorOn();
+  SetTextAttr(savedAttr);
+}

@@ -1,0 +1,15 @@
+// The video segment and its choice from the BIOS video mode.
+#include "platform/bios.h"
+#include "platform/video.h"
+#include "screen/primitives.h"
+#include "screen/video_cells.h"
+
+uint16_t VideoSegment = ColourTextSegment;
+
+static uint16_t SegmentForMode(uint8_t mode) {
+  return mode == 3 ? ColourTextSegment : MonoTextSegment;
+}
+
+void SetupVideo() { VideoSegment = SegmentForMode(BiosVideoMode()); }
+
+uint16_t BlockSegment() { return SegmentForMode(BiosVideoMode()); }
