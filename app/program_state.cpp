@@ -1,12 +1,16 @@
 #include "app/program_state.h"
 
 #include "adapter/latches.h"
+#include "app/file_menu.h"
 #include "app/settings.h"
 #include "buffer/data_buffer.h"
+#include "buffer/hex_editor.h"
 
 void ResetProgramState() {
   settings = Settings{};
   session = Session{};
   buffer = BufferState{};
   adapter = AdapterState{};
+  fileMenu = FileMenuState{};
+  editor = EditorState{};
 }

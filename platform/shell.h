@@ -4,3 +4,7 @@
 #pragma once
 
 void RunUserShell(bool nullInput);
+
+// The program's way in: the current backend runs the interpreter, handing the terminal
+// over around it where there is one.
+void RunCommandInterpreter();

@@ -1,0 +1,23 @@
+#include "app/dos_shell.h"
+
+#include <cstdint>
+
+#include "platform/console.h"
+#include "platform/shell.h"
+#include "screen/primitives.h"
+
+void DosShell() {
+  ScreenSaveArea screen;
+  SaveScreen(screen);
+  SetWindow(1, 1, 80, 25);
+  const uint8_t attribute = GetTextAttr();
+  SetTextColor(7);
+  SetTextBackground(0);
+  ClearWindow();
+  WriteText("Exit Return to KV640...");
+  WriteLineEnd();
+  // Whether the interpreter ran is not examined: if it cannot start, the screen comes back.
+  RunCommandInterpreter();
+  RestoreScreen(screen);
+  SetTextAttr(attribute);
+}

@@ -1,0 +1,57 @@
+#include "app/file_menu.h"
+
+#include <cstdint>
+
+#include "app/dos_shell.h"
+#include "app/pulldowns.h"
+#include "buffer/fill_dialog.h"
+#include "buffer/load_dialog.h"
+#include "buffer/save_dialog.h"
+#include "platform/console.h"
+#include "screen/primitives.h"
+
+const MenuHelp FileMenuHelp = {
+    "",
+    " : Load file from disk to buffer  ",
+    " : Save data from buffer to disk  ",
+    " : Fill range of memory with byte ",
+    " : Shell to DOS                   ",
+    " : Return to main menu            ",
+    "",
+};
+
+namespace {
+
+constexpr uint8_t KeyEnter = 13;
+constexpr uint8_t KeyEsc = 27;
+constexpr uint8_t KeyLeft = 75;
+constexpr uint8_t KeyRight = 77;
+
+// Enter on item `sel`; Exit turns the key into Esc.
+void RunFileMenuItem(uint16_t sel, uint8_t& key) {
+  switch (sel) {
+    case 1: LoadDialog(); break;
+    case 2: SaveDialog(); break;
+    case 3: FillDialog(); break;
+    case 4: DosShell(); break;
+    default: key = KeyEsc; break;
+  }
+}
+
+}  // namespace
+
+void FileMenu(int16_t& move) {
+  // The menu with its shadow: screen columns 17 to 33, rows 5 to 12.
+  SaveArea area;
+  SaveRegion(16, 5, 32, 12, area);
+  uint16_t sel = 1;
+  uint8_t key = 0;
+  do {
+    PullDownMenu(sel, key, 16, 1, 27, 7, fileMenu.FileMenuItems, FileMenuHelp);
+    if (key == KeyEnter) RunFileMenuItem(sel, key);
+    SetWindow(2, 5, 79, 24);
+  } while (key != KeyEsc && key != KeyLeft && key != KeyRight);
+  move = key == KeyLeft ? -1 : key == KeyRight ? 1 : 0;
+  RestoreRegion(16, 5, 32, 12, area);
+  SetTextBackground(1);
+}

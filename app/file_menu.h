@@ -1,0 +1,22 @@
+// The File pull-down: Load, Save, Fill, Shell and Exit, under the bar's File label.
+// FileMenu itself is declared with the other pull-downs in app/pulldowns.h.
+#pragma once
+#include "screen/menus.h"
+
+// The menu record: its header holds the remembered item ('1' at start), which
+// PullDownMenu rewrites on every key, so the menu reopens on the item last used.
+struct FileMenuState {
+  MenuRecord FileMenuItems = {{
+      {5, "1"},
+      {2, "   Load   "},
+      {3, "   Save   "},
+      {4, "   Fill   "},
+      {5, "   Shell  "},
+      {6, "   Exit   "},
+      {0, ""},
+  }};
+};
+inline FileMenuState fileMenu;
+
+// Help lines 1..5, each padded to 34 characters so a shorter one covers a longer one.
+extern const MenuHelp FileMenuHelp;
