@@ -1,0 +1,35 @@
+// Platform-internal pieces that the platform's own files share; the program never includes this.
+#pragma once
+#include <cstdint>
+#include <string>
+
+class ParallelPortRegisters;
+
+// Both text segments back to blanks in 07h.
+void ClearVideoMemory();
+
+// Takes the installed PC down again: backend destroyed (which restores the terminal), ports
+// released. Afterwards CurrentBackend() is the idle backend and no LPT is listed.
+void UninstallPc();
+bool PcInstalled();
+
+// LPT1..LPT3 (`index` 0 to 2) of the installed PC: null and base 0 when absent.
+ParallelPortRegisters* InstalledPort(int index);
+uint16_t InstalledPortBase(int index);
+
+// Register shadows of the data and control registers back to 00h.
+void ResetPortShadows();
+// Cursor type back to lines 6-7.
+void ResetCursorType();
+
+// Signal handling for a run: SIGTERM, SIGHUP and SIGINT only note the signal (handlers
+// installed without SA_RESTART, so a blocking read returns); restored afterwards.
+void InstallStopSignals();
+void RestoreStopSignals();
+// No signal noted, no emergency stop registered, no fatal message.
+void ResetStopState();
+// The message of the first FatalError of the run, empty when there was none.
+const std::string& FatalMessage();
+// Runs the registered emergency stop once, never from inside itself; whatever it throws is
+// swallowed (the stop must not end the program a second time).
+void RunEmergencyStop();
