@@ -5,12 +5,14 @@
 #include "app/settings.h"
 #include "buffer/data_buffer.h"
 #include "buffer/hex_editor.h"
+#include "device/device_records.h"
 
 void ResetProgramState() {
   settings = Settings{};
   session = Session{};
   buffer = BufferState{};
   adapter = AdapterState{};
+  deviceRecords = DeviceRecords{};
   fileMenu = FileMenuState{};
   editor = EditorState{};
 }

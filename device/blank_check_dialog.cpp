@@ -1,0 +1,50 @@
+// Blank check: scans the whole device, address 0 to DeviceTop, for bytes other than FFh,
+// in a small box with a track of 16 progress cells. Positions are work-area window cells.
+#include "adapter/sequences.h"
+#include "app/settings.h"
+#include "device/device_dialogs.h"
+#include "device/device_keys.h"
+#include "platform/console.h"
+#include "screen/hex_text.h"
+#include "screen/primitives.h"
+
+namespace {
+constexpr int Black = 0, Blue = 1, LightGrey = 7, Yellow = 14, White = 15;
+constexpr int TrackCells = 16;  // a 2048-byte device fills them all, a 1024-byte one half
+}  // namespace
+
+void BlankCheckDialog() {
+  // The box with its shadow: screen columns 25 to 48, rows 7 to 12.
+  SaveArea area;
+  SaveRegion(24, 7, 47, 12, area);
+  ShadeBlock(25, 8, 47, 12, Black);
+  PaintBlock(24, 7, 45, 10, LightGrey);
+  SetTextColor(White);
+  SetTextBackground(LightGrey);
+  DrawFrame(24, 3, 45, 7);
+
+  if (!session.AdapterPresent) {
+    GotoXY(29, 5);
+    SetTextColor(Yellow);
+    WriteText("No adapter...");
+  } else {
+    SetTextColor(Blue);
+    GotoXY(27, 5);
+    for (int i = 0; i < TrackCells; ++i) ProgressCell();
+    GotoXY(27, 5);
+    SetTextColor(Yellow);
+    CursorOff();
+    const BlankResult scan = BlankScan();
+    SetTextColor(Black);
+    GotoXY(28, 6);
+    if (scan.blank) {
+      WriteText("Blank ok...");
+    } else {
+      WriteText("Error at ");
+      WriteText(WordToHex(static_cast<uint16_t>(scan.next - 1)));
+      WriteChar(BellCharacter);
+    }
+  }
+  WaitForKey();
+  RestoreRegion(24, 7, 47, 12, area);
+}

@@ -1,0 +1,46 @@
+// Compare: checks device addresses StartDevice..EndDevice against DataBuffer from index
+// StartBuffer on and names the first device address that differs.
+#include "adapter/sequences.h"
+#include "app/settings.h"
+#include "device/device_dialogs.h"
+#include "device/device_keys.h"
+#include "device/device_records.h"
+#include "device/operation_dialog.h"
+#include "platform/console.h"
+#include "screen/hex_text.h"
+
+namespace {
+
+constexpr int Black = 0, Yellow = 14, White = 15;
+constexpr uint16_t ItemRow = 6;
+
+void StartCompare(uint16_t) {
+  GotoXY(16, ItemRow);
+  if (!RangeAccepted(BufferSide::Whole)) {
+    ShowRangeError();
+  } else {
+    SetTextColor(Yellow);
+    const int16_t first = VerifyRange(static_cast<int16_t>(settings.StartDevice),
+                                      static_cast<int16_t>(settings.EndDevice),
+                                      static_cast<int16_t>(settings.StartBuffer));
+    SetTextColor(Black);
+    GotoXY(1, WhereY() + 2);
+    SetTextColor(White);
+    if (SequenceSucceeded(first)) {
+      WriteText(" Compare ok...");
+    } else {
+      WriteText(" Error at ");
+      WriteText(WordToHex(static_cast<uint16_t>(first)));
+      WriteChar(BellCharacter);
+    }
+  }
+  WaitForKey();
+  GotoXY(2, WhereY());
+  WriteText("               ");
+}
+
+}  // namespace
+
+void CompareDialog() {
+  RunOperationDialog({"   COMPARE   ", deviceRecords.CompareDialogItems, 18, 4, 4, StartCompare});
+}

@@ -1,0 +1,16 @@
+// The operations of the device menu. Each draws its box, runs to completion and restores
+// the screen area it covered. Compare, Read and Program need the device menu's work-area
+// window (screen columns 2-79, rows 5-24) in force; Blank check draws through it too; Lock
+// sets the whole screen as its window and leaves it so.
+#pragma once
+
+void BlankCheckDialog();
+void CompareDialog();
+void ReadDialog();
+void ProgramDialog();
+void LockDialog();
+
+// Blank check, programming, verification and protect in one run, each step only after the
+// one before succeeded. Called by the Program dialog after the range rule passed, with the
+// cursor behind its " Auto Program" item (text-window row 6).
+void AutoProgram();

@@ -1,0 +1,70 @@
+// Lock: programs the chip's protect option (answer 1) or low-noise option (answer 2) with
+// one long pulse each. Positions are screen cells: the window is the whole screen.
+#include "adapter/sequences.h"
+#include "app/settings.h"
+#include "device/device_dialogs.h"
+#include "device/device_keys.h"
+#include "platform/console.h"
+#include "screen/line_input.h"
+#include "screen/primitives.h"
+
+namespace {
+
+constexpr int Black = 0, Red = 4, LightGrey = 7, Yellow = 14, White = 15;
+
+// "1=Protect 2=Low niose : " from column 23 of row 10; the answer goes to column 47.
+void WriteQuestion() {
+  GotoXY(23, 10);
+  SetTextBackground(LightGrey);
+  SetTextColor(Red);
+  WriteText("1");
+  SetTextColor(Black);
+  WriteText("=Protect ");
+  SetTextColor(Red);
+  WriteText("2");
+  SetTextColor(Black);
+  WriteText("=Low niose : ");
+}
+
+// Without an adapter nothing is programmed: an option pulse sent to a port where nothing
+// answered would still end in "Ready...".
+void ShowNoAdapter() {
+  GotoXY(29, 11);
+  SetTextColor(Yellow);
+  WriteText("No adapter...");
+  WaitForKey();
+}
+
+}  // namespace
+
+void LockDialog() {
+  SetWindow(1, 1, 80, 25);
+  // The box with its shadow: screen columns 21 to 51, rows 9 to 14.
+  SaveArea area;
+  SaveRegion(20, 9, 50, 14, area);
+  PaintBlock(20, 9, 48, 13, Black);
+  ShadeBlock(21, 10, 50, 14, Black);
+  SetTextColor(Yellow);
+  DrawFrame(21, 9, 49, 13);
+  ShadeBlock(20, 9, 48, 13, LightGrey);
+
+  if (!session.AdapterPresent) {
+    SetTextBackground(LightGrey);
+    ShowNoAdapter();
+  } else {
+    WriteQuestion();
+    SetTextColor(White);
+    Text answer;
+    InputLine(answer, 1);
+    if (answer == "1") ProgramProtect();
+    if (answer == "2") ProgramLowNoise();
+    GotoXY(23, 11);
+    if (!IsEscText(answer)) {
+      SetTextColor(White);
+      WriteText("Ready...");
+      WriteChar(BellCharacter);
+      WaitForKey();
+    }
+  }
+  RestoreRegion(20, 9, 50, 14, area);
+}

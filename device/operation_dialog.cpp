@@ -1,0 +1,179 @@
+#include "device/operation_dialog.h"
+
+#include <array>
+
+#include "app/settings.h"
+#include "buffer/data_buffer.h"
+#include "device/device_keys.h"
+#include "platform/console.h"
+#include "screen/hex_text.h"
+#include "screen/line_input.h"
+#include "screen/primitives.h"
+
+namespace {
+
+constexpr int Black = 0, Blue = 1, Cyan = 3, Red = 4, LightGrey = 7, Yellow = 14, White = 15;
+constexpr uint16_t AddressItems = 3;
+constexpr uint16_t CheckSumRow = 4;
+constexpr uint16_t RuleRow = 5;
+constexpr std::string_view Rule = "===============================";
+constexpr size_t LabelLength = 26;
+
+// The settings behind address items 1 to 3.
+constexpr std::array<uint16_t Settings::*, AddressItems + 1> AddressSettings = {
+    nullptr, &Settings::StartDevice, &Settings::EndDevice, &Settings::StartBuffer};
+
+void SetItemColours() {
+  SetTextColor(Black);
+  SetTextBackground(LightGrey);
+}
+
+void WriteItem(const MenuItem& item) {
+  GotoXY(1, item.pos);
+  WriteText(item.label);
+}
+
+// Label (the first 26 characters) + four digits + a blank.
+void BuildAddressText(MenuItem& item, uint16_t value) {
+  item.label = item.label.substr(0, LabelLength) + WordToHex(value) + " ";
+}
+
+void DrawBox(const OperationDialog& dialog) {
+  const uint16_t bottom = dialog.boxBottom;
+  PaintBlock(20, 8, 52, bottom, Black);
+  DrawVideoFrame('d', 'd', 21, 8, 33, static_cast<uint8_t>(bottom - 7), White);
+  ShadeBlock(21, 9, 54, bottom + 1, Black);
+  ShadeBlock(20, 8, 52, bottom, LightGrey);
+  GotoXY(30, 4);  // screen column 31, row 8 through the work-area window
+  SetTextColor(Yellow);
+  SetTextBackground(Cyan);
+  WriteText(dialog.title);
+  SetItemColours();
+  SetWindow(22, 9, 58, bottom - 1);
+}
+
+void DrawItems(MenuRecord& items) {
+  for (uint16_t i = 1; i <= AddressItems; ++i) {
+    BuildAddressText(items[i], settings.*AddressSettings[i]);
+    WriteItem(items[i]);
+    WriteLineEnd();
+  }
+  SumBuffer(settings.StartDevice, settings.EndDevice);
+  WriteCheckSumLine();
+  WriteLineEnd();
+  WriteText(Rule);
+  WriteLineEnd();
+  for (uint16_t i = AddressItems + 1; i <= items[0].pos; ++i) WriteItem(items[i]);
+}
+
+void EnterOnAddressItem(MenuRecord& items, uint16_t item) {
+  uint16_t& value = settings.*AddressSettings[item];
+  EditAddress(value);
+  BuildAddressText(items[item], value);
+  SumBuffer(settings.StartDevice, settings.EndDevice);
+  GotoXY(1, CheckSumRow);
+  SetTextColor(Black);
+  WriteCheckSumLine();
+  WriteLineEnd();
+}
+
+}  // namespace
+
+void RunOperationDialog(const OperationDialog& dialog) {
+  const uint16_t saveBottom = dialog.boxBottom + 1;
+  SaveArea area;
+  SaveRegion(20, 8, 54, saveBottom, area);
+  DrawBox(dialog);
+
+  if (!session.AdapterPresent) {
+    GotoXY(11, dialog.noAdapterRow);
+    SetTextColor(Red);
+    WriteText("No adapter");
+    WaitForKey();
+    RestoreRegion(20, 8, 54, saveBottom, area);
+    return;
+  }
+
+  MenuRecord& items = dialog.items;
+  const uint16_t last = items[0].pos;
+  DrawItems(items);
+  uint16_t current = dialog.openingItem;
+  CursorOff();
+
+  for (;;) {
+    GotoXY(1, items[current].pos);
+    SetTextColor(White);
+    SetTextBackground(Blue);
+    WriteText(items[current].label);
+
+    uint8_t ch = 0;
+    const uint16_t scan = GetKey(ch);
+    SetItemColours();
+    const bool enter = ch == KeyEnter;
+    if (!enter && ch != KeyEsc) WriteItem(items[current]);
+
+    if (ch == KeyEsc) break;
+    if (ch == 0) {
+      if (scan == ScanLeft || scan == ScanRight) break;
+      if (scan == ScanUp) current = current == 1 ? last : current - 1;
+      if (scan == ScanDown) current = current == last ? 1 : current + 1;
+    }
+    if (enter) {
+      if (current == last) break;
+      if (current <= AddressItems) {
+        EnterOnAddressItem(items, current);
+      } else {
+        dialog.action(current);
+      }
+      SetItemColours();
+      WriteItem(items[current]);
+    }
+  }
+  CursorOn();
+  RestoreRegion(20, 8, 54, saveBottom, area);
+}
+
+void EditAddress(uint16_t& value) {
+  CursorOn();
+  GotoXY(WhereX() - 5, WhereY());
+  SetTextColor(Yellow);
+  SetTextBackground(LightGrey);
+  WriteText("    ");
+  GotoXY(WhereX() - 4, WhereY());
+  Text entry;
+  InputLine(entry, 4);
+  if (!entry.empty() && !IsEscText(entry)) value = HexToWord(entry);
+  CursorOff();
+}
+
+void SumBuffer(uint16_t first, uint16_t last) {
+  uint16_t sum = 0;
+  if (first <= last) {
+    const unsigned end = last < DataBufferSize ? last : DataBufferSize - 1;
+    for (unsigned i = first; i <= end; ++i) sum = static_cast<uint16_t>(sum + buffer.DataBuffer[i]);
+  }
+  buffer.CheckSum = sum;
+}
+
+void WriteCheckSumLine() {
+  WriteText(" Check Sum                ");
+  WriteText(WordToHex(buffer.CheckSum));
+}
+
+bool RangeAccepted(BufferSide side) {
+  const unsigned start = settings.StartDevice, end = settings.EndDevice;
+  const unsigned bufferStart = settings.StartBuffer;
+  constexpr unsigned BufferTop = DataBufferSize - 1;
+  if (start > end || start > settings.DeviceTop) return false;
+  if (side == BufferSide::Whole) return bufferStart + (end - start) <= BufferTop;
+  return bufferStart <= BufferTop;
+}
+
+void ShowRangeError() {
+  SetTextColor(Red);
+  WriteText(" Range error ");
+  WriteChar(BellCharacter);
+  WriteChar(BellCharacter);
+}
+
+bool SequenceSucceeded(int16_t result) { return result > static_cast<int>(settings.DeviceTop); }

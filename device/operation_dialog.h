@@ -1,0 +1,51 @@
+// The frame that the Compare, Read and Program dialogs share: the double-framed box with its
+// title, the address items (StartDevice, EndDevice, StartBuffer as four hexadecimal digits),
+// the checksum line, the rule, the key loop, the in-place address entry and the range rule.
+// Positions inside a dialog are positions of its text window (screen columns 22-58, rows 9
+// to the row above the box's bottom line).
+#pragma once
+#include <cstdint>
+#include <string_view>
+
+#include "screen/menus.h"
+
+struct OperationDialog {
+  std::string_view title;  // yellow on cyan on the top frame line, from screen column 31
+  MenuRecord& items;       // items 1-3 the address items; the last item is the exit item
+  uint16_t boxBottom;      // screen row of the frame's bottom line: 18, Program 21
+  uint16_t openingItem;    // current item on opening
+  uint16_t noAdapterRow;   // text-window row of "No adapter" (column 11)
+  // Enter on an action item: the action runs the range rule itself (where its message goes
+  // differs) and ends by waiting for a key.
+  void (*action)(uint16_t item);
+};
+
+// Draws the dialog, runs its key loop until Esc, Left, Right or Enter on the exit item, and
+// restores the screen it covered. Without an adapter only "No adapter" is shown until a key.
+void RunOperationDialog(const OperationDialog& dialog);
+
+// Retypes the four digits standing just left of the cursor (behind the highlighted address
+// item) as a field of four; value is kept on Esc or an empty entry.
+void EditAddress(uint16_t& value);
+
+// CheckSum := sum of DataBuffer[first..last] modulo 65536; 0 when first > last. The indices
+// are device addresses; nothing past index 2047 is read.
+void SumBuffer(uint16_t first, uint16_t last);
+
+// " Check Sum                " + the four digits of CheckSum (30 characters) at the cursor.
+void WriteCheckSumLine();
+
+// How an action treats a range whose buffer side would pass index 2047: refused (Compare,
+// Program, Auto Program take every byte of the range from the buffer), or cut there (Read
+// stores what fits; a buffer start above 2047 leaves nothing to store and is refused).
+enum class BufferSide { Whole, Cut };
+
+// The range rule: StartDevice <= EndDevice, StartDevice <= DeviceTop and the buffer side as
+// above. Comparisons are unsigned.
+bool RangeAccepted(BufferSide side);
+
+// " Range error " in red at the cursor, then two bells.
+void ShowRangeError();
+
+// A sequence result (VerifyRange, ProgramRange) that means success: above DeviceTop.
+bool SequenceSucceeded(int16_t result);

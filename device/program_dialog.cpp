@@ -1,0 +1,178 @@
+// Program: " Program" programs the range from the buffer and verifies it; " Auto Program"
+// runs blank check, programming, verification and protect in one go. Results go to
+// text-window rows 9 to 12, below the items; nothing ends with a line break on row 12, the
+// window's last, so it never scrolls.
+#include <string_view>
+
+#include "adapter/sequences.h"
+#include "app/settings.h"
+#include "device/device_dialogs.h"
+#include "device/device_keys.h"
+#include "device/device_records.h"
+#include "device/operation_dialog.h"
+#include "platform/console.h"
+#include "screen/hex_text.h"
+#include "screen/primitives.h"
+
+namespace {
+
+constexpr int Red = 4, Yellow = 14, White = 15;
+constexpr uint16_t AutoProgramItem = 4;
+constexpr uint16_t ResultRow = 9;  // first row of the results
+constexpr uint16_t RangeErrorColumn = 15;
+
+int16_t ProgramTheRange() {
+  return ProgramRange(static_cast<int16_t>(settings.StartDevice),
+                      static_cast<int16_t>(settings.EndDevice),
+                      static_cast<int16_t>(settings.StartBuffer));
+}
+
+int16_t VerifyTheRange() {
+  return VerifyRange(static_cast<int16_t>(settings.StartDevice),
+                     static_cast<int16_t>(settings.EndDevice),
+                     static_cast<int16_t>(settings.StartBuffer));
+}
+
+void WriteAddress(int16_t address) { WriteText(WordToHex(static_cast<uint16_t>(address))); }
+
+void ClearRows(uint16_t rows, std::string_view blanks) {
+  GotoXY(1, ResultRow);
+  for (uint16_t i = 1; i < rows; ++i) {
+    WriteText(blanks);
+    WriteLineEnd();
+  }
+  WriteText(blanks);
+}
+
+// " Program": programming and, when it succeeded, verification of the range.
+void ProgramAndVerify() {
+  if (!RangeAccepted(BufferSide::Whole)) {
+    GotoXY(RangeErrorColumn, WhereY());
+    ShowRangeError();
+  } else {
+    const int16_t result = ProgramTheRange();
+    GotoXY(1, WhereY() + 2);
+    if (!SequenceSucceeded(result)) {
+      SetTextColor(Red);
+      WriteText(" Programming error ");
+      WriteAddress(result);
+      WriteText(" ");
+      WriteChar(BellCharacter);
+      WriteChar(BellCharacter);
+      CursorOn();
+    } else {
+      SetTextColor(White);
+      WriteText(" Programming Ok...");
+      WriteChar(BellCharacter);
+      WriteLineEnd();
+      WriteText(" Verify      ");
+      const int resultX = WhereX() - 5, resultY = WhereY();
+      SetTextColor(Yellow);
+      const int16_t first = VerifyTheRange();
+      GotoXY(resultX, resultY);
+      SetTextColor(White);
+      if (SequenceSucceeded(first)) {
+        WriteText("Ok                     ");
+      } else {
+        WriteText(" error at ");
+        WriteAddress(first);
+        WriteText("      ");
+        WriteLineEnd();
+      }
+    }
+  }
+  WaitForKey();
+  // Rows 9 and 10 cleared; the last line end goes to row 11.
+  ClearRows(2, "                       ");
+  WriteLineEnd();
+  CursorOff();
+}
+
+void ProgramAction(uint16_t item) {
+  if (item != AutoProgramItem) {
+    ProgramAndVerify();
+    return;
+  }
+  if (!RangeAccepted(BufferSide::Whole)) {
+    GotoXY(RangeErrorColumn, WhereY());
+    ShowRangeError();
+    WaitForKey();
+    return;
+  }
+  AutoProgram();
+}
+
+// A failed step of AutoProgram: its message from the remembered position, a bell, a line end.
+void StepFailed(std::string_view text) {
+  WriteText(text);
+  WriteChar(BellCharacter);
+  WriteLineEnd();
+}
+
+// The steps of AutoProgram; each returns false when the run stops there.
+bool BlankCheckStep() {
+  GotoXY(1, WhereY() + 3);
+  SetTextColor(White);
+  WriteText(" Blank check  ");
+  const int resultX = WhereX() - 2, resultY = WhereY();
+  SetTextColor(Yellow);
+  const BlankResult scan = BlankScan();
+  GotoXY(resultX, resultY);
+  CursorOn();
+  SetTextColor(White);
+  if (!scan.blank) {
+    StepFailed(" error...          ");
+    return false;
+  }
+  WriteText(" Ok...             ");
+  WriteLineEnd();
+  return true;
+}
+
+bool ProgrammingStep() {
+  WriteText(" Programming ");
+  const int resultX = WhereX() - 1, resultY = WhereY();
+  SetTextColor(Yellow);
+  const int16_t result = ProgramTheRange();
+  GotoXY(resultX, resultY);
+  SetTextColor(White);
+  if (!SequenceSucceeded(result)) {
+    StepFailed(" error at " + WordToHex(static_cast<uint16_t>(result)) + "    ");
+    return false;
+  }
+  WriteText(" Ok...            ");
+  WriteLineEnd();
+  return true;
+}
+
+bool VerifyStep() {
+  WriteText(" Verify ");
+  const int resultX = WhereX() - 1, resultY = WhereY();
+  SetTextColor(Yellow);
+  const int16_t first = VerifyTheRange();
+  SetTextColor(White);
+  GotoXY(resultX, resultY);
+  if (!SequenceSucceeded(first)) {
+    StepFailed(" error at " + WordToHex(static_cast<uint16_t>(first)) + "    ");
+    return false;
+  }
+  WriteText(" Ok...          ");
+  WriteLineEnd();
+  return true;
+}
+
+}  // namespace
+
+void AutoProgram() {
+  if (BlankCheckStep() && ProgrammingStep() && VerifyStep()) {
+    ProgramProtect();
+    WriteText(" Protect Ok...");
+  }
+  WaitForKey();
+  CursorOff();
+  ClearRows(4, "                               ");
+}
+
+void ProgramDialog() {
+  RunOperationDialog({"   PROGRAM   ", deviceRecords.ProgramDialogItems, 21, 5, 6, ProgramAction});
+}
