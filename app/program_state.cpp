@@ -3,9 +3,12 @@
 #include "adapter/latches.h"
 #include "app/file_menu.h"
 #include "app/settings.h"
+#include "app/setup_menu.h"
 #include "buffer/data_buffer.h"
 #include "buffer/hex_editor.h"
 #include "device/device_records.h"
+#include "platform/video.h"
+#include "screen/primitives.h"
 
 void ResetProgramState() {
   settings = Settings{};
@@ -15,4 +18,7 @@ void ResetProgramState() {
   deviceRecords = DeviceRecords{};
   fileMenu = FileMenuState{};
   editor = EditorState{};
+  setupMenu = SetupMenuState{};
+  VideoSegment = ColourTextSegment;
+  CursorShape = CursorShapeLines{6, 7};
 }

@@ -1,0 +1,159 @@
+// The program's entry: start-up, the adapter search, the fixed screen, the main loop over
+// the menu bar, and Quit.
+#include "app/main_loop.h"
+
+#include <cstdint>
+#include <string_view>
+
+#include "adapter/emergency_stop.h"
+#include "adapter/identification.h"
+#include "adapter/latches.h"
+#include "adapter/lines.h"
+#include "app/main_menu.h"
+#include "app/pulldowns.h"
+#include "app/settings.h"
+#include "app/setup_menu.h"
+#include "buffer/data_buffer.h"
+#include "platform/bios.h"
+#include "platform/console.h"
+#include "platform/program_end.h"
+#include "screen/menus.h"
+#include "screen/primitives.h"
+
+namespace {
+
+constexpr uint8_t BellChar = 7, EnterKey = 13;
+constexpr uint8_t BlinkingWhiteOnBlack = 0x8F;
+constexpr int16_t QuitMove = 3;
+constexpr uint16_t QuitItem = 5;
+
+enum MainItem : uint16_t { ProgramItem = 1, FileItem, EditItem, SetupItem };
+
+// True while a port is selected. A PC whose BIOS lists neither LPT1 nor LPT2 runs with no
+// port at all: the adapter is never touched and the insert prompt comes at once.
+bool PortSelected() { return settings.PortBase != 0; }
+
+// LPT1 when the BIOS lists it; without LPT1 the start-up goes to LPT2 if there is one.
+void SelectStartPort() {
+  if (const uint16_t lpt1 = BiosLptBase(1); lpt1 != 0) {
+    SelectPort(lpt1);
+  } else if (const uint16_t lpt2 = BiosLptBase(2); lpt2 != 0) {
+    SelectPort(lpt2);
+    setupMenu.SetupMenuItems[PortItem].label = Text(PortLabels[2]);
+  }
+}
+
+// First try on the start port, then LPT2 when the BIOS lists it; the second try is always
+// made, so an adapter found at once is identified twice.
+bool SearchAdapter() {
+  if (!PortSelected()) return false;
+  if (!ReadAdapterId()) {
+    if (const uint16_t lpt2 = BiosLptBase(2); lpt2 != 0) {
+      SelectPort(lpt2);
+      setupMenu.SetupMenuItems[PortItem].label = Text(PortLabels[2]);
+    }
+  }
+  return ReadAdapterId();
+}
+
+// Asks for the adapter; any key but Enter ends the program with the message left standing.
+void InsertAdapterPrompt() {
+  WriteText("Insert ");
+  SetTextAttr(BlinkingWhiteOnBlack);
+  WriteText("K47 adapter ");
+  SetTextColor(15);
+  WriteText("to ROLT before executing program");
+  WriteChar(BellChar);
+  WriteChar(BellChar);
+  WriteLineEnd();
+  WriteText("Press enter to pass...");
+  uint8_t ch = 0;
+  GetKey(ch);
+  if (ch != EnterKey) EndProgram(0);
+}
+
+void SetUpScreen() {
+  ShadeBlock(1, 3, 79, 24, 9);
+  session.BarMove = 0;
+  SetWindow(1, 1, 80, 25);
+  SetTextBackground(1);
+  SetTextColor(15);
+  DrawFrame(1, 4, 80, 24);
+  GotoXY(1, 1);
+}
+
+// Keeps the bar's selection on an item whatever a pull-down returned.
+uint16_t WrapSelection(int selection) {
+  return static_cast<uint16_t>(((selection - 1) % MainMenuCount + MainMenuCount) %
+                                   MainMenuCount + 1);
+}
+
+void RunMainLoop() {
+  do {
+    SetTextColor(14);
+    SetTextBackground(0);
+    WriteText(TitleLine1);
+    WriteLineEnd();
+    WriteText(TitleLine2);
+    WriteLineEnd();
+    SetTextBackground(1);
+    BarMenu(session.MainSelection, 1, 3, MainMenuItems, MainMenuHelp, session.BarMove);
+    SetWindow(2, 5, 80, 24);
+    switch (session.MainSelection) {
+      case ProgramItem: DeviceMenu(session.BarMove); break;
+      case FileItem: FileMenu(session.BarMove); break;
+      case EditItem: HexEditor(session.BarMove); break;
+      case SetupItem: SetupMenu(session.BarMove); break;
+      default: session.BarMove = QuitMove; break;
+    }
+    if (session.MainSelection != EditItem && session.MainSelection != QuitItem) {
+      session.MainSelection = WrapSelection(session.MainSelection + session.BarMove);
+    }
+    SetWindow(1, 1, 80, 25);
+  } while (!(session.MainSelection == QuitItem && session.BarMove == QuitMove));
+}
+
+void Quit() {
+  if (PortSelected()) AdapterShutdown();
+  SetTextAttr(session.SavedTextAttr);
+  ClearWindow();
+}
+
+}  // namespace
+
+void ProgramMain() {
+  SetupVideo();
+  session.MainSelection = 1;
+  buffer.EditTop = 0;
+  settings.LoadMethod = 3;
+  settings.FileType = 'H';
+  SelectStartPort();
+  settings.DeviceTop = 2047;
+  settings.StartDevice = 0;
+  settings.EndDevice = settings.DeviceTop;
+  settings.StartBuffer = 0;
+
+  session.SavedTextAttr = GetTextAttr();
+  SetTextBackground(0);
+  SetTextColor(15);
+  GetCursorShape();
+  session.StartupCursor[0] = CursorShape.start;
+  session.StartupCursor[1] = CursorShape.end;
+  SetWindow(1, 1, 80, 25);
+  ClearWindow();
+
+  if (PortSelected()) {
+    AdapterStartup();
+    SetEmergencyStop(AdapterEmergencyStop);
+  }
+
+  session.AdapterPresent = true;
+  if (!SearchAdapter()) {
+    session.AdapterPresent = false;
+    InsertAdapterPrompt();
+  }
+
+  SetUpScreen();
+  RunMainLoop();
+  Quit();
+}

@@ -1,0 +1,116 @@
+#include "app/setup_menu.h"
+
+#include <string_view>
+
+#include "adapter/latches.h"
+#include "app/pulldowns.h"
+#include "app/settings.h"
+#include "platform/bios.h"
+#include "platform/console.h"
+#include "screen/primitives.h"
+#include "screen/text.h"
+
+static constexpr std::size_t SetupHelpWidth = 60;
+
+const MenuHelp SetupMenuHelp = {
+    "",
+    PaddedText(" : Press enter to select LPT1,LPT2,LPT3", SetupHelpWidth),
+    PaddedText(" : Press enter to select Load method (Odd,Even,All)", SetupHelpWidth),
+    PaddedText(" : Press enter to select File type (Binary,Intel hex,S-hex)", SetupHelpWidth),
+    PaddedText(" : Select Z8E04/Z8E08", SetupHelpWidth),
+    PaddedText(" : Return main menu", SetupHelpWidth),
+    "",
+};
+
+namespace {
+
+// Load-method labels for LoadMethod 1 Odd, 2 Even, 3 All ([0] unused).
+constexpr std::array<std::string_view, 4> LoadLabels = {
+    "", " Load      Odd ", " Load     Even ", " Load      All "};
+
+struct FileTypeStep { char before, after; std::string_view label; };
+constexpr std::array<FileTypeStep, 3> FileTypeSteps = {{
+    {'H', 'S', " Motorola  Hex "},
+    {'S', 'B', " File      Bin "},
+    {'B', 'H', " Intel     Hex "},
+}};
+
+constexpr std::string_view TypeE08Label = " Type   Z86E08 ";
+constexpr std::string_view TypeE04Label = " Type   Z86E04 ";
+constexpr std::size_t TypeDigitIndex = 13;  // the label's 14th character: '4' or '8'
+constexpr uint16_t E08Top = 2047, E04Top = 1023;
+
+constexpr uint8_t EnterKey = 13, EscKey = 27, LeftKey = 75, RightKey = 77;
+
+void SetLabel(uint16_t x, uint16_t sel, std::string_view label) {
+  MenuItem& item = setupMenu.SetupMenuItems[sel];
+  item.label = Text(label);
+  GotoXY(x + 1, item.pos);
+  WriteText(item.label);
+}
+
+}  // namespace
+
+// A BIOS word of 0 is an absent port and is never selected.
+void PortToggle(uint16_t x, uint16_t sel) {
+  const uint16_t lpt1 = BiosLptBase(1), lpt2 = BiosLptBase(2), lpt3 = BiosLptBase(3);
+  int next = 0;
+  if (settings.PortBase == lpt1 && lpt2 != 0) {
+    next = 2;
+  } else if (settings.PortBase == lpt2 && lpt3 != 0) {
+    next = 3;
+  } else if (lpt1 != 0) {
+    next = 1;
+  }
+  if (next == 0) return;
+  SelectPort(BiosLptBase(next));
+  SetLabel(x, sel, PortLabels[next]);
+}
+
+void LoadMethodToggle(uint16_t x, uint16_t sel) {
+  settings.LoadMethod = settings.LoadMethod >= 1 && settings.LoadMethod < 3
+                            ? static_cast<uint16_t>(settings.LoadMethod + 1)
+                            : 1;
+  SetLabel(x, sel, LoadLabels[settings.LoadMethod]);
+}
+
+void FileTypeToggle(uint16_t x, uint16_t sel) {
+  for (const FileTypeStep& step : FileTypeSteps) {
+    if (settings.FileType == step.before) {
+      settings.FileType = step.after;
+      SetLabel(x, sel, step.label);
+      return;
+    }
+  }
+}
+
+void DeviceTypeToggle(uint16_t x, uint16_t sel) {
+  const Text& label = setupMenu.SetupMenuItems[sel].label;
+  const bool showsE04 = label.size() > TypeDigitIndex && label[TypeDigitIndex] == '4';
+  settings.DeviceTop = showsE04 ? E08Top : E04Top;
+  SetLabel(x, sel, showsE04 ? TypeE08Label : TypeE04Label);
+  settings.StartDevice = 0;
+  settings.EndDevice = settings.DeviceTop;
+}
+
+void SetupMenu(int16_t& move) {
+  SaveArea area;
+  SaveRegion(SetupMenuLeft, 5, 65, 12, area);
+  uint16_t sel = 1;
+  uint8_t key = EscKey;
+  do {
+    PullDownMenu(sel, key, SetupMenuLeft, 1, 63, 7, setupMenu.SetupMenuItems, SetupMenuHelp);
+    if (key == EnterKey) {
+      switch (sel) {
+        case PortItem: PortToggle(SetupMenuLeft, sel); break;
+        case LoadItem: LoadMethodToggle(SetupMenuLeft, sel); break;
+        case FileItem: FileTypeToggle(SetupMenuLeft, sel); break;
+        case TypeItem: DeviceTypeToggle(SetupMenuLeft, sel); break;
+        default: key = EscKey; break;
+      }
+    }
+    SetWindow(2, 5, 79, 24);
+  } while (key != EscKey && key != LeftKey && key != RightKey);
+  RestoreRegion(SetupMenuLeft, 5, 65, 12, area);
+  move = key == LeftKey ? -1 : key == RightKey ? 1 : 0;
+}

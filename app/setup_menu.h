@@ -1,0 +1,39 @@
+// The Setup pull-down: four toggles whose labels show the current settings, and Exit.
+// SetupMenu itself is declared in app/pulldowns.h.
+#pragma once
+#include <array>
+#include <cstdint>
+#include <string_view>
+
+#include "screen/menus.h"
+
+// Labels of the port item for LPT1..LPT3 ([0] unused); each 15 characters.
+inline constexpr std::array<std::string_view, 4> PortLabels = {
+    "", " Port     LPT1 ", " Port     LPT2 ", " Port     LPT3 "};
+
+// The Setup menu's record changes at run time: the toggles rewrite its labels and the
+// pull-down keeps its remembered item in the header. Rows are work-area window rows.
+struct SetupMenuState {
+  MenuRecord SetupMenuItems{{
+      {5, "1"},
+      {2, " Port     LPT1 "},
+      {3, " Load      All "},
+      {4, " File      Hex "},
+      {5, " Type   Z86E08 "},
+      {6, " Exit          "},
+      {0, ""},
+  }};
+};
+inline SetupMenuState setupMenu;
+
+extern const MenuHelp SetupMenuHelp;  // each line 60 characters
+
+inline constexpr uint16_t SetupMenuLeft = 47;  // the frame's left column, window convention
+enum SetupItem : uint16_t { PortItem = 1, LoadItem, FileItem, TypeItem, ExitItem };
+
+// The toggles: each moves its setting to the next value and writes the new label into
+// item `sel` and at its place, column x + 1 of the work-area window.
+void PortToggle(uint16_t x, uint16_t sel);
+void LoadMethodToggle(uint16_t x, uint16_t sel);
+void FileTypeToggle(uint16_t x, uint16_t sel);
+void DeviceTypeToggle(uint16_t x, uint16_t sel);
