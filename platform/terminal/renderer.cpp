@@ -1,0 +1,73 @@
+#include "platform/terminal/renderer.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "platform/cp437.h"
+#include "platform/terminal/curses_wide.h"
+
+CursorLook CursorLookOf(uint8_t startLine, uint8_t endLine) {
+  if (startLine > endLine || (startLine & 0x20) != 0) return CursorLook::Hidden;
+  if (startLine >= 5) return CursorLook::Underline;
+  return CursorLook::Block;
+}
+
+void Renderer::Start() {
+  depth_ = ChooseColourDepth(has_colors(), 0, 0);
+  if (depth_ != ColourDepth::None && start_color() == OK) {
+    depth_ = ChooseColourDepth(true, COLORS, COLOR_PAIRS);
+    // Pair 0 is light grey on black whatever the terminal's own default colours are.
+    assume_default_colors(COLOR_WHITE, COLOR_BLACK);
+    for (int pair = 1; pair < PairsUsed(depth_); ++pair) {
+      const PairColours colours = ColoursOfPair(static_cast<short>(pair), depth_);
+      init_pair(static_cast<short>(pair), colours.foreground, colours.background);
+    }
+  } else {
+    depth_ = ColourDepth::None;
+  }
+  Invalidate();
+}
+
+void Renderer::Draw(std::span<const uint16_t, ScreenCells> cells, ScreenPoint cursor,
+                    CursorLook look) {
+  for (int index = 0; index < ScreenCells; ++index) {
+    const uint16_t cell = cells[index];
+    if (shownValid_ && shown_[index] == cell) continue;
+    const CellLook cellLook = LookOfAttribute(CellAttribute(cell), depth_);
+    attr_t attributes = A_NORMAL;
+    if (cellLook.bold) attributes |= A_BOLD;
+    if (cellLook.blink) attributes |= A_BLINK;
+    if (cellLook.reverse) attributes |= A_REVERSE;
+    const wchar_t text[2] = {static_cast<wchar_t>(Cp437ToUnicode(CellCharacter(cell))), L'\0'};
+    cchar_t shown;
+    setcchar(&shown, text, attributes, cellLook.pair, nullptr);
+    // The string form writes without moving the cursor, so the bottom-right cell is safe.
+    mvadd_wchnstr(index / ScreenColumns, index % ScreenColumns, &shown, 1);
+    shown_[index] = cell;
+  }
+  shownValid_ = true;
+  if (static_cast<int>(look) != cursorLook_) {
+    curs_set(static_cast<int>(look));  // ERR on terminals without cursor control: ignored
+    cursorLook_ = static_cast<int>(look);
+  }
+  move(std::clamp(cursor.row, 0, ScreenRows - 1), std::clamp(cursor.column, 0, ScreenColumns - 1));
+  refresh();
+}
+
+void Renderer::ShowTooSmall(int columns, int rows) {
+  char message[128];
+  std::snprintf(message, sizeof message,
+                "Terminal too small (%d x %d): z8prog needs %d x %d. Please enlarge it.", columns,
+                rows, ScreenColumns, ScreenRows);
+  erase();
+  attrset(A_NORMAL);
+  mvaddstr(0, 0, message);  // wraps on a narrow terminal; what does not fit is cut off
+  refresh();
+  Invalidate();
+}
+
+void Renderer::Invalidate() {
+  shownValid_ = false;
+  cursorLook_ = -1;
+  clearok(curscr, TRUE);
+}

@@ -1,0 +1,144 @@
+#include "platform/terminal/terminal_backend.h"
+
+#include <langinfo.h>
+#include <unistd.h>
+
+#include <clocale>
+#include <cstdio>
+#include <cstring>
+#include <optional>
+
+#include "platform/bios.h"
+#include "platform/console.h"
+#include "platform/program_end.h"
+#include "platform/shell.h"
+#include "platform/terminal/curses_input.h"
+#include "platform/terminal/curses_wide.h"
+#include "platform/terminal/key_decoder.h"
+#include "platform/terminal/real_wait.h"
+#include "platform/terminal/renderer.h"
+#include "platform/video.h"
+
+namespace {
+
+// During a chip sequence the screen follows video memory at most this often.
+constexpr auto kDrawInterval = std::chrono::milliseconds(30);
+
+bool TooSmall() { return COLS < ScreenColumns || LINES < ScreenRows; }
+
+// Code page 437 glyphs need a UTF-8 character type; the C locale would draw them blank.
+void ChooseUtf8Locale() {
+  const char* chosen = std::setlocale(LC_CTYPE, "");
+  if (chosen == nullptr || std::strcmp(nl_langinfo(CODESET), "UTF-8") != 0) {
+    std::setlocale(LC_CTYPE, "C.UTF-8");
+  }
+}
+
+class TerminalBackend final : public Backend {
+ public:
+  explicit TerminalBackend(SCREEN* screen) : screen_(screen), decoder_(input_) {
+    cbreak();  // Ctrl-C stays a signal: it asks the program to stop, restoring the terminal
+    noecho();
+    nonl();
+    intrflush(stdscr, FALSE);
+    SetUpKeys(decoder_);
+    renderer_.Start();
+    lastDraw_ = RealClock::now();
+  }
+
+  ~TerminalBackend() override {
+    endwin();
+    delscreen(screen_);
+  }
+
+  uint8_t ReadKeyByte() override {
+    if (pendingScan_) {
+      const uint8_t scan = *pendingScan_;
+      pendingScan_.reset();
+      return scan;
+    }
+    DrawScreen();
+    for (;;) {
+      if (StopRequested()) HonourStopRequest();
+      const DecodedInput input = decoder_.Next();
+      if (input.kind == DecodedInput::Kind::Resize) {
+        renderer_.Invalidate();
+        DrawScreen();
+        continue;
+      }
+      // While the terminal is too small its message stands and keys are not taken.
+      if (input.kind != DecodedInput::Kind::Key || TooSmall()) continue;
+      if (input.key.code == 0) pendingScan_ = input.key.scan;
+      return input.key.code;
+    }
+  }
+
+  void Wait(uint16_t milliseconds) override {
+    const RealClock::time_point deadline =
+        RealClock::now() + std::chrono::milliseconds(milliseconds);
+    // A running chip sequence shows its progress marks as it goes.
+    if (RealClock::now() - lastDraw_ > kDrawInterval) DrawScreen();
+    WaitUntil(deadline);
+  }
+
+  Microseconds Now() override {
+    return std::chrono::duration_cast<Microseconds>(RealClock::now().time_since_epoch());
+  }
+
+  void Bell() override { beep(); }
+
+  void RunShell() override {
+    def_prog_mode();
+    endwin();
+    RunUserShell(false);
+    reset_prog_mode();
+    renderer_.Invalidate();
+    DrawScreen();
+  }
+
+ private:
+  void DrawScreen() {
+    if (TooSmall()) {
+      renderer_.ShowTooSmall(COLS, LINES);
+    } else {
+      uint8_t startLine = 0;
+      uint8_t endLine = 0;
+      BiosGetCursorType(startLine, endLine);
+      renderer_.Draw(VideoMemory(ColourTextSegment), CursorScreenPosition(),
+                     CursorLookOf(startLine, endLine));
+    }
+    lastDraw_ = RealClock::now();
+  }
+
+  SCREEN* screen_;
+  CursesInput input_;
+  KeyDecoder decoder_;
+  Renderer renderer_;
+  std::optional<uint8_t> pendingScan_;  // second half of an extended key
+  RealClock::time_point lastDraw_;
+};
+
+}  // namespace
+
+std::unique_ptr<Backend> OpenTerminalBackend(std::string& error) {
+  if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
+    error = "standard input and output must be a terminal (or give --keys FILE)";
+    return nullptr;
+  }
+  ChooseUtf8Locale();
+  SCREEN* screen = newterm(nullptr, stdout, stdin);
+  if (screen == nullptr) {
+    error = "the terminal type (TERM) is unknown or cannot drive a full screen";
+    return nullptr;
+  }
+  if (TooSmall()) {
+    char message[128];
+    std::snprintf(message, sizeof message, "the terminal is %d x %d; it must be at least %d x %d",
+                  COLS, LINES, ScreenColumns, ScreenRows);
+    endwin();
+    delscreen(screen);
+    error = message;
+    return nullptr;
+  }
+  return std::make_unique<TerminalBackend>(screen);
+}
