@@ -2,6 +2,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 class ParallelPortRegisters;
 
@@ -30,6 +31,8 @@ void RestoreStopSignals();
 void ResetStopState();
 // The message of the first FatalError of the run, empty when there was none.
 const std::string& FatalMessage();
+// Keeps `message` as the run's fatal message unless one was kept already.
+void NoteFatalMessage(std::string_view message);
 // Runs the registered emergency stop once, never from inside itself; whatever it throws is
 // swallowed (the stop must not end the program a second time).
 void RunEmergencyStop();

@@ -40,7 +40,7 @@ void RunEmergencyStop() {
 }
 
 void FatalError(std::string_view message) {
-  if (stopState.fatalMessage.empty()) stopState.fatalMessage = message;
+  NoteFatalMessage(message);
   RunEmergencyStop();
   throw ProgramEnded{1};
 }
@@ -73,3 +73,7 @@ void ResetStopState() {
 }
 
 const std::string& FatalMessage() { return stopState.fatalMessage; }
+
+void NoteFatalMessage(std::string_view message) {
+  if (stopState.fatalMessage.empty()) stopState.fatalMessage = message;
+}

@@ -1,0 +1,25 @@
+// The command line, which only chooses how the PC is provided (never a program setting).
+#pragma once
+#include <string>
+
+#include "sim/simulated_pc.h"
+
+struct CommandLine {
+  bool help = false;
+  bool version = false;
+  bool sim = false;
+  SimOptions simOptions;
+  bool keys = false;
+  std::string keysFile;  // "-": standard input
+  bool realTime = false;
+  std::string screenFile;  // empty: none asked for
+  std::string attrsFile;
+  std::string traceFile;
+};
+
+// False with `error` set to one line naming the bad option or value. --help and --version
+// end the reading at once.
+bool ParseCommandLine(int argc, char** argv, CommandLine& line, std::string& error);
+
+// The --help text.
+extern const char* const UsageText;

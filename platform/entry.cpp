@@ -1,0 +1,172 @@
+#include "platform/entry.h"
+
+#include <exception>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/backend.h"
+#include "platform/command_line.h"
+#include "platform/console.h"
+#include "platform/headless/headless_backend.h"
+#include "platform/headless/key_script.h"
+#include "platform/headless/snapshots.h"
+#include "platform/pc_state.h"
+#include "platform/ports/real_ports.h"
+#include "platform/program_end.h"
+#include "platform/terminal/terminal_backend.h"
+#include "platform/trace.h"
+#include "sim/simulated_pc.h"
+
+namespace {
+
+constexpr const char* VersionText = "z8prog 2.0";
+
+void Complain(std::string_view message) { std::cerr << "z8prog: " << message << '\n'; }
+
+// Everything the platform keeps, back to a freshly started PC with nothing open.
+void ResetPlatform() {
+  UninstallPc();
+  CloseTrace();
+  CloseSnapshots();
+  ResetStopState();
+  ResetConsole();
+  ClearVideoMemory();
+  ResetCursorType();
+  ResetPortShadows();
+}
+
+bool ReadKeyScript(const std::string& path, std::vector<ScriptStep>& script, std::string& error) {
+  std::string text;
+  if (path == "-") {
+    text.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
+  } else {
+    std::ifstream file(path, std::ios::binary);
+    if (!file) {
+      error = "--keys " + path + ": cannot read the file";
+      return false;
+    }
+    text.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+  }
+  if (ParseKeyScript(text, script, error)) return true;
+  error = "--keys " + path + ": " + error;
+  return false;
+}
+
+void ReportProblems(const std::vector<std::string>& problems) {
+  for (const std::string& problem : problems) Complain(problem);
+}
+
+// The program run on the installed PC; the status it ended with.
+int RunProgram(void (*program)()) {
+  try {
+    program();
+    return 0;
+  } catch (const ProgramEnded& end) {
+    return end.status;
+  } catch (const std::exception& failure) {
+    // Nothing should get here; if it does, the socket still goes dead before the end.
+    RunEmergencyStop();
+    NoteFatalMessage(std::string("internal error: ") + failure.what());
+    return 1;
+  }
+}
+
+}  // namespace
+
+int RunPlatform(int argc, char** argv, void (*program)()) {
+  ResetPlatform();
+
+  CommandLine line;
+  std::string error;
+  if (!ParseCommandLine(argc, argv, line, error)) {
+    Complain(error);
+    return 2;
+  }
+  if (line.help) {
+    std::cout << UsageText;
+    return 0;
+  }
+  if (line.version) {
+    std::cout << VersionText << '\n';
+    return 0;
+  }
+
+  std::vector<ScriptStep> script;
+  if (line.keys && !ReadKeyScript(line.keysFile, script, error)) {
+    Complain(error);
+    return 2;
+  }
+  if (!line.traceFile.empty()) {
+    OpenTrace(line.traceFile);
+    if (!TraceEnabled()) {
+      Complain("--trace " + line.traceFile + ": cannot create the file");
+      return 2;
+    }
+  }
+  if (!OpenSnapshots(line.screenFile, line.attrsFile, error)) {
+    CloseTrace();
+    Complain(error);
+    return 2;
+  }
+
+  // The ports: simulated or the machine's own.
+  PcSetup setup;
+  SimulatedPc simulated;
+  std::vector<std::string> portProblems;
+  int status = 0;
+  if (line.sim) {
+    if (!BuildSimulatedPc(line.simOptions, simulated, error)) {
+      Complain(error);
+      status = 1;
+    }
+    setup.ports = std::move(simulated.ports);
+    setup.portBase = simulated.portBase;
+  } else {
+    RealPorts real = OpenRealPorts();
+    setup.ports = std::move(real.ports);
+    setup.portBase = real.portBase;
+    portProblems = std::move(real.problems);
+    ReportProblems(portProblems);
+  }
+
+  // The display: the key script or the terminal.
+  std::string displayError;
+  if (status == 0) {
+    if (line.keys)
+      setup.backend = MakeHeadlessBackend(std::move(script), line.realTime);
+    else
+      setup.backend = OpenTerminalBackend(displayError);
+    if (!setup.backend) status = 1;
+  }
+
+  if (status == 0) {
+    InstallStopSignals();
+    InstallPc(std::move(setup));
+    status = RunProgram(program);
+  }
+
+  // Taking it all down, on every path: the screen as it was left, the terminal restored
+  // (the backend goes with the PC), the chip written back, then the messages.
+  TakeSnapshot();
+  CloseSnapshots();
+  UninstallPc();
+  setup = PcSetup{};
+  RestoreStopSignals();
+  if (!displayError.empty()) Complain(displayError);
+  if (simulated.adapter) {
+    if (!WriteBackChip(*simulated.adapter, error)) {
+      Complain(error);
+      if (status == 0) status = 1;
+    }
+    if (const int faults = FaultCount(*simulated.adapter); faults != 0)
+      Complain(std::to_string(faults) + " simulator faults");
+  }
+  CloseTrace();
+  if (!FatalMessage().empty()) Complain(FatalMessage());
+  ReportProblems(portProblems);
+  return status;
+}

@@ -1,0 +1,158 @@
+#include "tests/headless_run.h"
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+#include "app/main_loop.h"
+#include "app/program_state.h"
+#include "platform/entry.h"
+#include "platform/video.h"
+
+namespace {
+
+// The file's lines, `perSnapshot` of them to an entry (each keeping its '\n').
+std::vector<std::string> SplitSnapshots(const std::string& text) {
+  std::vector<std::string> snapshots;
+  std::string current;
+  int lines = 0;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find('\n', start);
+    end = end == std::string::npos ? text.size() : end + 1;
+    current.append(text, start, end - start);
+    start = end;
+    if (++lines == ScreenRows) {
+      snapshots.push_back(std::move(current));
+      current.clear();
+      lines = 0;
+    }
+  }
+  if (!current.empty()) snapshots.push_back(std::move(current));
+  return snapshots;
+}
+
+std::vector<std::string> SplitLines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream stream(text);
+  for (std::string line; std::getline(stream, line);) lines.push_back(line);
+  return lines;
+}
+
+}  // namespace
+
+std::string TemporaryPath(std::string_view stem) {
+  static std::atomic<int> counter{0};
+  return (std::filesystem::temp_directory_path() /
+          ("z8test-" + std::to_string(getpid()) + "-" + std::to_string(counter++) + "-" +
+           std::string(stem)))
+      .string();
+}
+
+std::string ReadWholeFile(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+void WriteWholeFile(const std::string& path, std::string_view content) {
+  std::ofstream file(path, std::ios::binary | std::ios::trunc);
+  file.write(content.data(), static_cast<std::streamsize>(content.size()));
+}
+
+HeadlessRun RunHeadlessProgram(void (*program)(), std::string_view keys,
+                               std::vector<std::string> extraArgs) {
+  const std::string keysPath = TemporaryPath("keys");
+  const std::string screenPath = TemporaryPath("screen");
+  const std::string attrsPath = TemporaryPath("attrs");
+  const std::string tracePath = TemporaryPath("trace");
+  WriteWholeFile(keysPath, keys);
+
+  std::vector<std::string> args = {"z8prog"};
+  args.insert(args.end(), extraArgs.begin(), extraArgs.end());
+  for (const auto& [option, path] : {std::pair{"--keys", &keysPath}, {"--screen", &screenPath},
+                                     {"--attrs", &attrsPath}, {"--trace", &tracePath}}) {
+    args.push_back(option);
+    args.push_back(*path);
+  }
+  std::vector<char*> argv;
+  for (std::string& arg : args) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+
+  HeadlessRun run;
+  run.status = RunPlatform(static_cast<int>(args.size()), argv.data(), program);
+  run.screens = SplitSnapshots(ReadWholeFile(screenPath));
+  run.attrs = SplitSnapshots(ReadWholeFile(attrsPath));
+  run.trace = SplitLines(ReadWholeFile(tracePath));
+  for (const std::string* path : {&keysPath, &screenPath, &attrsPath, &tracePath})
+    std::filesystem::remove(*path);
+  return run;
+}
+
+HeadlessRun RunHeadless(std::string_view keys, std::vector<std::string> extraArgs) {
+  ResetProgramState();
+  return RunHeadlessProgram(ProgramMain, keys, std::move(extraArgs));
+}
+
+std::string SnapshotRow(const std::string& screen, int row) {
+  size_t start = 0;
+  for (int r = 1; r < row && start != std::string::npos; ++r) {
+    start = screen.find('\n', start);
+    if (start != std::string::npos) ++start;
+  }
+  if (start == std::string::npos || start >= screen.size()) return {};
+  return screen.substr(start, screen.find('\n', start) - start);
+}
+
+uint8_t SnapshotAttr(const std::string& attrs, int column, int row) {
+  const std::string line = SnapshotRow(attrs, row);
+  const size_t at = static_cast<size_t>(column - 1) * 2;
+  if (column < 1 || at + 2 > line.size()) return 0;
+  return static_cast<uint8_t>(std::stoi(line.substr(at, 2), nullptr, 16));
+}
+
+int CountLines(const std::vector<std::string>& trace, std::string_view prefix) {
+  int count = 0;
+  for (const std::string& line : trace)
+    if (std::string_view(line).substr(0, prefix.size()) == prefix) ++count;
+  return count;
+}
+
+ProcessRun RunBinary(const std::vector<std::string>& args, std::string_view input) {
+  const std::string inPath = TemporaryPath("stdin");
+  const std::string outPath = TemporaryPath("stdout");
+  const std::string errPath = TemporaryPath("stderr");
+  WriteWholeFile(inPath, input);
+
+  std::vector<std::string> argStrings = {Z8PROG_BINARY};
+  argStrings.insert(argStrings.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& arg : argStrings) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+
+  ProcessRun run{-1, {}, {}};
+  const pid_t child = fork();
+  if (child == 0) {
+    // The child gets files for its three standard streams and no terminal.
+    if (!std::freopen(inPath.c_str(), "rb", stdin) || !std::freopen(outPath.c_str(), "wb", stdout) ||
+        !std::freopen(errPath.c_str(), "wb", stderr))
+      _exit(126);
+    setsid();
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  int waitStatus = 0;
+  if (child > 0 && waitpid(child, &waitStatus, 0) == child) {
+    if (WIFEXITED(waitStatus)) run.status = WEXITSTATUS(waitStatus);
+    if (WIFSIGNALED(waitStatus)) run.status = 128 + WTERMSIG(waitStatus);
+  }
+  run.out = ReadWholeFile(outPath);
+  run.err = ReadWholeFile(errPath);
+  for (const std::string* path : {&inPath, &outPath, &errPath}) std::filesystem::remove(*path);
+  return run;
+}

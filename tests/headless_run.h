@@ -1,0 +1,47 @@
+// Running the program (or any procedure) headless inside the test process, and the real
+// binary as a child process, with helpers to read what came out.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// One headless run. Each entry of `screens` is one snapshot: 25 lines of 80 characters
+// (UTF-8), each line ending in '\n', exactly as the --screen file holds it; `attrs` the same
+// for --attrs (160 hex digits a line). The last snapshot is the screen at the end of the run.
+// `trace` holds the trace's lines without their line ends.
+struct HeadlessRun {
+  int status;
+  std::vector<std::string> screens;
+  std::vector<std::string> attrs;
+  std::vector<std::string> trace;
+};
+
+// Resets the program state, then runs ProgramMain with the key script `keys` and the
+// command-line options `extraArgs`, snapshots and the trace going to temporary files.
+HeadlessRun RunHeadless(std::string_view keys, std::vector<std::string> extraArgs = {"--sim"});
+// The same with any procedure in place of ProgramMain (the program state is not reset).
+HeadlessRun RunHeadlessProgram(void (*program)(), std::string_view keys,
+                               std::vector<std::string> extraArgs = {"--sim"});
+
+// Row `row` (1-based) of a snapshot, without its line end.
+std::string SnapshotRow(const std::string& screen, int row);
+// The attribute byte of screen cell (`column`, `row`), both 1-based, of an --attrs snapshot.
+uint8_t SnapshotAttr(const std::string& attrs, int column, int row);
+// The trace lines that begin with `prefix`.
+int CountLines(const std::vector<std::string>& trace, std::string_view prefix);
+
+// The program binary run as a child process: its exit status (128 + signal when it was
+// killed) and what it wrote on standard output and standard error. `input` is its
+// standard input.
+struct ProcessRun {
+  int status;
+  std::string out;
+  std::string err;
+};
+ProcessRun RunBinary(const std::vector<std::string>& args, std::string_view input = {});
+
+// A file in the temporary folder with a name unique to this process; removed by the owner.
+std::string TemporaryPath(std::string_view stem);
+std::string ReadWholeFile(const std::string& path);
+void WriteWholeFile(const std::string& path, std::string_view content);
