@@ -19,6 +19,7 @@
 #include "platform/program_end.h"
 #include "screen/menus.h"
 #include "screen/primitives.h"
+#include "screen/text.h"
 
 namespace {
 
