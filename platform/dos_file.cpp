@@ -1,0 +1,190 @@
+// DOS-style file operations over POSIX files: open, block read and write, close, and the
+// safe replacement of a saved file (temporary file, flush, rename).
+#include "platform/dos_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <string>
+
+#include "platform/dos_file_internal.h"
+
+namespace {
+
+uint8_t ReadSideCode(int error) { return DosCodeForErrno(error, DosReadError); }
+
+// Creating never reports "file not found": a folder that vanished is a missing path.
+uint8_t WriteSideCode(int error) {
+  const uint8_t code = DosCodeForErrno(error, DosWriteError);
+  return code == DosFileNotFound ? DosPathNotFound : code;
+}
+
+bool ClearNonBlocking(int handle) {
+  const int flags = fcntl(handle, F_GETFL);
+  return flags >= 0 && fcntl(handle, F_SETFL, flags & ~O_NONBLOCK) == 0;
+}
+
+std::string FolderOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string BaseOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// A new temporary file beside `target`, created with mode 0666 less the umask.
+int CreateTemporaryBeside(const std::string& target, std::string& tempPath) {
+  static unsigned serial = 0;
+  const std::string stem =
+      FolderOf(target) + "/." + BaseOf(target) + ".z8tmp-" + std::to_string(getpid()) + "-";
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    tempPath = stem + std::to_string(++serial);
+    const int handle = open(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (handle >= 0 || errno != EEXIST) return handle;
+  }
+  errno = EEXIST;
+  return -1;
+}
+
+void SyncFolder(const std::string& folder) {
+  const int handle = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (handle < 0) return;
+  fsync(handle);  // best effort: the rename is done either way
+  close(handle);
+}
+
+}  // namespace
+
+uint8_t DosOpenRead(std::string_view name, DosInputFile& file) {
+  file.handle = -1;
+  const FoundName found = FindDosName(name);
+  if (found.code != 0) return found.code;
+  if (!found.exists) return DosFileNotFound;
+  if (!S_ISREG(found.info.st_mode)) return DosAccessDenied;
+  // Non-blocking only while opening, so that a name swapped for a FIFO cannot hang us.
+  const int handle = open(found.path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (handle < 0) return ReadSideCode(errno);
+  struct stat info {};
+  if (fstat(handle, &info) != 0 || !S_ISREG(info.st_mode) || !ClearNonBlocking(handle)) {
+    close(handle);
+    return DosAccessDenied;
+  }
+  file.handle = handle;
+  return 0;
+}
+
+uint8_t DosRead(DosInputFile& file, std::span<uint8_t> block, std::size_t& count) {
+  count = 0;
+  if (file.handle < 0) return DosReadError;
+  if (block.size() > DosBlockSize) block = block.first(DosBlockSize);
+  while (count < block.size()) {
+    const ssize_t got = read(file.handle, block.data() + count, block.size() - count);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) {
+      count = 0;
+      return DosReadError;
+    }
+    if (got == 0) break;
+    count += static_cast<std::size_t>(got);
+  }
+  return 0;
+}
+
+void DosClose(DosInputFile& file) {
+  if (file.handle >= 0) close(file.handle);
+  file.handle = -1;
+}
+
+uint8_t DosCreate(std::string_view name, DosOutputFile& file) {
+  file = DosOutputFile{};
+  const FoundName found = FindDosName(name);
+  if (found.code != 0) return found.code == DosFileNotFound ? DosPathNotFound : found.code;
+
+  if (found.exists && S_ISDIR(found.info.st_mode)) return DosAccessDenied;
+  if (found.exists && !S_ISREG(found.info.st_mode)) {
+    // A device or FIFO: written in place, never renamed over.
+    const int handle = open(found.path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (handle < 0) return WriteSideCode(errno);
+    if (!ClearNonBlocking(handle)) {
+      close(handle);
+      return DosAccessDenied;
+    }
+    file.handle = handle;
+    file.inPlace = true;
+    return 0;
+  }
+
+  std::string target = found.path;
+  if (found.exists) {
+    // A file the user may not write stays as it is, as a truncating create would refuse it.
+    if (access(target.c_str(), W_OK) != 0) return WriteSideCode(errno);
+    // Through a link, the file it points to is replaced, not the link.
+    if (char* real = realpath(target.c_str(), nullptr)) {
+      target = real;
+      std::free(real);
+    }
+  }
+  const int handle = CreateTemporaryBeside(target, file.tempPath);
+  if (handle < 0) {
+    file.tempPath.clear();
+    return WriteSideCode(errno);
+  }
+  if (found.exists) {
+    // The replacement keeps the owner where allowed, and the permissions.
+    if (fchown(handle, found.info.st_uid, found.info.st_gid) != 0) {
+      // Not allowed to give the file away: it stays ours, with the same mode.
+    }
+    fchmod(handle, found.info.st_mode & 07777);
+  }
+  file.handle = handle;
+  file.targetPath = target;
+  return 0;
+}
+
+uint8_t DosWrite(DosOutputFile& file, std::span<const uint8_t> data, std::size_t& count) {
+  count = 0;
+  if (file.handle < 0) return DosWriteError;
+  if (data.size() > DosBlockSize) data = data.first(DosBlockSize);
+  while (count < data.size()) {
+    const ssize_t put = write(file.handle, data.data() + count, data.size() - count);
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) return DosWriteError;
+    count += static_cast<std::size_t>(put);
+  }
+  return 0;
+}
+
+uint8_t DosCommit(DosOutputFile& file) {
+  if (file.handle < 0) return DosWriteError;
+  if (file.inPlace) {
+    const int closed = close(file.handle);
+    file = DosOutputFile{};
+    return closed == 0 ? 0 : DosWriteError;
+  }
+  uint8_t code = 0;
+  if (fsync(file.handle) != 0) code = WriteSideCode(errno);
+  if (close(file.handle) != 0 && code == 0) code = WriteSideCode(errno);
+  file.handle = -1;
+  if (code == 0 && rename(file.tempPath.c_str(), file.targetPath.c_str()) != 0)
+    code = WriteSideCode(errno);
+  if (code != 0) {
+    unlink(file.tempPath.c_str());
+  } else {
+    SyncFolder(FolderOf(file.targetPath));
+  }
+  file = DosOutputFile{};
+  return code;
+}
+
+void DosAbort(DosOutputFile& file) {
+  if (file.handle >= 0) close(file.handle);
+  if (!file.tempPath.empty()) unlink(file.tempPath.c_str());
+  file = DosOutputFile{};
+}
