@@ -1,0 +1,59 @@
+#include "buffer/binary_file.h"
+
+#include <array>
+
+#include "app/io_error_message.h"
+#include "app/settings.h"
+#include "buffer/data_buffer.h"
+#include "buffer/load_state.h"
+#include "platform/console.h"
+#include "platform/dos_file.h"
+
+void LoadBinaryFile(const Text& name, int32_t start, uint8_t& result) {
+  DosInputFile file;
+  result = DosOpenRead(name, file);
+  if (result != 0) return;
+  loading.LoadAbort = false;
+
+  SetTextAttr(GetTextAttr() | 0x80);
+  WriteText("\n\r Loading...");
+  const int column = WhereX() - 11;
+  const int row = WhereY();
+
+  int32_t index = start;
+  uint32_t count = 0;  // file bytes read so far: decides odd and even
+  bool ended = index < 0 || index >= DataBufferSize;
+  bool readFailed = false;
+  std::array<uint8_t, DosBlockSize> block{};
+  while (!ended) {
+    std::size_t got = 0;
+    if (DosRead(file, block, got) != 0) {
+      readFailed = true;
+      break;
+    }
+    if (got == 0) break;
+    for (std::size_t i = 0; i < got && !ended; ++i) {
+      const bool selected = settings.LoadMethod == 3 ||
+                            (settings.LoadMethod == 1 && count % 2 == 1) ||
+                            (settings.LoadMethod == 2 && count % 2 == 0);
+      if (selected) {
+        buffer.DataBuffer[static_cast<std::size_t>(index)] = block[i];
+        if (index == DataBufferSize - 1)
+          ended = true;
+        else
+          ++index;
+      }
+      ++count;
+    }
+  }
+
+  SetTextAttr(GetTextAttr() & 0x7F);
+  DosClose(file);
+  GotoXY(column, row);
+  WriteText(" Loading...");
+  if (readFailed) {
+    IoErrorMessage(DosReadError);
+    loading.LoadAbort = true;
+  }
+  WriteChar(7);
+}

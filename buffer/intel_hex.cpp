@@ -1,0 +1,86 @@
+#include "buffer/intel_hex.h"
+
+#include <string_view>
+
+#include "app/io_error_message.h"
+#include "buffer/data_buffer.h"
+#include "buffer/load_state.h"
+#include "buffer/record_fields.h"
+#include "buffer/text_file.h"
+#include "platform/console.h"
+
+void InvalidFileType() {
+  WriteText("Invalid file type");
+  WriteChar(7);
+  loading.LoadAbort = true;
+}
+
+void ExceedBufferError() {
+  WriteText("Exceed buffer error");
+  WriteChar(7);
+  loading.LoadAbort = true;
+}
+
+void LoadTextFile(const Text& name, int32_t offset, uint8_t& result, RecordParser parse) {
+  TextFile text;
+  result = OpenTextFile(text, name);
+  if (result != 0) return;
+
+  SetTextAttr(GetTextAttr() | 0x80);
+  WriteText("\n\r Loading...");
+  const int column = WhereX() - 11;
+  const int row = WhereY();
+
+  loading.LoadAbort = false;
+  loading.LoadOffset = offset;
+  Text line;
+  while (!TextFileAtEnd(text) && !loading.LoadAbort) {
+    ReadTextLine(text, line);
+    if (!line.empty()) parse(line);
+  }
+  const bool readFailed = text.ioResult != 0;
+  if (readFailed) loading.LoadAbort = true;
+  CloseTextFile(text);
+
+  GotoXY(column, row);
+  SetTextAttr(GetTextAttr() & 0x7F);
+  if (readFailed) {
+    WriteText(" Loading...");
+    IoErrorMessage(DosReadError);
+  } else if (loading.LoadAbort) {
+    WriteText(" Loading...");
+    WriteLineEnd();
+  } else {
+    WriteText(" Loading...  complete       ");
+    WriteLineEnd();
+  }
+  WriteChar(7);
+  WriteLineEnd();
+}
+
+void LoadIntelHexFile(const Text& name, int32_t offset, uint8_t& result) {
+  LoadTextFile(name, offset, result, ParseHexRecord);
+}
+
+void ParseHexRecord(const Text& line) {
+  if (line.empty() || line[0] != ':') {
+    InvalidFileType();
+    return;
+  }
+  RecordFields fields(line, 1);
+  const uint8_t count = fields.Byte();
+  const uint16_t address = fields.Word();
+  const uint8_t type = fields.Byte();
+  // End, address and start records carry no bytes of the program.
+  if (type != 0) return;
+  uint32_t index = (address + static_cast<uint32_t>(loading.LoadOffset)) & 0x1FFFF;
+  for (int i = 0; i < count; ++i) {
+    const uint8_t value = fields.Byte();
+    if (index >= DataBufferSize) {
+      ExceedBufferError();
+      return;
+    }
+    buffer.DataBuffer[index] = value;
+    ++index;
+  }
+}

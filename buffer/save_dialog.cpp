@@ -1,0 +1,158 @@
+// The " SAVE to FILE  " box: a range of DataBuffer written to a file as raw bytes, an
+// existing file overwritten only when the user says so.
+#include "buffer/save_dialog.h"
+
+#include <array>
+#include <cstdint>
+
+#include "app/io_error_message.h"
+#include "buffer/data_buffer.h"
+#include "buffer/file_box.h"
+#include "platform/console.h"
+#include "platform/dos_file.h"
+#include "screen/hex_text.h"
+#include "screen/line_input.h"
+#include "screen/primitives.h"
+
+namespace {
+
+constexpr uint8_t EscKey = 27;
+
+void LeaveSaveDialog(const SaveArea& area) {
+  RemoveFileBox(area);
+  SetTextBackground(0);
+  SetTextColor(15);
+}
+
+// Asks for the range until it is one the buffer holds. False when the user left with Esc.
+bool AskRange(const SaveArea& area, int32_t& start, int32_t& end) {
+  Text text;
+  for (;;) {
+    SetTextBackground(7);
+    ClearWindow();
+    SetTextColor(11);
+    WriteText(" Start Address : ");
+    WriteLineEnd();
+    WriteText(" End Address   : ");
+    WriteLineEnd();
+    GotoXY(20, 1);
+    SetTextColor(15);
+    InputLine(text, 5);
+    if (IsEscText(text)) break;
+    HexToLong(text, start);
+    GotoXY(20, 2);
+    InputLine(text, 5);
+    if (IsEscText(text)) break;
+    HexToLong(text, end);
+    if (start <= end && end < DataBufferSize) return true;
+    // A range past the buffer would read beyond it, one backwards would never end.
+    GotoXY(2, 3);
+    WriteText("Range error press any key...");
+    for (int i = 0; i < 3; ++i) WriteChar(7);
+    uint8_t key = 0;
+    GetKey(key);
+    if (key == EscKey) break;
+  }
+  LeaveSaveDialog(area);
+  return false;
+}
+
+// The short-write report; the file that was there before is kept.
+void WriteErrorOrDiskFull(const SaveArea& area) {
+  WriteText("\r\n  Write Error or Disk Full");
+  WriteLineEnd();
+  WriteText("  Strike any key...");
+  WriteChar(7);
+  uint8_t key = 0;
+  GetKey(key);
+  RemoveFileBox(area);
+}
+
+}  // namespace
+
+void SaveDialog() {
+  SaveArea area{};
+  DrawFileBox(area, " SAVE to FILE  ");
+  SetWindow(29, 10, 76, 12);
+
+  int32_t start = 0;
+  int32_t end = 0;
+  if (!AskRange(area, start, end)) return;
+
+  SetTextColor(14);
+  WriteText("\n\r FILE NAME : ");
+  Text name;
+  InputLine(name, 30);
+  if (IsEscText(name) || name.empty()) {
+    LeaveSaveDialog(area);
+    return;
+  }
+  UpperCaseText(name);
+
+  DosOutputFile file;
+  uint8_t result = 0;
+  uint8_t key = 0;  // the key read at a pause; none yet
+  do {
+    key = 0;
+    if (result != DosWriteProtected) {
+      DosInputFile existing;
+      result = DosOpenRead(name, existing);
+      DosClose(existing);
+    }
+    if (result == DosFileNotFound || result == DosWriteProtected ||
+        result == DosDriveNotReady) {
+      result = DosCreate(name, file);
+    } else {
+      ClearWindow();
+      WriteText(" \"" + name + "\" is exist Over write Y/N :");
+      ByteSet yesNo;
+      yesNo.set('N');
+      yesNo.set('Y');
+      uint8_t answer = 0;
+      AskKey(answer, yesNo, static_cast<uint8_t>(WhereX()), static_cast<uint8_t>(WhereY()));
+      if (answer != 'Y') {
+        RemoveFileBox(area);
+        return;
+      }
+      result = DosCreate(name, file);
+    }
+    if (result != 0 && result != DosFileNotFound) {
+      ClearWindow();
+      IoErrorMessage(result);
+    }
+    if (result == DosDriveNotReady) {
+      WriteText(" Stricke any key when ready...");
+      GetKey(key);
+    } else if (result == DosWriteProtected) {
+      WriteText(" Strike any key when ready...");
+      GetKey(key);
+    }
+  } while (result != 0 && key != EscKey);
+  if (key == EscKey) {
+    RemoveFileBox(area);
+    return;
+  }
+
+  GotoXY(1, WhereY());
+  DeleteLine();
+  WriteText(" Writing..." + name);
+
+  std::array<uint8_t, DosBlockSize> block{};
+  do {
+    std::size_t filled = 0;
+    while (filled < block.size() && start <= end)
+      block[filled++] = buffer.DataBuffer[static_cast<std::size_t>(start++)];
+    std::size_t written = 0;
+    DosWrite(file, std::span<const uint8_t>(block.data(), filled), written);
+    if (written < filled) {
+      DosAbort(file);
+      WriteErrorOrDiskFull(area);
+      return;
+    }
+  } while (start <= end);
+  if (DosCommit(file) != 0) {
+    WriteErrorOrDiskFull(area);
+    return;
+  }
+  LeaveSaveDialog(area);
+}
