@@ -6,6 +6,7 @@
 #include "app/setup_menu.h"
 #include "buffer/data_buffer.h"
 #include "buffer/hex_editor.h"
+#include "buffer/load_state.h"
 #include "device/device_records.h"
 #include "platform/video.h"
 #include "screen/primitives.h"
@@ -18,6 +19,7 @@ void ResetProgramState() {
   deviceRecords = DeviceRecords{};
   fileMenu = FileMenuState{};
   editor = EditorState{};
+  loading = LoadState{};
   setupMenu = SetupMenuState{};
   VideoSegment = ColourTextSegment;
   CursorShape = CursorShapeLines{6, 7};
