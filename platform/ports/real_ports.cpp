@@ -1,0 +1,155 @@
+#include "platform/ports/real_ports.h"
+
+#include <grp.h>
+#include <ieee1284.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string_view>
+#include <utility>
+
+#include "platform/ports/line_levels.h"
+#include "platform/program_end.h"
+
+namespace {
+
+// Made-up bases for ports whose base the system does not know: far above the legacy
+// range, one register block apart.
+constexpr uint16_t MadeUpBaseStart = 0x1000;
+constexpr uint16_t MadeUpBaseStep = 0x10;
+
+// libieee1284's error codes in words; E1284_SYS carries the system's errno.
+std::string ErrorText(int code, int systemError) {
+  switch (code) {
+    case E1284_SYS: return std::strerror(systemError);
+    case E1284_NOTIMPL: return "not implemented by libieee1284";
+    case E1284_NOTAVAIL: return "not available on this port";
+    case E1284_TIMEDOUT: return "timed out";
+    case E1284_NOMEM: return "out of memory";
+    case E1284_INIT: return "the port could not be initialised (another driver may hold it)";
+    case E1284_INVALIDPORT: return "invalid port";
+    default: return "libieee1284 error " + std::to_string(code);
+  }
+}
+
+std::string PortName(const parport& port) {
+  std::string name = port.name != nullptr ? port.name : "parallel port";
+  if (port.filename != nullptr) name += std::string(" (") + port.filename + ")";
+  return name;
+}
+
+// How to get access to a device file one may not open: join the group that owns it.
+std::string AccessHint(const parport& port) {
+  if (port.filename == nullptr) return "run the program as a user allowed to use the port";
+  struct stat info {};
+  std::string group;
+  if (stat(port.filename, &info) == 0) {
+    if (const struct group* owner = getgrgid(info.st_gid)) group = owner->gr_name;
+  }
+  if (group.empty()) group = "lp";
+  return std::string("join the group that owns ") + port.filename + ": sudo adduser $USER " +
+         group + " (then log in again)";
+}
+
+class RealPort : public ParallelPortRegisters {
+ public:
+  RealPort(parport* port, std::string name) : port_(port), name_(std::move(name)) {}
+  ~RealPort() override {
+    ieee1284_release(port_);
+    ieee1284_close(port_);
+  }
+  RealPort(const RealPort&) = delete;
+  RealPort& operator=(const RealPort&) = delete;
+
+  void WriteData(uint8_t value) override { ieee1284_write_data(port_, value); }
+  void WriteControl(uint8_t value) override {
+    ieee1284_write_control(port_, ControlLinesFromRegister(value));
+  }
+  uint8_t ReadStatus() override {
+    const int lines = ieee1284_read_status(port_);
+    if (lines < 0) {
+      FatalError(name_ + ": the status register cannot be read: " + ErrorText(lines, errno));
+    }
+    return StatusRegisterFromLines(static_cast<uint8_t>(lines));
+  }
+
+ private:
+  parport* port_;
+  std::string name_;
+};
+
+// Opens and claims `port` for pin-level access, exclusively where the system allows it
+// (the port stays claimed for the whole run). Empty on success, else why not.
+std::string OpenAndClaim(parport& port) {
+  std::string reason;
+  bool permission = false;
+  for (int flags : {int{F1284_EXCL}, 0}) {
+    int capabilities = 0;
+    int code = ieee1284_open(&port, flags, &capabilities);
+    if (code == E1284_OK) {
+      if (!(capabilities & CAP1284_RAW)) {
+        ieee1284_close(&port);
+        return "no pin-level access on this port";
+      }
+      code = ieee1284_claim(&port);
+      if (code == E1284_OK) {
+        ieee1284_data_dir(&port, 0);  // the data lines driven by the PC
+        return {};
+      }
+      const int systemError = errno;
+      ieee1284_close(&port);
+      errno = systemError;
+    }
+    const int systemError = errno;
+    reason = ErrorText(code, systemError);
+    permission = code == E1284_SYS && (systemError == EACCES || systemError == EPERM);
+  }
+  if (permission) reason += "; to get access, " + AccessHint(port);
+  return reason;
+}
+
+bool BaseTaken(const std::array<uint16_t, 3>& bases, uint16_t candidate) {
+  for (uint16_t base : bases) {
+    if (base != 0 && candidate + 2 >= base && candidate <= base + 2) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+RealPorts OpenRealPorts() {
+  RealPorts result;
+  parport_list list{};
+  const int found = ieee1284_find_ports(&list, 0);
+  if (found != E1284_OK) {
+    result.problems.push_back("the parallel ports cannot be listed: " + ErrorText(found, errno));
+    return result;
+  }
+  std::array<bool, 3> needsBase{};
+  for (int i = 0; i < list.portc && i < 3; ++i) {
+    parport& port = *list.portv[i];
+    const std::string name = PortName(port);
+    const std::string problem = OpenAndClaim(port);
+    if (!problem.empty()) {
+      result.problems.push_back(name + ": " + problem);
+      continue;  // LPT(i+1) stays absent
+    }
+    result.ports[i] = std::make_unique<RealPort>(&port, name);
+    if (port.base_addr != 0 && port.base_addr <= 0xFFFF) {
+      result.portBase[i] = static_cast<uint16_t>(port.base_addr);
+    } else {
+      needsBase[i] = true;
+    }
+  }
+  ieee1284_free_ports(&list);  // the open ports keep their own references
+
+  uint16_t candidate = MadeUpBaseStart;
+  for (int i = 0; i < 3; ++i) {
+    if (!needsBase[i]) continue;
+    while (BaseTaken(result.portBase, candidate)) candidate += MadeUpBaseStep;
+    result.portBase[i] = candidate;
+    candidate += MadeUpBaseStep;
+  }
+  return result;
+}

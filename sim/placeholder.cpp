@@ -1,1 +1,0 @@
-// placeholder so the simulator library has a source until it lands

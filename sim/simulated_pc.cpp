@@ -1,0 +1,97 @@
+#include "sim/simulated_pc.h"
+
+#include <cstdio>
+#include <utility>
+
+#include "sim/chip_file.h"
+#include "sim/simulated_adapter.h"
+#include "sim/status_pins.h"
+
+namespace {
+
+constexpr std::array<uint16_t, 3> SimulatedPortBases = {0x0378, 0x0278, 0x03BC};
+
+// The port the adapter is plugged into: every register access reaches the adapter.
+class AdapterPort : public ParallelPortRegisters {
+ public:
+  explicit AdapterPort(std::shared_ptr<SimulatedAdapter> adapter)
+      : adapter_(std::move(adapter)) {}
+  void WriteData(uint8_t value) override { adapter_->WriteData(value); }
+  void WriteControl(uint8_t value) override { adapter_->WriteControl(value); }
+  uint8_t ReadStatus() override { return adapter_->ReadStatus(); }
+
+ private:
+  std::shared_ptr<SimulatedAdapter> adapter_;
+};
+
+// A port with nothing plugged in: what is written goes nowhere, the status pins float high.
+class BarePort : public ParallelPortRegisters {
+ public:
+  void WriteData(uint8_t) override {}
+  void WriteControl(uint8_t) override {}
+  uint8_t ReadStatus() override { return UndrivenStatus; }
+};
+
+bool CheckOptions(const SimOptions& options, std::string& error) {
+  if (options.ports < 1 || options.ports > 3) {
+    error = "the simulated PC lists 1 to 3 parallel ports, not " + std::to_string(options.ports);
+    return false;
+  }
+  if (options.adapterPort < 0 || options.adapterPort > options.ports) {
+    error = "the simulated adapter cannot be on LPT" + std::to_string(options.adapterPort) +
+            " with " + std::to_string(options.ports) + " port(s) listed";
+    return false;
+  }
+  return true;
+}
+
+bool ApplyWeakBytes(const std::vector<WeakByte>& weak, SimulatedChip& chip, std::string& error) {
+  for (const WeakByte& byte : weak) {
+    if (byte.address >= chip.memory.size() || byte.pulses < 0) {
+      char text[96];
+      std::snprintf(text, sizeof text, "weak byte %X:%d does not fit a chip of %zu bytes",
+                    unsigned{byte.address}, byte.pulses, chip.memory.size());
+      error = text;
+      return false;
+    }
+    chip.pulseNeed[byte.address] = byte.pulses;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool BuildSimulatedPc(const SimOptions& options, SimulatedPc& pc, std::string& error) {
+  pc = SimulatedPc{};
+  if (!CheckOptions(options, error)) return false;
+
+  ChipImage image;
+  if (options.chipFile.empty()) {
+    image.memory.assign(Z86E08Size, BlankByte);
+  } else if (!ReadChipFile(options.chipFile, image, error)) {
+    return false;
+  }
+  SimulatedChip chip = MakeChip(std::move(image.memory), image.protect, image.lowNoise);
+  if (!ApplyWeakBytes(options.weak, chip, error)) return false;
+
+  for (int i = 0; i < options.ports; ++i) {
+    pc.portBase[i] = SimulatedPortBases[i];
+    if (i + 1 == options.adapterPort) {
+      pc.adapter = std::make_shared<SimulatedAdapter>(std::move(chip), options.chipFile);
+      pc.ports[i] = std::make_unique<AdapterPort>(pc.adapter);
+    } else {
+      pc.ports[i] = std::make_unique<BarePort>();
+    }
+  }
+  return true;
+}
+
+bool WriteBackChip(const SimulatedAdapter& adapter, std::string& error) {
+  if (adapter.ChipFile().empty()) return true;
+  const SimulatedChip& chip = adapter.Chip();
+  return WriteChipFile(adapter.ChipFile(), {chip.memory, chip.protect, chip.lowNoise}, error);
+}
+
+int FaultCount(const SimulatedAdapter& adapter) {
+  return static_cast<int>(adapter.Faults().size());
+}
