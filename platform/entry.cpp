@@ -72,6 +72,10 @@ int RunProgram(void (*program)()) {
     RunEmergencyStop();
     NoteFatalMessage(std::string("internal error: ") + failure.what());
     return 1;
+  } catch (...) {
+    RunEmergencyStop();
+    NoteFatalMessage("internal error");
+    return 1;
   }
 }
 
