@@ -1,0 +1,262 @@
+// The chip sequences against the recording port: their exact latch traffic for small cases,
+// pulse and clock counts, the progress cells and where they fall, and the buffer bounds.
+#include <gtest/gtest.h>
+
+#include <numeric>
+
+#include "adapter/latches.h"
+#include "adapter/lines.h"
+#include "adapter/sequences.h"
+#include "app/settings.h"
+#include "buffer/data_buffer.h"
+#include "platform/video.h"
+#include "tests/adapter_fixture.h"
+
+namespace adapter_test {
+namespace {
+
+using Steps_ = std::vector<std::string>;
+
+// For each progress cell, how many `what` steps came before it.
+std::vector<int> CellsAfter(const Steps_& steps, const std::string& what) {
+  std::vector<int> at;
+  int seen = 0;
+  for (const auto& s : steps) {
+    if (s == what) ++seen;
+    if (s == "cell") at.push_back(seen);
+  }
+  return at;
+}
+
+std::vector<int> Every(int first, int every, int count) {
+  std::vector<int> v(count);
+  for (int i = 0; i < count; ++i) v[i] = first + i * every;
+  return v;
+}
+
+// The cells at the very end of the steps.
+int TrailingCells(const Steps_& steps) {
+  int n = 0;
+  for (auto it = steps.rbegin(); it != steps.rend() && *it == "cell"; ++it) ++n;
+  return n;
+}
+
+// Lines parked after identification, then the cursor at column 15 of row 1 (where the
+// program sequence puts it) so that only progress cells move it.
+class AdapterSequences : public AdapterTraceTest {
+ protected:
+  void SetUp() override {
+    AdapterTraceTest::SetUp();
+    adapter.LatchImage = {0, 0xFE, 0xE4, 0xEC, 0x3F, 0xFF};
+    GotoXY(15, 1);
+    recorder.Clear();
+  }
+};
+
+const Steps_ ReadPreambleTail = {L(1, 0xFC), L(2, 0xE4), L(4, 0x3F), L(3, 0xEC), L(4, 0x3D),
+                                 L(1, 0xFC), L(3, 0xE4), L(2, 0xE6), L(2, 0xE4)};
+const Steps_ Clock = {L(2, 0xE5), L(2, 0xE4), "wait 2"};
+const Steps_ Park = {L(4, 0x3D), L(1, 0xFC), L(1, 0xFC), L(3, 0xEC),
+                     L(3, 0xEC), L(4, 0x3F), L(1, 0xFE)};
+
+TEST_F(AdapterSequences, ReadRangeOfOneByteAtFive) {
+  port->presented = {0x5A};
+  ReadRange(5, 5, 0);
+  EXPECT_STEPS(
+            Join({{L(4, 0x3F), L(4, 0x3F), L(1, 0xFC), L(4, 0x3F), L(4, 0x3F)},
+                  ReadPreambleTail, Repeat(Clock, 5),
+                  {L(2, 0xE0), L(1, 0xFC), L(3, 0xE4), "read", L(2, 0xE4)}, Clock, Park,
+                  Repeat({"cell"}, 15)}));
+  EXPECT_EQ(buffer.DataBuffer[0], 0x5A);
+  EXPECT_EQ(buffer.DataBuffer[1], 0x00);
+}
+
+TEST_F(AdapterSequences, BlankScanStopsAtTheFirstByteThatIsNotBlank) {
+  port->presented = {0x00};
+  const BlankResult r = BlankScan();
+  EXPECT_FALSE(r.blank);
+  EXPECT_EQ(r.next, 1);
+  // Option line before output enable, unlike the other reads; no cell.
+  EXPECT_STEPS(Join({{L(4, 0x3F), L(1, 0xFC), L(4, 0x3F), L(4, 0x3F)}, ReadPreambleTail,
+                           {L(1, 0xFC), L(3, 0xE4), L(2, 0xE0), "read", L(2, 0xE4)}, Clock,
+                           Park}));
+}
+
+TEST_F(AdapterSequences, VerifyRangeOfOneByteAtZero) {
+  buffer.DataBuffer[0] = 0x5A;
+  port->presented = {0x5A};
+  EXPECT_EQ(VerifyRange(0, 0, 0), 2048);
+  EXPECT_STEPS(Join({{L(4, 0x3F), L(1, 0xFC), L(4, 0x3F), L(4, 0x3F)}, ReadPreambleTail,
+                           {L(2, 0xE0), L(1, 0xFC), L(3, 0xE4), "read", L(2, 0xE4)}, Clock,
+                           Park, Repeat({"cell"}, 15)}));
+}
+
+// A pulse of the program-mode byte sequence, with its read-back.
+Steps_ Pulse(unsigned value) {
+  return {L(5, value), L(4, 0xB4), L(1, 0xF8), "wait 1", L(1, 0xFC), L(5, 0xFF),
+          L(4, 0xBC),  L(2, 0xE0), L(4, 0xBD), "read",   L(2, 0xE4), L(4, 0xBC)};
+}
+
+TEST_F(AdapterSequences, ProgramRangeOfOneByteThatMatchesAtOnce) {
+  buffer.DataBuffer[0] = 0x5A;
+  port->idle = 0x5A;
+  EXPECT_EQ(ProgramRange(0, 0, 0), 2048);
+  EXPECT_STEPS(
+            Join({{L(4, 0x3F), L(1, 0xFC), L(4, 0x3F), L(4, 0x3F), L(1, 0xFC), L(2, 0xE4),
+                   L(3, 0xEC), L(4, 0x3D), L(4, 0x3C), L(1, 0xFC), L(3, 0xE4), L(2, 0xE6),
+                   L(2, 0xE4), L(4, 0xBC)},
+                  Pulse(0x5A), Pulse(0x5A), Clock,
+                  {L(4, 0xBD), L(3, 0xE4), L(4, 0xBF), L(1, 0xFC), L(1, 0xFC), L(3, 0xEC),
+                   L(1, 0xFE), L(4, 0x3F)},
+                  Repeat({"cell"}, 16)}));
+  EXPECT_EQ(Shadows(), (std::vector<uint8_t>{0xFE, 0xE4, 0xEC, 0x3F, 0xFF}));
+  // The cells stand from column 15 in yellow on light grey.
+  const auto screen = VideoMemory(ColourTextSegment);
+  for (int column = 14; column < 30; ++column) {
+    EXPECT_EQ(screen[column], MakeCell(178, 0x7E)) << column;
+  }
+  EXPECT_EQ(CellCharacter(screen[30]), ' ');
+}
+
+TEST_F(AdapterSequences, ProgramRangeStartsAtColumnFifteenOfTheCursorRow) {
+  SetWindow(2, 5, 80, 24);
+  GotoXY(40, 3);
+  ProgramRange(0, 0, 0);
+  const auto screen = VideoMemory(ColourTextSegment);
+  EXPECT_EQ(CellCharacter(screen[6 * 80 + 15]), 178);  // window column 15 is screen column 16
+  EXPECT_EQ(CellCharacter(screen[6 * 80 + 14]), ' ');
+}
+
+TEST_F(AdapterSequences, ProgramRangePulsesUntilTheByteMatchesOrGivesUp) {
+  struct Case {
+    const char* name;
+    int mismatches;  // read-backs that fail before the byte holds
+    int pulses, result;
+  };
+  const Case cases[] = {
+      {"first pulse: one extra", 0, 2, 2048},
+      {"third pulse: no extra", 2, 3, 2048},
+      {"25th pulse", 24, 25, 2048},
+      {"never", 25, 25, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    buffer.DataBuffer[0] = 0x00;
+    port->presented = std::deque<uint8_t>(c.mismatches, 0xFF);
+    port->idle = 0x00;
+    EXPECT_EQ(ProgramRange(3, 3, 0), c.result);
+    const Steps_ steps = Steps();
+    EXPECT_EQ(CountOf(steps, "wait 1"), c.pulses);
+    EXPECT_EQ(CountOf(steps, "wait 2"), c.result == 2048 ? 4 : 3);  // 3 to reach address 3
+    EXPECT_EQ(TrailingCells(steps), 16);
+    EXPECT_EQ(Shadows(), (std::vector<uint8_t>{0xFE, 0xE4, 0xEC, 0x3F, 0xFF}));
+  }
+}
+
+TEST_F(AdapterSequences, ProgramRangeStopsAtTheFailingByte) {
+  buffer.DataBuffer.fill(0x00);
+  port->presented = std::deque<uint8_t>(4, 0x00);  // bytes 0 and 1 take at once ...
+  port->idle = 0xFF;                               // ... byte 2 never does
+  EXPECT_EQ(ProgramRange(0, 9, 0), 2);
+  const Steps_ steps = Steps();
+  EXPECT_EQ(CountOf(steps, "wait 1"), 2 + 2 + 25);
+  EXPECT_EQ(CountOf(steps, "wait 2"), 2);
+}
+
+TEST_F(AdapterSequences, ProgressCellsFallWhereTheCountsSay) {
+  struct Case {
+    const char* name;
+    void (*run)();
+    const char* counted;  // the step the cell positions are counted in
+    std::vector<int> cellsAfter;
+  };
+  const int parked = 2048;  // reads or clocks of a whole pass: the cell came after the closing
+  std::vector<int> programAll = Every(129, 129, 15);
+  programAll.push_back(parked);
+  const Case cases[] = {
+      {"read all", [] { ReadRange(0, 2047, 0); }, "read", Every(129, 129, 15)},
+      {"verify all", [] { EXPECT_EQ(VerifyRange(0, 2047, 0), 2048); }, "read",
+       Every(130, 129, 15)},
+      {"blank 2048", [] { EXPECT_TRUE(BlankScan().blank); }, "read", Every(128, 127, 16)},
+      {"blank 1024",
+       [] {
+         settings.DeviceTop = 1023;
+         const BlankResult r = BlankScan();
+         EXPECT_TRUE(r.blank);
+         EXPECT_EQ(r.next, 1024);
+       },
+       "read", Every(128, 127, 8)},
+      {"program all", [] { EXPECT_EQ(ProgramRange(0, 2047, 0), 2048); }, "wait 2", programAll},
+      {"verify, difference at 300",
+       [] {
+         buffer.DataBuffer[300] = 0x00;
+         EXPECT_EQ(VerifyRange(0, 2047, 0), 300);
+       },
+       "read", {130, 259, 301, 301, 301, 301, 301, 301, 301, 301, 301, 301, 301, 301, 301}},
+      {"read into the last 48 bytes",
+       [] {
+         buffer.DataBuffer.fill(0x00);
+         ReadRange(0, 2047, 2000);
+         EXPECT_EQ(buffer.DataBuffer[1999], 0x00);
+         EXPECT_EQ(buffer.DataBuffer[2000], 0xFF);
+         EXPECT_EQ(buffer.DataBuffer[2047], 0xFF);
+       },
+       "read", std::vector<int>(15, 48)},
+      {"program beyond the buffer", [] { EXPECT_EQ(ProgramRange(0, 2048, 0), 0); }, "wait 1",
+       std::vector<int>(16, 0)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    buffer.DataBuffer.fill(0xFF);
+    port->idle = 0xFF;
+    c.run();
+    EXPECT_EQ(CellsAfter(Steps(), c.counted), c.cellsAfter);
+  }
+}
+
+// No sequence touches DataBuffer outside 0..2047, whatever index it is given.
+TEST_F(AdapterSequences, BufferBoundsAreKept) {
+  struct Case {
+    const char* name;
+    int16_t (*run)();
+    int16_t result;
+    int reads, pulses;
+  };
+  const Case cases[] = {
+      {"verify runs off the end", [] { return VerifyRange(0, 10, 2040); }, 8, 9, 0},
+      {"verify from a negative index", [] { return VerifyRange(0, 10, -1); }, 0, 1, 0},
+      {"verify from past the end", [] { return VerifyRange(4, 10, 2048); }, 4, 1, 0},
+      {"program runs off the end", [] { return ProgramRange(0, 10, 2040); }, 8, 16, 16},
+      {"program from a negative index", [] { return ProgramRange(0, 10, -5); }, 0, 0, 0},
+      {"read from a negative index",
+       [] {
+         ReadRange(0, 10, -1);
+         return int16_t{0};
+       },
+       0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    buffer.DataBuffer.fill(0xFF);
+    port->idle = 0xFF;
+    EXPECT_EQ(c.run(), c.result);
+    const Steps_ steps = Steps();
+    EXPECT_EQ(CountOf(steps, "read"), c.reads);
+    EXPECT_EQ(CountOf(steps, "wait 1"), c.pulses);
+    EXPECT_EQ(Shadows(), (std::vector<uint8_t>{0xFE, 0xE4, 0xEC, 0x3F, 0xFF}));
+  }
+}
+
+TEST_F(AdapterSequences, VerifyRangeOfAPartReportsSuccessAsDeviceTopPlusOne) {
+  buffer.DataBuffer.fill(0xFF);
+  EXPECT_EQ(VerifyRange(100, 200, 0), 2048);
+  EXPECT_EQ(CountOf(Steps(), "wait 2"), 100 + 101);
+  settings.DeviceTop = 1023;
+  EXPECT_EQ(VerifyRange(100, 200, 0), 1024);
+}
+
+}  // namespace
+}  // namespace adapter_test

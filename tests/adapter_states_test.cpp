@@ -1,0 +1,125 @@
+// Start-up, identification, shutdown and the emergency stop: their exact latch writes and the
+// shadows they leave.
+#include <gtest/gtest.h>
+
+#include "adapter/emergency_stop.h"
+#include "adapter/identification.h"
+#include "adapter/latches.h"
+#include "adapter/lines.h"
+#include "adapter/sequences.h"
+#include "app/settings.h"
+#include "buffer/data_buffer.h"
+#include "tests/adapter_fixture.h"
+
+namespace adapter_test {
+namespace {
+
+using Steps_ = std::vector<std::string>;
+
+// The eight digits of `id` as data bytes; the high half (dropped by the reader) set to junk.
+std::deque<uint8_t> IdBytes(std::string_view id) {
+  std::deque<uint8_t> bytes;
+  for (char c : id) bytes.push_back(static_cast<uint8_t>(0xA0 | (c <= '9' ? c - '0' : c - 'A' + 10)));
+  return bytes;
+}
+
+Steps_ IdentificationSteps() {
+  Steps_ s = {L(4, 0x3F), L(1, 0xFF), L(3, 0x8C), L(1, 0xFE), L(4, 0x3F), L(4, 0x3F)};
+  for (unsigned latch2 : {0x04, 0x24, 0x44, 0x64, 0x84, 0xA4, 0xC4, 0xE4}) {
+    s.insert(s.end(), {L(2, latch2), L(3, 0x8C), "read"});
+  }
+  s.insert(s.end(), {L(3, 0xEC), L(4, 0x7F)});
+  return s;
+}
+
+using AdapterStates = AdapterTraceTest;
+
+TEST_F(AdapterStates, StartupWritesTheRestingSequence) {
+  adapter.LatchImage = {0, 0, 0, 0, 0, 0};  // whatever was there before
+  AdapterStartup();
+  EXPECT_STEPS((Steps_{L(1, 0xFF), L(2, 0x04), L(3, 0xAC), L(4, 0xFF), L(5, 0xFF),
+                             L(4, 0xBF), L(4, 0xBF), L(4, 0x3F), L(1, 0xFD), L(1, 0xFD),
+                             L(3, 0xAC), L(4, 0x3F), L(2, 0x04), L(1, 0xFD), L(3, 0xAC),
+                             L(1, 0xFF)}));
+  EXPECT_EQ(Shadows(), (std::vector<uint8_t>{0xFF, 0x04, 0xAC, 0x3F, 0xFF}));
+}
+
+TEST_F(AdapterStates, IdentificationReadsEightDigitsAndRestoresTheSelection) {
+  AdapterStartup();
+  recorder.Clear();
+  port->presented = IdBytes(ExpectedAdapterId);
+  EXPECT_TRUE(ReadAdapterId());
+  EXPECT_STEPS(IdentificationSteps());
+  EXPECT_EQ(Shadows(), (std::vector<uint8_t>{0xFE, 0xE4, 0xEC, 0x7F, 0xFF}));
+
+  // Called again it writes the same and leaves the same state.
+  recorder.Clear();
+  port->presented = IdBytes(ExpectedAdapterId);
+  EXPECT_TRUE(ReadAdapterId());
+  Steps_ again = IdentificationSteps();
+  again[0] = L(4, 0x7F);  // the read path was off this time
+  again[1] = L(1, 0xFE);
+  EXPECT_STEPS(again);
+  EXPECT_EQ(Shadows(), (std::vector<uint8_t>{0xFE, 0xE4, 0xEC, 0x7F, 0xFF}));
+}
+
+TEST_F(AdapterStates, IdentificationComparesTheDigitsExactly) {
+  struct Case { std::deque<uint8_t> bytes; bool ok; };
+  const Case cases[] = {
+      {IdBytes(ExpectedAdapterId), true},
+      {{}, false},                            // nothing driven: "FFFFFFFF"
+      {IdBytes("47E08A24"), false},           // last digit differs
+      {{0x04, 0x07, 0x0E, 0x00, 0x08, 0x0A, 0x02, 0x05}, true},  // high half ignored
+  };
+  static_assert(ExpectedAdapterId.size() == 8);
+  for (const Case& c : cases) {
+    AdapterStartup();
+    port->presented = c.bytes;
+    EXPECT_EQ(ReadAdapterId(), c.ok);
+  }
+}
+
+TEST_F(AdapterStates, ShadowsAfterEachKindOfSequence) {
+  settings.DeviceTop = 1023;
+  port->idle = 0xFF;
+  struct Case { const char* name; void (*run)(); std::vector<uint8_t> shadows; };
+  const Case cases[] = {
+      {"start-up", [] {}, {0xFF, 0x04, 0xAC, 0x3F, 0xFF}},
+      {"identification", [] { ReadAdapterId(); }, {0xFE, 0xE4, 0xEC, 0x7F, 0xFF}},
+      {"read", [] { ReadAdapterId(); ReadRange(0, 3, 0); }, {0xFE, 0xE4, 0xEC, 0x3F, 0xFF}},
+      {"blank", [] { ReadAdapterId(); BlankScan(); }, {0xFE, 0xE4, 0xEC, 0x3F, 0xFF}},
+      {"verify", [] { ReadAdapterId(); VerifyRange(0, 3, 0); }, {0xFE, 0xE4, 0xEC, 0x3F, 0xFF}},
+      {"program", [] { ReadAdapterId(); ProgramRange(0, 3, 0); }, {0xFE, 0xE4, 0xEC, 0x3F, 0xFF}},
+      {"protect", [] { ReadAdapterId(); BlankScan(); ProgramProtect(); },
+       {0xDE, 0xE4, 0xEC, 0x3F, 0xFF}},
+      {"low noise", [] { ReadAdapterId(); BlankScan(); ProgramLowNoise(); },
+       {0xDE, 0xE4, 0xEC, 0x3F, 0xFF}},
+      {"shutdown", [] { ReadAdapterId(); AdapterShutdown(); }, {0x7E, 0xE4, 0xEC, 0x7F, 0xFF}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    AdapterStartup();
+    buffer.DataBuffer.fill(0xFF);
+    c.run();
+    EXPECT_EQ(Shadows(), c.shadows);
+  }
+}
+
+TEST_F(AdapterStates, ShutdownClearsLatchOneBitSevenAndTurnsThePathsOff) {
+  AdapterStartup();
+  ReadAdapterId();
+  BlankScan();
+  recorder.Clear();
+  AdapterShutdown();
+  EXPECT_STEPS((Steps_{L(1, 0x7E), L(4, 0x7F), L(4, 0x7F)}));
+}
+
+TEST_F(AdapterStates, EmergencyStopTakesVppThenSupplyOff) {
+  // The lines as they stand during a program pulse.
+  adapter.LatchImage = {0, 0xF8, 0xE4, 0xE4, 0xB4, 0xFF};
+  AdapterEmergencyStop();
+  EXPECT_STEPS((Steps_{L(4, 0xB5), L(1, 0xFA), L(4, 0x35)}));
+}
+
+}  // namespace
+}  // namespace adapter_test
