@@ -13,17 +13,15 @@ CursorLook CursorLookOf(uint8_t startLine, uint8_t endLine) {
 }
 
 void Renderer::Start() {
-  depth_ = ChooseColourDepth(has_colors(), 0, 0);
-  if (depth_ != ColourDepth::None && start_color() == OK) {
-    depth_ = ChooseColourDepth(true, COLORS, COLOR_PAIRS);
+  depth_ = ColourDepth::None;
+  if (has_colors() && start_color() == OK) depth_ = ChooseColourDepth(true, COLORS, COLOR_PAIRS);
+  if (depth_ != ColourDepth::None) {
     // Pair 0 is light grey on black whatever the terminal's own default colours are.
     assume_default_colors(COLOR_WHITE, COLOR_BLACK);
     for (int pair = 1; pair < PairsUsed(depth_); ++pair) {
       const PairColours colours = ColoursOfPair(static_cast<short>(pair), depth_);
       init_pair(static_cast<short>(pair), colours.foreground, colours.background);
     }
-  } else {
-    depth_ = ColourDepth::None;
   }
   Invalidate();
 }

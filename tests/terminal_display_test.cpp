@@ -1,0 +1,74 @@
+// How the terminal shows a cell's attribute and the BIOS cursor type.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <set>
+#include <utility>
+
+#include "platform/terminal/colour_map.h"
+#include "platform/terminal/renderer.h"
+
+namespace {
+// Curses colour numbers of PC colours 0-7: black, blue, green, cyan, red, magenta, brown, grey.
+constexpr std::array<short, 8> kCurses = {0, 4, 2, 6, 1, 5, 3, 7};
+}  // namespace
+
+TEST(TerminalColours, DepthFollowsWhatTheTerminalOffers) {
+  EXPECT_EQ(ChooseColourDepth(true, 256, 65536), ColourDepth::Sixteen);
+  EXPECT_EQ(ChooseColourDepth(true, 16, 256), ColourDepth::Sixteen);
+  EXPECT_EQ(ChooseColourDepth(true, 16, 128), ColourDepth::Eight);  // 128 pairs: too few
+  EXPECT_EQ(ChooseColourDepth(true, 8, 64), ColourDepth::Eight);
+  EXPECT_EQ(ChooseColourDepth(true, 8, 16), ColourDepth::None);
+  EXPECT_EQ(ChooseColourDepth(false, 256, 65536), ColourDepth::None);
+}
+
+TEST(TerminalColours, EveryAttributeGetsItsOwnPairWithThePcColours) {
+  for (ColourDepth depth : {ColourDepth::Sixteen, ColourDepth::Eight}) {
+    std::set<short> pairs;
+    for (int attribute = 0; attribute < 256; ++attribute) {
+      const int foreground = attribute & 0x0F, background = (attribute >> 4) & 7;
+      const CellLook look = LookOfAttribute(static_cast<uint8_t>(attribute), depth);
+      ASSERT_GE(look.pair, 0);
+      ASSERT_LT(look.pair, PairsUsed(depth));
+      const PairColours colours = ColoursOfPair(look.pair, depth);
+      const bool bright = foreground >= 8;
+      const short expectedForeground = kCurses[foreground & 7] +
+                                       (depth == ColourDepth::Sixteen && bright ? 8 : 0);
+      EXPECT_EQ(colours.foreground, expectedForeground) << attribute;
+      EXPECT_EQ(colours.background, kCurses[background]) << attribute;
+      EXPECT_EQ(look.bold, depth == ColourDepth::Eight && bright) << attribute;
+      EXPECT_EQ(look.blink, attribute >= 0x80) << attribute;
+      EXPECT_FALSE(look.reverse);
+      if (attribute < 0x80) pairs.insert(look.pair);
+    }
+    EXPECT_EQ(static_cast<int>(pairs.size()), PairsUsed(depth));  // no two colours share a pair
+  }
+  // Pair 0 is the terminal's default pair: it must be light grey on black.
+  EXPECT_EQ(LookOfAttribute(0x07, ColourDepth::Sixteen).pair, 0);
+  EXPECT_EQ(LookOfAttribute(0x07, ColourDepth::Eight).pair, 0);
+}
+
+TEST(TerminalColours, WithoutColoursBrightIsBoldAndBackgroundsReverse) {
+  const CellLook title = LookOfAttribute(0x0E, ColourDepth::None);  // yellow on black
+  EXPECT_TRUE(title.bold);
+  EXPECT_FALSE(title.reverse);
+  const CellLook work = LookOfAttribute(0x9F, ColourDepth::None);  // blinking white on blue
+  EXPECT_TRUE(work.bold && work.reverse && work.blink);
+  EXPECT_EQ(work.pair, 0);
+}
+
+TEST(TerminalCursor, ShapeFollowsTheBiosCursorType) {
+  const std::array<std::pair<std::pair<int, int>, CursorLook>, 7> cases = {{
+      {{6, 7}, CursorLook::Underline},  // the normal cursor
+      {{1, 0}, CursorLook::Hidden},     // what CursorOff sets
+      {{0x26, 7}, CursorLook::Hidden},  // bit 5 of the start line
+      {{0, 7}, CursorLook::Block},
+      {{4, 7}, CursorLook::Block},
+      {{5, 7}, CursorLook::Underline},
+      {{7, 7}, CursorLook::Underline},
+  }};
+  for (const auto& [lines, look] : cases)
+    EXPECT_EQ(CursorLookOf(static_cast<uint8_t>(lines.first), static_cast<uint8_t>(lines.second)),
+              look)
+        << lines.first << "-" << lines.second;
+}

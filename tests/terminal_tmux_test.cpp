@@ -1,0 +1,145 @@
+// The real program on a real terminal: a detached tmux pane of 80 x 25 runs z8prog --sim,
+// the test reads the screen with capture-pane and types with send-keys.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/headless_run.h"
+
+namespace {
+
+std::string Quoted(const std::string& text) {
+  std::string quoted = "'";
+  for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
+
+// Runs a shell command and returns its standard output.
+std::string Output(const std::string& command) {
+  std::string out;
+  if (FILE* pipe = popen(command.c_str(), "r")) {
+    char buffer[4096];
+    size_t got = 0;
+    while ((got = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, got);
+    pclose(pipe);
+  }
+  return out;
+}
+
+bool TmuxInstalled() { return std::system("command -v tmux >/dev/null 2>&1") == 0; }
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+// A tmux server of the test's own (its own socket, no user configuration) with one pane.
+class TmuxPane {
+ public:
+  TmuxPane() : socket_("z8prog-test-" + std::to_string(getpid())) {}
+  ~TmuxPane() { Tmux("kill-server"); }
+
+  // Starts `command` in a detached session of `columns` x `rows`.
+  void Start(const std::string& command, int columns, int rows) {
+    Tmux("new-session -d -s z8 -x " + std::to_string(columns) + " -y " + std::to_string(rows) +
+         " " + Quoted(command));
+  }
+  std::string Tmux(const std::string& arguments) {
+    return Output("tmux -L " + socket_ + " -f /dev/null " + arguments + " 2>/dev/null");
+  }
+  std::vector<std::string> Screen() { return Lines(Tmux("capture-pane -p -t z8")); }
+  std::string Show(const std::string& format) {
+    std::string value = Tmux("display-message -p -t z8 " + Quoted(format));
+    while (!value.empty() && value.back() == '\n') value.pop_back();
+    return value;
+  }
+  // Polls the pane until `ready` holds for its screen; false if it never does (the bound
+  // is generous: the program starts in well under a second).
+  bool WaitFor(const std::function<bool(const std::vector<std::string>&)>& ready) {
+    for (int attempt = 0; attempt < 600; ++attempt) {
+      if (ready(Screen())) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+  }
+
+ private:
+  std::string socket_;
+};
+
+bool AnyLineHas(const std::vector<std::string>& screen, const std::string& text) {
+  for (const std::string& line : screen)
+    if (line.find(text) != std::string::npos) return true;
+  return false;
+}
+
+std::string Row(const std::vector<std::string>& screen, int row) {
+  return row <= static_cast<int>(screen.size()) ? screen[row - 1] : std::string();
+}
+
+// After z8prog the pane's shell reports its exit status and the terminal modes it left.
+std::string ProgramThenReport(const std::string& arguments) {
+  return Quoted(Z8PROG_BINARY) + " " + arguments +
+         "; echo \"status=$?\"; echo \"tty=$(stty -a | tr ' ;' '\\n\\n' | "
+         "grep -xE -- '-?(icanon|echo)' | tr '\\n' ' ')\"; exec sleep 600";
+}
+
+const std::string kTitle = "                      Z8 Programmer with adapter ROLT PLUS";
+
+}  // namespace
+
+TEST(TerminalTmux, StartScreenThenLeftAndEnterQuit) {
+  if (!TmuxInstalled()) GTEST_SKIP() << "tmux is not installed";
+  TmuxPane pane;
+  pane.Start(ProgramThenReport("--sim"), 80, 25);
+  ASSERT_TRUE(pane.WaitFor([](const auto& screen) { return Row(screen, 1) == kTitle; }))
+      << "the title never appeared; the pane shows:\n" << Row(pane.Screen(), 1);
+
+  const std::vector<std::string> screen = pane.Screen();
+  ASSERT_EQ(screen.size(), 25u);
+  EXPECT_EQ(Row(screen, 2).substr(0, 26), std::string(26, ' '));
+  EXPECT_NE(Row(screen, 2).find("Ver 2.0"), std::string::npos) << Row(screen, 2);
+  EXPECT_EQ(Row(screen, 3).substr(0, 11), "   Program ") << Row(screen, 3);
+  EXPECT_NE(Row(screen, 3).find("Quit"), std::string::npos) << Row(screen, 3);
+  // Code page 437 frame glyphs reach the terminal (they draw blank outside a UTF-8 locale).
+  EXPECT_EQ(Row(screen, 4).substr(0, 9), "┌──") << Row(screen, 4);
+  EXPECT_EQ(pane.Show("#{alternate_on}"), "1");
+
+  // Left moves the bar from Program to Quit; Enter quits.
+  pane.Tmux("send-keys -t z8 Left Enter");
+  ASSERT_TRUE(pane.WaitFor([](const auto& screen) { return AnyLineHas(screen, "tty="); }))
+      << "the program did not end";
+  const std::vector<std::string> after = pane.Screen();
+  EXPECT_TRUE(AnyLineHas(after, "status=0"));
+  EXPECT_TRUE(AnyLineHas(after, "tty=icanon echo")) << "terminal modes not restored";
+  EXPECT_FALSE(AnyLineHas(after, "Z8 Programmer")) << "the program's screen is still shown";
+  EXPECT_EQ(pane.Show("#{alternate_on}"), "0");
+  EXPECT_EQ(pane.Show("#{cursor_flag}"), "1");
+  EXPECT_EQ(pane.Show("#{keypad_flag}"), "0");
+}
+
+TEST(TerminalTmux, TooSmallTerminalIsRefused) {
+  if (!TmuxInstalled()) GTEST_SKIP() << "tmux is not installed";
+  TmuxPane pane;
+  pane.Start(ProgramThenReport("--sim"), 79, 25);
+  ASSERT_TRUE(pane.WaitFor([](const auto& screen) { return AnyLineHas(screen, "tty="); }));
+  const std::vector<std::string> after = pane.Screen();
+  EXPECT_TRUE(AnyLineHas(after, "status=1"));
+  EXPECT_TRUE(AnyLineHas(after, "80 x 25"));
+  EXPECT_TRUE(AnyLineHas(after, "tty=icanon echo"));
+}
+
+TEST(TerminalTmux, NoTerminalIsRefused) {
+  const ProcessRun run = RunBinary({"--sim"});  // standard input and output are pipes
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.err.find("terminal"), std::string::npos) << run.err;
+}
