@@ -1,0 +1,255 @@
+// The chip sequences against the simulated adapter and chip: what lands in the chip, what
+// comes back, and not one broken electrical rule.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+
+#include "adapter/emergency_stop.h"
+#include "adapter/identification.h"
+#include "adapter/latches.h"
+#include "adapter/lines.h"
+#include "adapter/sequences.h"
+#include "app/program_state.h"
+#include "app/settings.h"
+#include "buffer/data_buffer.h"
+#include "platform/backend.h"
+#include "platform/program_end.h"
+#include "sim/simulated_adapter.h"
+#include "sim/simulated_pc.h"
+#include "tests/adapter_fixture.h"
+#include "tests/headless_run.h"
+
+namespace adapter_test {
+namespace {
+
+// Virtual time; `onWait`, when set, runs at each wait (to stop a sequence part-way).
+class VirtualBackend final : public Backend {
+ public:
+  uint8_t ReadKeyByte() override { EndProgram(3); }
+  void Wait(uint16_t ms) override {
+    now_ += Microseconds{ms * 1000};
+    if (onWait) onWait(ms);
+  }
+  Microseconds Now() override { return now_; }
+  void Bell() override {}
+  void RunShell() override {}
+  void (*onWait)(uint16_t) = nullptr;
+
+ private:
+  Microseconds now_{0};
+};
+
+class AdapterOnSimulator : public testing::Test {
+ protected:
+  // A simulated PC with the adapter on LPT1, started up and identified as at program start.
+  void Start(SimOptions options = {}) {
+    ResetProgramState();
+    SimulatedPc pc;
+    std::string error;
+    ASSERT_TRUE(BuildSimulatedPc(options, pc, error)) << error;
+    sim = pc.adapter;
+    PcSetup setup;
+    auto b = std::make_unique<VirtualBackend>();
+    backend = b.get();
+    setup.backend = std::move(b);
+    setup.ports = std::move(pc.ports);
+    setup.portBase = pc.portBase;
+    InstallPc(std::move(setup));
+    SelectPort(pc.portBase[0]);
+    AdapterStartup();
+    identified = ReadAdapterId();
+  }
+  void UseChip(std::vector<uint8_t> memory) {
+    sim->Chip() = MakeChip(std::move(memory), false, false);
+    settings.DeviceTop = static_cast<uint16_t>(sim->Chip().memory.size() - 1);
+  }
+  void TearDown() override {
+    if (sim) EXPECT_TRUE(sim->Faults().empty()) << sim->Faults().front();
+  }
+  static void FillPattern() {
+    for (int i = 0; i < DataBufferSize; ++i) buffer.DataBuffer[i] = static_cast<uint8_t>(i * 7 + 3);
+  }
+
+  std::shared_ptr<SimulatedAdapter> sim;
+  VirtualBackend* backend = nullptr;
+  bool identified = false;
+};
+
+TEST_F(AdapterOnSimulator, IdentifiesTheSimulatedAdapterOnlyWhereItIs) {
+  Start();
+  EXPECT_TRUE(identified);
+  EXPECT_EQ(Shadows(), (std::vector<uint8_t>{0xFE, 0xE4, 0xEC, 0x7F, 0xFF}));
+  EXPECT_EQ(sim->Latches()[4], 0x7F);  // the adapter holds what the shadows say
+  Start({.ports = 2, .adapterPort = 2});
+  EXPECT_FALSE(identified);  // LPT1 is a bare port
+  SelectPort(0x278);
+  EXPECT_TRUE(ReadAdapterId());
+}
+
+TEST_F(AdapterOnSimulator, BlankScanOnBlankChips) {
+  for (int size : {2048, 1024}) {
+    SCOPED_TRACE(size);
+    Start();
+    UseChip(std::vector<uint8_t>(size, 0xFF));
+    const BlankResult r = BlankScan();
+    EXPECT_TRUE(r.blank);
+    EXPECT_EQ(r.next, size);
+  }
+  std::vector<uint8_t> used(2048, 0xFF);
+  used[0x345] = 0x7F;
+  Start();
+  UseChip(used);
+  const BlankResult r = BlankScan();
+  EXPECT_FALSE(r.blank);
+  EXPECT_EQ(r.next, 0x346);
+}
+
+TEST_F(AdapterOnSimulator, ProgramVerifyAndReadBackTheWholeChip) {
+  Start();
+  FillPattern();
+  const auto image = buffer.DataBuffer;
+  EXPECT_EQ(ProgramRange(0, 2047, 0), 2048);
+  EXPECT_TRUE(std::equal(image.begin(), image.end(), sim->Chip().memory.begin()));
+  EXPECT_EQ(VerifyRange(0, 2047, 0), 2048);
+  buffer.DataBuffer.fill(0);
+  ReadRange(0, 2047, 0);
+  EXPECT_EQ(buffer.DataBuffer, image);
+
+  // Two pulses a byte (the one that took and the extra one), each at least 1 ms.
+  EXPECT_EQ(sim->ProgramPulses().size(), 2u * 2048);
+  for (const PulseRecord& p : sim->ProgramPulses()) ASSERT_GE(p.width.count(), 1000);
+  EXPECT_EQ(sim->Chip().pulseCount[2047], 2);
+
+  buffer.DataBuffer[0x12C] ^= 0x01;
+  EXPECT_EQ(VerifyRange(0, 2047, 0), 0x12C);
+}
+
+TEST_F(AdapterOnSimulator, RangesWithABufferOffset) {
+  Start();
+  FillPattern();
+  EXPECT_EQ(ProgramRange(0x100, 0x1FF, 0x300), 2048);
+  const auto& chip = sim->Chip().memory;
+  EXPECT_EQ(chip[0x0FF], 0xFF);
+  EXPECT_EQ(chip[0x100], buffer.DataBuffer[0x300]);
+  EXPECT_EQ(chip[0x1FF], buffer.DataBuffer[0x3FF]);
+  EXPECT_EQ(chip[0x200], 0xFF);
+  EXPECT_EQ(VerifyRange(0x100, 0x1FF, 0x300), 2048);
+  EXPECT_EQ(VerifyRange(0x100, 0x1FF, 0x301), 0x100);
+  ReadRange(0x1F0, 0x1FF, 0x7F8);  // cut at the end of the buffer
+  EXPECT_EQ(buffer.DataBuffer[0x7F8], chip[0x1F0]);
+  EXPECT_EQ(buffer.DataBuffer[0x7FF], chip[0x1F7]);
+}
+
+TEST_F(AdapterOnSimulator, OptionProgramming) {
+  struct Case { void (*run)(); bool protect, lowNoise; };
+  for (const Case& c : {Case{ProgramProtect, true, false}, Case{ProgramLowNoise, false, true}}) {
+    Start();
+    c.run();
+    EXPECT_EQ(sim->Chip().protect, c.protect);
+    EXPECT_EQ(sim->Chip().lowNoise, c.lowNoise);
+    ASSERT_EQ(sim->OptionPulses().size(), 1u);
+    EXPECT_GE(sim->OptionPulses()[0].count(), 200000);
+    EXPECT_TRUE(sim->ProgramPulses().empty());
+    EXPECT_TRUE(std::all_of(sim->Chip().memory.begin(), sim->Chip().memory.end(),
+                            [](uint8_t b) { return b == 0xFF; }));
+    // Still parked, and a blank check after it sees the blank chip.
+    EXPECT_FALSE(sim->Lines().powered);
+    EXPECT_TRUE(BlankScan().blank);
+  }
+}
+
+TEST_F(AdapterOnSimulator, WeakBytes) {
+  struct Case { int pulses; int16_t result; int given; };
+  for (const Case& c : {Case{3, 2048, 3}, Case{25, 2048, 25}, Case{0, 0x123, 25}}) {
+    SCOPED_TRACE(c.pulses);
+    Start({.weak = {{0x123, c.pulses}}});
+    FillPattern();
+    EXPECT_EQ(ProgramRange(0, 2047, 0), c.result);
+    const SimulatedChip& chip = sim->Chip();
+    EXPECT_EQ(chip.pulseCount[0x123], c.given);
+    EXPECT_EQ(chip.pulseCount[0x122], 2);
+    EXPECT_EQ(chip.memory[0x122], buffer.DataBuffer[0x122]);
+    if (c.result == 2048) {
+      EXPECT_EQ(chip.memory[0x123], buffer.DataBuffer[0x123]);
+      EXPECT_EQ(VerifyRange(0, 2047, 0), 2048);
+    } else {
+      EXPECT_EQ(chip.memory[0x123], 0xFF);
+      EXPECT_EQ(chip.pulseCount[0x124], 0);  // nothing after the failing byte is touched
+      EXPECT_EQ(chip.memory[0x124], 0xFF);
+    }
+    EXPECT_FALSE(sim->Lines().powered);
+    EXPECT_FALSE(sim->Lines().vppOn);
+  }
+}
+
+// A stop honoured at a wait inside a chip sequence, as the platform does on a signal.
+TEST_F(AdapterOnSimulator, EmergencyStopInsideASequenceTakesTheVoltagesOff) {
+  struct Case { const char* name; void (*run)(); uint16_t waitMs; int nth; };
+  const Case cases[] = {
+      {"during a program pulse", [] { ProgramRange(0, 2047, 0); }, 1, 5},
+      {"between bytes", [] { ProgramRange(0, 2047, 0); }, 2, 5},
+      {"during the option pulse", ProgramProtect, 200, 1},
+  };
+  static Case stop;
+  static int seen;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Start();
+    FillPattern();
+    stop = c;
+    seen = 0;
+    backend->onWait = [](uint16_t ms) {
+      if (ms == stop.waitMs && ++seen == stop.nth) {
+        AdapterEmergencyStop();
+        throw ProgramEnded{130};
+      }
+    };
+    EXPECT_THROW(c.run(), ProgramEnded);
+    EXPECT_FALSE(sim->Lines().vppOn);
+    EXPECT_FALSE(sim->Lines().powered);
+    EXPECT_EQ(sim->Lines().supplyLevel, 5);
+    EXPECT_FALSE(sim->Chip().protect);
+  }
+}
+
+// Trace lines of the run turned back into port events for the protocol decoder.
+std::vector<Event> PortEvents(const std::vector<std::string>& trace) {
+  std::vector<Event> events;
+  for (const std::string& line : trace) {
+    unsigned port = 0, value = 0;
+    if (std::sscanf(line.c_str(), "out %x %x", &port, &value) == 2) {
+      events.push_back({'o', static_cast<uint16_t>(port), static_cast<uint16_t>(value)});
+    } else if (std::sscanf(line.c_str(), "in %x %x", &port, &value) == 2) {
+      events.push_back({'i', static_cast<uint16_t>(port), static_cast<uint16_t>(value)});
+    } else if (std::sscanf(line.c_str(), "wait %u", &value) == 1) {
+      events.push_back({'w', 0, static_cast<uint16_t>(value)});
+    }
+  }
+  return events;
+}
+
+TEST(AdapterProgramRun, StartUpIdentificationAndQuitWriteTheProtocolsSequence) {
+  const HeadlessRun run = RunHeadless("<Left><Enter>");
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(CountLines(run.trace, "fault"), 0);
+  std::vector<std::string> id = {L(4, 0x3F), L(1, 0xFF), L(3, 0x8C), L(1, 0xFE),
+                                 L(4, 0x3F), L(4, 0x3F)};
+  for (unsigned latch2 : {0x04, 0x24, 0x44, 0x64, 0x84, 0xA4, 0xC4, 0xE4}) {
+    id.insert(id.end(), {L(2, latch2), L(3, 0x8C), "read"});
+  }
+  id.insert(id.end(), {L(3, 0xEC), L(4, 0x7F)});
+  std::vector<std::string> again = id;
+  again[0] = L(4, 0x7F);
+  again[1] = L(1, 0xFE);
+  const std::vector<std::string> expected =
+      Join({{L(1, 0xFF), L(2, 0x04), L(3, 0xAC), L(4, 0xFF), L(5, 0xFF), L(4, 0xBF), L(4, 0xBF),
+             L(4, 0x3F), L(1, 0xFD), L(1, 0xFD), L(3, 0xAC), L(4, 0x3F), L(2, 0x04), L(1, 0xFD),
+             L(3, 0xAC), L(1, 0xFF)},
+            id, again, {L(1, 0x7E), L(4, 0x7F), L(4, 0x7F)}});
+  EXPECT_EQ(Lines(Decode(PortEvents(run.trace))), Lines(expected));
+}
+
+}  // namespace
+}  // namespace adapter_test
