@@ -6,6 +6,7 @@
 #include <array>
 #include <chrono>
 #include <cstdint>
+#include <stdexcept>
 #include <string>
 
 #include "sim/simulated_adapter.h"
@@ -25,7 +26,7 @@ struct SimBus {
 
   explicit SimBus(SimOptions options = {}) {
     std::string error;
-    EXPECT_TRUE(BuildSimulatedPc(options, pc, error)) << error;
+    if (!BuildSimulatedPc(options, pc, error) || !pc.adapter) throw std::runtime_error(error);
     sim = pc.adapter.get();
     port = pc.ports[options.adapterPort - 1].get();
     sim->SetClock(&SimTestClock);

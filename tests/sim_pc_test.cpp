@@ -66,11 +66,13 @@ TEST(SimPc, RefusesWhatCannotBeBuilt) {
     std::string error;
     EXPECT_FALSE(BuildSimulatedPc(options, pc, error));
     EXPECT_FALSE(error.empty());
+    EXPECT_EQ(pc.adapter, nullptr) << "nothing to write back over the refused file";
   }
   SimulatedPc pc;
   std::string error;
   BuildSimulatedPc({1, 1, wrongSize, {}}, pc, error);
   EXPECT_NE(error.find("1000 bytes"), std::string::npos) << error;
+  EXPECT_EQ(ReadFile(wrongSize), std::string(1000, '\xFF'));
   std::filesystem::remove(wrongSize);
   std::filesystem::remove(badOptions);
   std::filesystem::remove(badOptions + ".options");
