@@ -66,12 +66,19 @@ TEST(CommandLine, VersionAndHelp) {
   EXPECT_NE(run.out.find("--sim-weak ADDR:N"), std::string::npos);
 }
 
-TEST(CommandLine, ChipFileOfTheWrongSizeEndsWithStatus1) {
+TEST(CommandLine, APcThatCannotBeProvidedEndsWithStatus1) {
   const std::string chip = TemporaryPath("chip.bin");
   WriteWholeFile(chip, std::string(1000, '\xFF'));
-  const ProcessRun run = RunBinary({"--sim", "--sim-chip", chip, "--keys", "-"});
-  EXPECT_EQ(run.status, 1);
-  EXPECT_NE(run.err, "");
+  struct Case { const char* name; std::vector<std::string> args; };
+  const Case cases[] = {
+      {"chip file of the wrong size", {"--sim", "--sim-chip", chip, "--keys", "-"}},
+      {"no terminal", {"--sim"}},  // standard input and output are files
+  };
+  for (const Case& c : cases) {
+    const ProcessRun run = RunBinary(c.args);
+    EXPECT_EQ(run.status, 1) << c.name;
+    EXPECT_EQ(LineCount(run.err), 1) << c.name << ": " << run.err;
+  }
   EXPECT_EQ(ReadWholeFile(chip).size(), 1000u);  // left as it was
   std::remove(chip.c_str());
 }
