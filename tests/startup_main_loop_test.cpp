@@ -1,0 +1,72 @@
+// The main loop's dispatch and pulled-down mode, driven end to end with key scripts. Each
+// script stops where the program waits, so the bar's state and the screen can be read.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "app/main_menu.h"
+#include "app/settings.h"
+#include "tests/headless_run.h"
+
+namespace {
+
+// What stands at the end of a script: the bar's item and mode, and one piece of text
+// expected on the screen at (column, row).
+struct LoopCase {
+  const char* name;
+  const char* keys;
+  uint16_t mainSelection;
+  int16_t barMove;
+  int column, row;
+  std::string text;
+};
+
+// The characters of screen columns column .. column + count - 1 of a snapshot row (UTF-8).
+std::string Columns(const std::string& row, int column, std::size_t count) {
+  std::size_t start = 0, seen = 0;
+  for (std::size_t i = 0; i <= row.size(); ++i) {
+    if (i < row.size() && (static_cast<unsigned char>(row[i]) & 0xC0) == 0x80) continue;
+    if (seen == static_cast<std::size_t>(column - 1)) start = i;
+    if (seen == column - 1 + count) return row.substr(start, i - start);
+    ++seen;
+  }
+  return row.substr(start);
+}
+
+class MainLoop : public ::testing::TestWithParam<LoopCase> {};
+
+TEST_P(MainLoop, WalksThroughThePullDowns) {
+  const LoopCase& c = GetParam();
+  const HeadlessRun run = RunHeadless(c.keys);
+  ASSERT_EQ(run.status, 3);
+  EXPECT_EQ(session.MainSelection, c.mainSelection);
+  EXPECT_EQ(session.BarMove, c.barMove);
+  const std::string row = SnapshotRow(run.screens.back(), c.row);
+  EXPECT_EQ(Columns(row, c.column, c.text.size()), c.text) << row;
+}
+
+const std::string BarHelp(int item) { return MainMenuHelp[item]; }
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, MainLoop,
+    ::testing::Values(
+        // Left out of the device menu wraps to Quit, which has no open mark: it waits.
+        LoopCase{"DeviceLeftHighlightsQuit", "<Enter><Left>", 5, 4, 3, 24, BarHelp(5)},
+        LoopCase{"SetupRightHighlightsQuit", "<Left><Left><Enter><Right>", 5, 1, 3, 24, BarHelp(5)},
+        LoopCase{"FileLeftOpensTheDeviceMenu", "<Right><Enter><Left>", 1, -1, 3, 6, "  Blank   "},
+        LoopCase{"FileRightWaitsOnEdit", "<Right><Enter><Right>", 3, 1, 3, 24, BarHelp(3)},
+        LoopCase{"EscThenArrowOnlyMovesTheBar", "<Enter><Esc><Right>", 2, 0, 3, 24, BarHelp(2)},
+        // The editor leaves the mode as it found it: Right then opens Setup at once.
+        LoopCase{"EditorKeepsPulledDownMode", "<Right><Enter><Right><Enter><Esc><Right>", 4, 1, 49, 6,
+                 " Port     LPT1 "},
+        LoopCase{"SetupLeftGoesToEditAndWaits", "<Left><Left><Enter><Left>", 3, -1, 3, 24, BarHelp(3)}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(MainLoopQuit, QuitEndsInTheSameKeystroke) {
+  const HeadlessRun run = RunHeadless("<Left><Enter>");
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(session.MainSelection, 5);
+  EXPECT_EQ(session.BarMove, 3);
+}
+
+}  // namespace
