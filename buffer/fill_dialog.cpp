@@ -52,13 +52,15 @@ bool AskField(int row, const char* prompt, uint8_t maxLen, Text& text) {
   return !IsEscText(text);
 }
 
+}  // namespace
+
 void FillRange(uint16_t start, uint16_t end, uint8_t value) {
   WriteText(" ... ");
   const int markX = WhereX();
   const int markY = WhereY();
   CursorOff();
   uint32_t count = 0;
-  for (int index = start; index <= end; ++index) {
+  for (int index = start; index <= end && index < DataBufferSize; ++index) {
     buffer.DataBuffer[index] = value;
     ++count;
     for (const ProgressStep& step : ProgressSteps) {
@@ -71,8 +73,6 @@ void FillRange(uint16_t start, uint16_t end, uint8_t value) {
   }
   CursorOn();
 }
-
-}  // namespace
 
 void FillDialog() {
   SaveArea area;
