@@ -127,6 +127,19 @@ TEST(TerminalTmux, StartScreenThenLeftAndEnterQuit) {
   EXPECT_EQ(pane.Show("#{keypad_flag}"), "0");
 }
 
+TEST(TerminalTmux, CtrlCEndsTheProgramWithTheTerminalRestored) {
+  if (!TmuxInstalled()) GTEST_SKIP() << "tmux is not installed";
+  TmuxPane pane;
+  pane.Start(ProgramThenReport("--sim"), 80, 25);
+  ASSERT_TRUE(pane.WaitFor([](const auto& screen) { return Row(screen, 1) == kTitle; }));
+  pane.Tmux("send-keys -t z8 C-c");
+  ASSERT_TRUE(pane.WaitFor([](const auto& screen) { return AnyLineHas(screen, "tty="); }));
+  const std::vector<std::string> after = pane.Screen();
+  EXPECT_TRUE(AnyLineHas(after, "status=130"));  // 128 + SIGINT
+  EXPECT_TRUE(AnyLineHas(after, "tty=icanon echo"));
+  EXPECT_EQ(pane.Show("#{alternate_on}"), "0");
+}
+
 TEST(TerminalTmux, TooSmallTerminalIsRefused) {
   if (!TmuxInstalled()) GTEST_SKIP() << "tmux is not installed";
   TmuxPane pane;

@@ -7,9 +7,11 @@
 #include <cstdio>
 #include <cstring>
 #include <optional>
+#include <string>
 
 #include "platform/bios.h"
 #include "platform/console.h"
+#include "platform/cp437.h"
 #include "platform/program_end.h"
 #include "platform/shell.h"
 #include "platform/terminal/curses_input.h"
@@ -41,6 +43,7 @@ class TerminalBackend final : public Backend {
     noecho();
     nonl();
     intrflush(stdscr, FALSE);
+    typeahead(-1);  // draw in full even while keys wait to be read (typed during a sequence)
     SetUpKeys(decoder_);
     renderer_.Start();
     lastDraw_ = RealClock::now();
@@ -90,6 +93,7 @@ class TerminalBackend final : public Backend {
   void RunShell() override {
     def_prog_mode();
     endwin();
+    ShowRowsAboveCursor();
     RunUserShell(false);
     reset_prog_mode();
     renderer_.Invalidate();
@@ -108,6 +112,22 @@ class TerminalBackend final : public Backend {
                      CursorLookOf(startLine, endLine));
     }
     lastDraw_ = RealClock::now();
+  }
+
+  // The program's screen is not on the terminal while the shell runs; what it wrote above
+  // the cursor before handing over (the line telling how to come back) is shown in its place.
+  static void ShowRowsAboveCursor() {
+    const auto cells = VideoMemory(ColourTextSegment);
+    std::string text;
+    for (int row = 0; row < CursorScreenPosition().row; ++row) {
+      std::string line;
+      for (int column = 0; column < ScreenColumns; ++column)
+        AppendCp437Utf8(line, CellCharacter(cells[row * ScreenColumns + column]));
+      line.erase(line.find_last_not_of(' ') + 1);
+      text += line + '\n';
+    }
+    std::fputs(text.c_str(), stdout);
+    std::fflush(stdout);
   }
 
   SCREEN* screen_;
