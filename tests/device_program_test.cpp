@@ -1,0 +1,121 @@
+// Program and Auto Program on the simulated chip: the result rows of the dialog, the bells,
+// and what the chip holds afterwards.
+#include <gtest/gtest.h>
+
+#include "tests/device_fixture.h"
+
+namespace device_test {
+namespace {
+
+// A buffer with distinct regions, so that a byte programmed at the wrong address shows.
+const std::vector<Fill> Pattern = {
+    {"0", "7FF", "5A"}, {"100", "1FF", "A5"}, {"123", "123", "00"}, {"7FF", "7FF", "C3"}};
+
+// From the start: the buffer filled, the Program dialog open (on " Program").
+std::string OpenProgramDialog() { return FillThenDeviceMenu(Pattern) + DeviceItem(ProgramItem); }
+
+struct ProgramCase {
+  const char* name;
+  Image chip;                      // before the run
+  std::vector<std::string> weak;   // --sim-weak values
+  std::string action;              // keys in the open dialog
+  std::vector<std::string> rows;   // text-window rows 9 to 12 while the result waits for a key
+  int bells;
+  Image chipAfter;
+  std::string_view options;
+};
+
+// The chip after programming the whole pattern, and after a stop at 0123h (bytes before it
+// programmed, the failing byte never holding its value, nothing after it touched).
+Image ProgrammedUpTo(unsigned failing) {
+  Image chip = BlankImage();
+  const Image b = FilledBuffer(Pattern);
+  for (unsigned i = 0; i < failing && i < chip.size(); ++i) chip[i] = b[i];
+  return chip;
+}
+Image NotBlankAtTop() {
+  Image chip = BlankImage();
+  chip[0x7FF] = 0x00;
+  return chip;
+}
+
+const std::string Blank = Padded("");
+
+class ProgramRun : public ::testing::TestWithParam<ProgramCase> {};
+
+TEST_P(ProgramRun, ShowsEachStepAndLeavesTheChipAsReported) {
+  const ProgramCase& c = GetParam();
+  ChipFile chip(c.chip);
+  std::vector<std::string> args = WithChip(chip);
+  for (const std::string& w : c.weak) args.insert(args.end(), {"--sim-weak", w});
+  const HeadlessRun run = RunDevice(OpenProgramDialog() + c.action, args);
+  ASSERT_EQ(run.status, 3);
+  const std::string& screen = run.screens.back();
+  for (int row = 9; row <= 12; ++row)
+    EXPECT_EQ(DialogRow(screen, row), Padded(c.rows[row - 9])) << "text-window row " << row;
+  EXPECT_EQ(CountLines(run.trace, "bell"), c.bells);
+  EXPECT_EQ(chip.Memory(), c.chipAfter);
+  EXPECT_EQ(chip.Options(), c.options);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Device, ProgramRun,
+    ::testing::Values(
+        ProgramCase{"AutoProgramBlankChip", BlankImage(), {}, "<Up><Enter>",
+                    {" Blank check Ok...", " Programming Ok...", " Verify Ok...", " Protect Ok..."},
+                    0, ProgrammedUpTo(0x800), ProtectOnly},
+        // Not blank outside the range: the blank check covers the whole device.
+        ProgramCase{"AutoProgramNotBlank", NotBlankAtTop(), {},
+                    SetAddresses(5, "0", "FF", "") + "<Enter>",
+                    {" Blank check error...", "", "", ""}, 1, NotBlankAtTop(), NoOptions},
+        ProgramCase{"AutoProgramWeakByte", BlankImage(), {"123:0"}, "<Up><Enter>",
+                    {" Blank check Ok...", " Programming error at 0123", "", ""}, 1,
+                    ProgrammedUpTo(0x123), NoOptions},
+        ProgramCase{"ProgramBlankChip", BlankImage(), {}, "<Enter>",
+                    {" Programming Ok...", " Verify Ok", "", ""}, 1, ProgrammedUpTo(0x800),
+                    NoOptions},
+        ProgramCase{"ProgramWeakByte", BlankImage(), {"123:0"}, "<Enter>",
+                    {" Programming error 0123", "", "", ""}, 2, ProgrammedUpTo(0x123), NoOptions}),
+    [](const auto& info) { return info.param.name; });
+
+TEST(DeviceProgram, ProgramKeepsItsCellsOnTheItemRowAndColoursTheResults) {
+  ChipFile chip;
+  const HeadlessRun run = RunDevice(OpenProgramDialog() + "<Enter>", WithChip(chip));
+  const std::string& screen = run.screens.back();
+  const std::string& attrs = run.attrs.back();
+  // Item row 7 (screen row 15): the 16 cells from column 15, yellow on grey.
+  EXPECT_EQ(ScreenText(screen, 36, 15, 16), [] {
+    std::string s;
+    for (int i = 0; i < 16; ++i) s += ProgressGlyph;
+    return s;
+  }());
+  EXPECT_EQ(SnapshotAttr(attrs, 36, 15), YellowOnGrey);
+  EXPECT_EQ(SnapshotAttr(attrs, 23, 17), WhiteOnGrey);  // " Programming Ok..."
+  EXPECT_EQ(SnapshotAttr(attrs, 30, 18), WhiteOnGrey);  // "Ok" of the verify line
+}
+
+TEST(DeviceProgram, ProgrammingErrorIsRedAndTheResultRowsClearOnAKey) {
+  ChipFile chip;
+  const HeadlessRun run = RunDevice(OpenProgramDialog() + "<Enter><Snap>x",
+                                    WithChip(chip, {"--sim-weak", "123:0"}));
+  ASSERT_EQ(run.screens.size(), 2u);
+  EXPECT_EQ(SnapshotAttr(run.attrs[0], 23, 17), RedOnGrey);
+  // After the key: rows 9 and 10 blank, " Program" written again over its cells, highlighted.
+  const std::string& after = run.screens[1];
+  EXPECT_EQ(DialogRow(after, 9), Blank);
+  EXPECT_EQ(DialogRow(after, 10), Blank);
+  EXPECT_EQ(DialogRow(after, 7), Padded(" Program"));
+  EXPECT_EQ(SnapshotAttr(run.attrs[1], 22, 15), WhiteOnBlue);
+}
+
+TEST(DeviceProgram, AutoProgramRowsClearOnAKeyAndTheDialogStaysOnTheItem) {
+  ChipFile chip;
+  const HeadlessRun run = RunDevice(OpenProgramDialog() + "<Up><Enter>x", WithChip(chip));
+  const std::string& screen = run.screens.back();
+  for (int row = 9; row <= 12; ++row) EXPECT_EQ(DialogRow(screen, row), Blank) << row;
+  EXPECT_EQ(DialogRow(screen, 6), Padded(" Auto Program"));
+  EXPECT_EQ(SnapshotAttr(run.attrs.back(), 22, 14), WhiteOnBlue);
+}
+
+}  // namespace
+}  // namespace device_test
