@@ -1,0 +1,136 @@
+// z8bench: runs the chip sequences over a whole simulated Z86E08 with real waits and shows
+// how close each comes to the time its waits alone require, what processor time it takes,
+// and how wide the program pulses are on the real clock.
+//
+//   z8bench
+//
+// Exit status 0 when every sequence gave the right result without a simulator fault (the
+// aims are reported, not enforced), 1 otherwise.
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "adapter/identification.h"
+#include "adapter/latches.h"
+#include "adapter/lines.h"
+#include "adapter/sequences.h"
+#include "app/program_state.h"
+#include "app/settings.h"
+#include "bench/measuring_backend.h"
+#include "buffer/data_buffer.h"
+#include "platform/headless/headless_backend.h"
+#include "sim/simulated_adapter.h"
+#include "sim/simulated_pc.h"
+
+namespace {
+
+using WallClock = std::chrono::steady_clock;
+
+struct Measurement {
+  double wallSeconds;
+  double waitSeconds;  // the waits the sequence asked for
+  double cpuSeconds;
+  std::vector<int64_t> pulses;  // program-pulse widths, microseconds
+};
+
+template <typename Run>
+Measurement Measure(MeasuringBackend& backend, SimulatedAdapter& sim, Run run) {
+  sim.ClearPulseRecords();
+  backend.ResetWaitSum();
+  const std::clock_t cpu0 = std::clock();
+  const auto wall0 = WallClock::now();
+  run();
+  const auto wall1 = WallClock::now();
+  const std::clock_t cpu1 = std::clock();
+  Measurement m{std::chrono::duration<double>(wall1 - wall0).count(),
+                std::chrono::duration<double>(backend.WaitSum()).count(),
+                static_cast<double>(cpu1 - cpu0) / CLOCKS_PER_SEC,
+                {}};
+  for (const PulseRecord& p : sim.ProgramPulses()) m.pulses.push_back(p.width.count());
+  std::sort(m.pulses.begin(), m.pulses.end());
+  return m;
+}
+
+// Value at fraction q of the sorted widths (nearest rank).
+int64_t Rank(const std::vector<int64_t>& sorted, double q) {
+  const auto rank = static_cast<size_t>(q * sorted.size() + 0.999999);
+  return sorted[std::clamp<size_t>(rank, 1, sorted.size()) - 1];
+}
+
+bool Report(const char* name, const Measurement& m) {
+  const double ratio = m.wallSeconds / m.waitSeconds;
+  const double cpuShare = m.cpuSeconds / m.wallSeconds;
+  std::printf("%-12s %8.3f s %8.3f s %7.4f %8.3f s %6.1f %%", name, m.wallSeconds,
+              m.waitSeconds, ratio, m.cpuSeconds, 100 * cpuShare);
+  bool met = ratio <= 1.02 && cpuShare <= 0.25;
+  if (m.pulses.empty()) {
+    std::printf("   %s\n", met ? "ok" : "MISSED");
+    return met;
+  }
+  const int64_t min = m.pulses.front(), median = Rank(m.pulses, 0.5),
+                p99 = Rank(m.pulses, 0.99), max = m.pulses.back();
+  met = met && min >= 1000 && p99 <= 1100;
+  std::printf("   %s\n%-12s pulses: %zu, min %.3f ms, median %.3f ms, p99 %.3f ms, max %.3f ms\n",
+              met ? "ok" : "MISSED", "", m.pulses.size(), min / 1000.0, median / 1000.0,
+              p99 / 1000.0, max / 1000.0);
+  return met;
+}
+
+}  // namespace
+
+int main() {
+  ResetProgramState();
+  SimulatedPc pc;
+  std::string error;
+  if (!BuildSimulatedPc(SimOptions{}, pc, error)) {
+    std::fprintf(stderr, "z8bench: %s\n", error.c_str());
+    return 1;
+  }
+  std::shared_ptr<SimulatedAdapter> sim = pc.adapter;
+  auto owned = std::make_unique<MeasuringBackend>(MakeHeadlessBackend({}, true));
+  MeasuringBackend& backend = *owned;
+  PcSetup setup;
+  setup.backend = std::move(owned);
+  setup.ports = std::move(pc.ports);
+  setup.portBase = pc.portBase;
+  InstallPc(std::move(setup));
+
+  SelectPort(pc.portBase[0]);
+  AdapterStartup();
+  if (!ReadAdapterId()) {
+    std::fprintf(stderr, "z8bench: the simulated adapter did not identify itself\n");
+    return 1;
+  }
+  for (int i = 0; i < DataBufferSize; ++i) buffer.DataBuffer[i] = static_cast<uint8_t>(i * 37 + 11);
+  const auto image = buffer.DataBuffer;
+
+  std::printf("Whole Z86E08 (2048 bytes) on the simulated adapter, real waits.\n");
+  std::printf("%-12s %10s %10s %7s %10s %8s   %s\n", "sequence", "wall", "waits", "ratio",
+              "cpu", "cpu/wall", "aims");
+  bool right = true, met = true;
+  BlankResult blank{};
+  int16_t programmed = 0, verified = 0;
+  met &= Report("BlankScan", Measure(backend, *sim, [&] { blank = BlankScan(); }));
+  right &= blank.blank && blank.next == 2048;
+  met &= Report("ProgramRange",
+                Measure(backend, *sim, [&] { programmed = ProgramRange(0, 2047, 0); }));
+  right &= programmed == 2048;
+  met &= Report("VerifyRange",
+                Measure(backend, *sim, [&] { verified = VerifyRange(0, 2047, 0); }));
+  right &= verified == 2048;
+  buffer.DataBuffer.fill(0);
+  met &= Report("ReadRange", Measure(backend, *sim, [&] { ReadRange(0, 2047, 0); }));
+  right &= buffer.DataBuffer == image;
+
+  const int faults = FaultCount(*sim);
+  right &= faults == 0;
+  std::printf("aims: wall/waits <= 1.02, cpu/wall <= 25 %%, pulses >= 1.000 ms, p99 <= 1.100 ms"
+              " -> %s\n",
+              met ? "all met" : "not all met");
+  std::printf("results: %s, %d simulator faults\n", right ? "right" : "WRONG", faults);
+  return right ? 0 : 1;
+}
