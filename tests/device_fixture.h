@@ -134,9 +134,12 @@ inline std::string ScreenText(const std::string& screen, int column, int row, in
 inline std::string DialogRow(const std::string& screen, int row) {
   return ScreenText(screen, 22, row + 8, 31);
 }
+// `text` padded with blanks to `width` cells (a glyph such as the progress cell is one cell).
 inline std::string Padded(std::string_view text, size_t width = 31) {
   std::string s(text);
-  s.resize(width, ' ');
+  size_t cells = 0;
+  for (const char c : s) cells += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+  if (cells < width) s.append(width - cells, ' ');
   return s;
 }
 
