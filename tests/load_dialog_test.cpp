@@ -1,0 +1,82 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "buffer/data_buffer.h"
+#include "tests/files_dialog_fixture.h"
+
+namespace {
+
+using namespace files_test;
+
+class LoadDialogTest : public FileDialogTest {};
+
+TEST_F(LoadDialogTest, TheBoxAndItsPrompts) {
+  const HeadlessRun run = RunWithBuffer(ToLoad + "<Snap>x<Enter><Snap>");
+  ASSERT_GE(run.screens.size(), 2u);
+  const std::string& empty = run.screens[0];
+  EXPECT_EQ(Columns(empty, 9, 28, 77),
+            "╔═════════════════ LOAD FILE ════════════════════╗");
+  EXPECT_EQ(Columns(empty, 13, 28, 77), "╚" + [] {
+    std::string edge;
+    for (int i = 0; i < 48; ++i) edge += "═";
+    return edge;
+  }() + "╝");
+  EXPECT_EQ(BoxText(empty), " FILE NAME :||");
+  EXPECT_EQ(SnapshotAttr(run.attrs[0], 46, 9), 0x3E);  // title: yellow on cyan
+  EXPECT_EQ(SnapshotAttr(run.attrs[0], 30, 10), 0x7E); // first prompt: yellow on grey
+  EXPECT_EQ(SnapshotAttr(run.attrs[0], 78, 10) & 0x70, 0x00);  // shadow to the right
+  EXPECT_EQ(BoxText(run.screens[1]), " FILE NAME :x| Offset    :|");
+  EXPECT_EQ(SnapshotAttr(run.attrs[1], 30, 11), 0x7B);  // light cyan from "Offset" on
+}
+
+TEST_F(LoadDialogTest, AMissingFileIsNamedInDoubleQuotesAndTheNamePromptFollows) {
+  const HeadlessRun run = RunWithBuffer(ToLoad + "nothere.hex<Enter>10<Enter>");
+  EXPECT_EQ(BoxText(run.screens.back()), " File Not Found|   \"NOTHERE.HEX\"| FILE NAME :");
+  EXPECT_EQ(SnapshotAttr(run.attrs.back(), 30, 12), 0x7B);
+}
+
+TEST_F(LoadDialogTest, EscOrAnEmptyNameClosesTheBoxAndLoadsNothing) {
+  Put("prog.hex", ":0100000077\r\n");
+  for (const char* keys : {"<Esc>", "<Enter>", "prog.hex<Enter><Esc>"}) {
+    SCOPED_TRACE(keys);
+    const HeadlessRun run = RunWithBuffer(ToFileMenu.data() + std::string("<Snap><Enter>") + keys);
+    ASSERT_GE(run.screens.size(), 2u);
+    EXPECT_EQ(run.screens.back(), run.screens[0]) << "the File menu as it was";
+    EXPECT_EQ(run.attrs.back(), run.attrs[0]);
+    EXPECT_EQ(buffer.DataBuffer[0], 0x00);
+  }
+}
+
+TEST_F(LoadDialogTest, SeveralFilesMergeInOneVisit) {
+  Put("low.hex", ":020000001122CB\n:00000001FF\n");
+  Put("high.hex", ":02000000334497\n:00000001FF\n");
+  const HeadlessRun run =
+      RunWithBuffer(ToLoad + "low.hex<Enter><Enter><Snap>HIGH.HEX<Enter>7FE<Enter><Snap>");
+  ASSERT_GE(run.screens.size(), 3u);
+  EXPECT_EQ(BoxText(run.screens[1]), " FILE NAME :||") << "cleared for the next file";
+  EXPECT_EQ(buffer.DataBuffer[0x000], 0x11);
+  EXPECT_EQ(buffer.DataBuffer[0x001], 0x22);
+  EXPECT_EQ(buffer.DataBuffer[0x7FE], 0x33);
+  EXPECT_EQ(buffer.DataBuffer[0x7FF], 0x44);
+  EXPECT_EQ(buffer.DataBuffer[0x002], 0x00);
+}
+
+TEST_F(LoadDialogTest, AStoppedLoadPausesAndKeepsWhatItStored) {
+  Put("bad.hex", ":0100100077\r\nnot a record\r\n:0100110088\r\n");
+  const std::string keys = ToLoad + "bad.hex<Enter><Enter><Snap>";
+  const HeadlessRun pause = RunWithBuffer(keys);
+  EXPECT_EQ(BoxText(pause.screens[0]),
+            " Loading...Invalid file type|| Strike any key...");
+  EXPECT_EQ(buffer.DataBuffer[0x10], 0x77);
+  EXPECT_EQ(buffer.DataBuffer[0x11], 0x00);
+
+  const HeadlessRun next = RunWithBuffer(keys + "x");
+  EXPECT_EQ(BoxText(next.screens.back()), " FILE NAME :||");
+
+  const HeadlessRun closed = RunWithBuffer(std::string(ToFileMenu) + "<Snap><Enter>bad.hex<Enter><Enter><Esc>");
+  EXPECT_EQ(closed.screens.back(), closed.screens[0]);
+  EXPECT_EQ(buffer.DataBuffer[0x10], 0x77);
+}
+
+}  // namespace

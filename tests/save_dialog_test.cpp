@@ -1,0 +1,119 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "buffer/data_buffer.h"
+#include "tests/files_dialog_fixture.h"
+
+namespace {
+
+using namespace files_test;
+
+uint8_t Pattern(int index) { return static_cast<uint8_t>(index * 7 + index / 256); }
+
+std::string PatternBytes(int from, int to) {
+  std::string bytes;
+  for (int i = from; i <= to; ++i) bytes += static_cast<char>(Pattern(i));
+  return bytes;
+}
+
+class SaveDialogTest : public FileDialogTest {};
+
+TEST_F(SaveDialogTest, TheRangeIsWrittenAsRawBytes) {
+  struct Case {
+    const char* start;
+    const char* end;
+    int from, to;
+  };
+  const Case cases[] = {
+      {"0", "7ff", 0x000, 0x7FF},  // four blocks of 512
+      {"10", "10", 0x010, 0x010},
+      {"100", "2FF", 0x100, 0x2FF},
+      {"7f0", "", 0x7F0, 0x7FF},   // an empty end is 0: refused, then retyped
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.start << "-" << c.end);
+    std::string keys = ToSaveAfterSnap + c.start + "<Enter>" + c.end + "<Enter>";
+    if (*c.end == '\0') keys += "x" + std::string(c.start) + "<Enter>7FF<Enter>";
+    const HeadlessRun run = RunWithBuffer(keys + "image.bin<Enter>", Pattern);
+    EXPECT_EQ(Get("IMAGE.BIN"), PatternBytes(c.from, c.to));
+    EXPECT_EQ(Listing(), "IMAGE.BIN ");
+    EXPECT_EQ(run.screens.back(), run.screens[0]) << "back in the File menu";
+    std::filesystem::remove("IMAGE.BIN");
+  }
+}
+
+TEST_F(SaveDialogTest, TheBoxAndItsFields) {
+  const HeadlessRun run = RunWithBuffer(ToSave + "<Snap>0<Enter>f<Enter><Snap>");
+  ASSERT_GE(run.screens.size(), 2u);
+  EXPECT_EQ(Columns(run.screens[0], 9, 28, 77),
+            "╔═════════════════ SAVE to FILE  ════════════════╗");
+  EXPECT_EQ(BoxText(run.screens[0]), " Start Address :| End Address   :|");
+  EXPECT_EQ(SnapshotAttr(run.attrs[0], 30, 10), 0x7B);
+  EXPECT_EQ(BoxText(run.screens[1]), " Start Address :   0| End Address   :   f| FILE NAME :");
+  EXPECT_EQ(SnapshotAttr(run.attrs[1], 48, 10), 0x7F);  // the typed digits in white
+  EXPECT_EQ(SnapshotAttr(run.attrs[1], 30, 12), 0x7E);  // the name prompt in yellow
+}
+
+TEST_F(SaveDialogTest, ARangeBeyondTheBufferOrBackwardsIsRefused) {
+  for (const char* range : {"20<Enter>10<Enter>", "100<Enter>800<Enter>", "800<Enter>900<Enter>"}) {
+    SCOPED_TRACE(range);
+    const HeadlessRun run = RunWithBuffer(ToSaveAfterSnap + range + "<Snap><Esc>", Pattern);
+    ASSERT_GE(run.screens.size(), 2u);
+    ASSERT_EQ(run.screens.size(), 3u);
+    EXPECT_EQ(Columns(run.screens[1], 12, 29, 58), " Range error press any key... ");
+    EXPECT_EQ(DialogBells(run), 3);
+    EXPECT_EQ(Listing(), "");
+    EXPECT_EQ(run.screens.back(), run.screens[0]) << "Esc closed the box";
+  }
+}
+
+TEST_F(SaveDialogTest, EscAtAnyFieldOrAnEmptyNameCreatesNoFile) {
+  for (const char* keys : {"<Esc>", "0<Enter><Esc>", "0<Enter>f<Enter><Esc>",
+                           "0<Enter>f<Enter><Enter>"}) {
+    SCOPED_TRACE(keys);
+    const HeadlessRun run =
+        RunWithBuffer(ToSaveAfterSnap + keys);
+    ASSERT_GE(run.screens.size(), 2u);
+    EXPECT_EQ(run.screens.back(), run.screens[0]) << "the File menu as it was";
+    EXPECT_EQ(Listing(), "");
+  }
+}
+
+TEST_F(SaveDialogTest, AnExistingFileIsOverwrittenOnlyWithY) {
+  const std::string keys = ToSave + "0<Enter>3<Enter>old.bin<Enter><Snap><Esc>q";
+  Put("old.bin", "keep this");
+  const HeadlessRun refused = RunWithBuffer(keys + "n", Pattern);
+  EXPECT_EQ(BoxText(refused.screens[0]), " \"OLD.BIN\" is exist Over write Y/N :||");
+  EXPECT_EQ(DialogBells(refused), 2) << "Esc and q ring the bell";
+  EXPECT_EQ(Get("old.bin"), "keep this");
+  EXPECT_EQ(Listing(), "old.bin ");
+
+  RunWithBuffer(keys + "y", Pattern);
+  EXPECT_EQ(Get("old.bin"), PatternBytes(0, 3));
+  EXPECT_EQ(Listing(), "old.bin ");
+}
+
+TEST_F(SaveDialogTest, ADiskFullDeviceGivesTheMessageAndTouchesNothingElse) {
+  const HeadlessRun run =
+      RunWithBuffer(ToSave + "0<Enter>7ff<Enter>/dev/full<Enter>y<Snap>", Pattern);
+  ASSERT_GE(run.screens.size(), 1u);
+  EXPECT_EQ(BoxText(run.screens[0]),
+            " Writing.../DEV/FULL|  Write Error or Disk Full|  Strike any key...");
+  EXPECT_EQ(DialogBells(run), 1);
+  EXPECT_EQ(std::filesystem::status("/dev/full").type(), std::filesystem::file_type::character);
+  for (const auto& entry : std::filesystem::directory_iterator("/dev"))
+    EXPECT_EQ(entry.path().filename().string().find("FULL"), std::string::npos);
+  EXPECT_EQ(Listing(), "");
+}
+
+TEST_F(SaveDialogTest, AFolderIsRefusedAndLeftAsItIs) {
+  std::filesystem::create_directory("dir");
+  const HeadlessRun run = RunWithBuffer(ToSave + "0<Enter>3<Enter>dir<Enter>y<Snap>n", Pattern);
+  EXPECT_EQ(BoxText(run.screens[0]), " \"DIR\" is exist Over write Y/N :||");
+  EXPECT_EQ(Listing(), "dir ");
+  EXPECT_EQ(Listing("dir"), "");
+}
+
+}  // namespace
