@@ -58,6 +58,19 @@ inline void FillPattern() {
   for (int i = 0; i < ScreenCells; ++i) cells[i] = PatternCell(i);
 }
 
+// The characters of screen columns column .. column + count - 1 of a snapshot row, which
+// holds UTF-8 glyphs.
+inline std::string SnapshotColumns(const std::string& row, int column, std::size_t count) {
+  std::size_t start = 0, seen = 0;
+  for (std::size_t i = 0; i <= row.size(); ++i) {
+    if (i < row.size() && (static_cast<unsigned char>(row[i]) & 0xC0) == 0x80) continue;
+    if (seen == static_cast<std::size_t>(column - 1)) start = i;
+    if (seen == column - 1 + count) return row.substr(start, i - start);
+    ++seen;
+  }
+  return row.substr(start);
+}
+
 class ScreenTest : public ::testing::Test {
  protected:
   void SetUp() override { Install(""); }

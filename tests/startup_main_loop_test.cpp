@@ -7,8 +7,11 @@
 #include "app/main_menu.h"
 #include "app/settings.h"
 #include "tests/headless_run.h"
+#include "tests/screen_fixture.h"
 
 namespace {
+
+using screen_test::SnapshotColumns;
 
 // What stands at the end of a script: the bar's item and mode, and one piece of text
 // expected on the screen at (column, row).
@@ -21,18 +24,6 @@ struct LoopCase {
   std::string text;
 };
 
-// The characters of screen columns column .. column + count - 1 of a snapshot row (UTF-8).
-std::string Columns(const std::string& row, int column, std::size_t count) {
-  std::size_t start = 0, seen = 0;
-  for (std::size_t i = 0; i <= row.size(); ++i) {
-    if (i < row.size() && (static_cast<unsigned char>(row[i]) & 0xC0) == 0x80) continue;
-    if (seen == static_cast<std::size_t>(column - 1)) start = i;
-    if (seen == column - 1 + count) return row.substr(start, i - start);
-    ++seen;
-  }
-  return row.substr(start);
-}
-
 class MainLoop : public ::testing::TestWithParam<LoopCase> {};
 
 TEST_P(MainLoop, WalksThroughThePullDowns) {
@@ -42,7 +33,7 @@ TEST_P(MainLoop, WalksThroughThePullDowns) {
   EXPECT_EQ(session.MainSelection, c.mainSelection);
   EXPECT_EQ(session.BarMove, c.barMove);
   const std::string row = SnapshotRow(run.screens.back(), c.row);
-  EXPECT_EQ(Columns(row, c.column, c.text.size()), c.text) << row;
+  EXPECT_EQ(SnapshotColumns(row, c.column, c.text.size()), c.text) << row;
 }
 
 const std::string BarHelp(int item) { return MainMenuHelp[item]; }

@@ -1,0 +1,142 @@
+// The Setup pull-down end to end on the simulated PC: the toggles step through their values
+// and show them in the labels, the port toggle follows the LPT table, and the menu is left
+// with the move the main loop expects.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/settings.h"
+#include "tests/headless_run.h"
+#include "tests/screen_fixture.h"
+
+namespace {
+
+using screen_test::SnapshotColumns;
+
+const std::string OpenSetup = "<Left><Left><Enter>";  // from Program over Quit to Setup
+
+// The label of Setup item `item` as a snapshot shows it (screen column 49, row item + 5).
+std::string SetupLabel(const std::string& screen, int item) {
+  return SnapshotColumns(SnapshotRow(screen, item + 5), 49, 15);
+}
+
+std::vector<std::string> PortLines(const std::vector<std::string>& trace) {
+  std::vector<std::string> lines;
+  for (const std::string& line : trace)
+    if (line.starts_with("out ") || line.starts_with("in ")) lines.push_back(line);
+  return lines;
+}
+
+struct PortCase {
+  const char* ports;
+  std::vector<std::string> labels;  // after each Enter on the port item
+  uint16_t base;                    // the port selected at the end
+};
+
+class SetupPorts : public ::testing::TestWithParam<PortCase> {};
+
+TEST_P(SetupPorts, ToggleFollowsTheLptTableAndSendsNothing) {
+  const PortCase& c = GetParam();
+  const std::vector<std::string> args = {"--sim", "--sim-ports", c.ports};
+  const HeadlessRun startup = RunHeadless("", args);
+  std::string keys = OpenSetup;
+  for (std::size_t i = 0; i < c.labels.size(); ++i) keys += "<Enter><Snap>";
+  const HeadlessRun run = RunHeadless(keys, args);
+  ASSERT_EQ(run.status, 3);
+  ASSERT_GE(run.screens.size(), c.labels.size());
+  for (std::size_t i = 0; i < c.labels.size(); ++i) {
+    EXPECT_EQ(SetupLabel(run.screens[i], 1), c.labels[i]) << "press " << i + 1;
+    EXPECT_EQ(SnapshotAttr(run.attrs[i], 49, 6), 0x4F) << "the port item stays highlighted";
+  }
+  EXPECT_EQ(settings.PortBase, c.base);
+  EXPECT_EQ(settings.StatusPort, c.base + 1);
+  EXPECT_EQ(settings.ControlPort, c.base + 2);
+  EXPECT_TRUE(session.AdapterPresent);
+  EXPECT_EQ(PortLines(run.trace), PortLines(startup.trace));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ports, SetupPorts,
+    ::testing::Values(
+        PortCase{"1", {" Port     LPT1 ", " Port     LPT1 "}, 0x378},
+        PortCase{"2", {" Port     LPT2 ", " Port     LPT1 ", " Port     LPT2 "}, 0x278},
+        PortCase{"3", {" Port     LPT2 ", " Port     LPT3 ", " Port     LPT1 ", " Port     LPT2 "},
+                 0x278}),
+    [](const auto& info) { return "Lpt" + std::string(info.param.ports); });
+
+struct ToggleCase {
+  const char* name;
+  std::string moveToItem;
+  int item;
+  std::vector<std::string> labels;  // after each Enter
+};
+
+class SetupToggles : public ::testing::TestWithParam<ToggleCase> {};
+
+TEST_P(SetupToggles, StepThroughTheirValues) {
+  const ToggleCase& c = GetParam();
+  std::string keys = OpenSetup + c.moveToItem;
+  for (std::size_t i = 0; i < c.labels.size(); ++i) keys += "<Enter><Snap>";
+  const HeadlessRun run = RunHeadless(keys);
+  ASSERT_GE(run.screens.size(), c.labels.size());
+  for (std::size_t i = 0; i < c.labels.size(); ++i)
+    EXPECT_EQ(SetupLabel(run.screens[i], c.item), c.labels[i]) << "press " << i + 1;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Items, SetupToggles,
+    ::testing::Values(
+        ToggleCase{"LoadMethod", "<Down>", 2,
+                   {" Load      Odd ", " Load     Even ", " Load      All ", " Load      Odd "}},
+        ToggleCase{"FileType", "<Down><Down>", 3,
+                   {" Motorola  Hex ", " File      Bin ", " Intel     Hex ", " Motorola  Hex "}},
+        ToggleCase{"DeviceType", "<Up><Up>", 4, {" Type   Z86E04 ", " Type   Z86E08 "}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(SetupSettings, TogglesSetTheSettingsTheyShow) {
+  // Load twice (Even), file type three times (Intel hex), device type once (Z86E04).
+  RunHeadless(OpenSetup + "<Down><Enter><Enter><Down><Enter><Enter><Enter><Down><Enter>");
+  EXPECT_EQ(settings.LoadMethod, 2);
+  EXPECT_EQ(settings.FileType, 'H');
+  EXPECT_EQ(settings.DeviceTop, 1023);
+  EXPECT_EQ(settings.EndDevice, 1023);
+  RunHeadless(OpenSetup + "<Down><Down><Enter><Enter>");
+  EXPECT_EQ(settings.FileType, 'B');
+}
+
+struct LeaveCase {
+  const char* name;
+  std::string keys;
+  uint16_t mainSelection;
+  int16_t barMove;
+};
+
+class SetupLeave : public ::testing::TestWithParam<LeaveCase> {};
+
+TEST_P(SetupLeave, GivesTheMoveAndRestoresTheScreen) {
+  const LeaveCase& c = GetParam();
+  const HeadlessRun run = RunHeadless("<Left><Left><Snap><Enter>" + c.keys);
+  ASSERT_EQ(run.status, 3);
+  EXPECT_EQ(session.MainSelection, c.mainSelection);
+  EXPECT_EQ(session.BarMove, c.barMove);
+  const std::string& before = run.screens.front();
+  const std::string& after = run.screens.back();
+  for (int row = 4; row <= 23; ++row) {
+    EXPECT_EQ(SnapshotRow(after, row), SnapshotRow(before, row)) << "row " << row;
+    for (int column = 1; column <= 80; ++column)
+      ASSERT_EQ(SnapshotAttr(run.attrs.back(), column, row), SnapshotAttr(run.attrs.front(), column, row))
+          << column << "," << row;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, SetupLeave,
+    ::testing::Values(LeaveCase{"Esc", "<Esc>", 4, 0},
+                      LeaveCase{"Exit", "<Down><Down><Down><Down><Enter>", 4, 0},
+                      LeaveCase{"ExitAfterWrapping", "<Up><Enter>", 4, 0},
+                      LeaveCase{"LeftToEdit", "<Left>", 3, -1},
+                      LeaveCase{"RightToQuit", "<Right>", 5, 1}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace

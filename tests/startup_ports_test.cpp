@@ -1,0 +1,73 @@
+// Start-up on PCs whose BIOS lists no LPT1: it starts on LPT2 when there is one, and with no
+// LPT1 and no LPT2 it touches no port at all and asks for the adapter at once.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "app/main_loop.h"
+#include "app/settings.h"
+#include "app/setup_menu.h"
+#include "platform/trace.h"
+#include "tests/headless_run.h"
+#include "tests/screen_fixture.h"
+
+namespace {
+
+using namespace screen_test;
+
+// A port with nothing plugged in.
+class EmptyPort final : public ParallelPortRegisters {
+ public:
+  void WriteData(uint8_t) override {}
+  void WriteControl(uint8_t) override {}
+  uint8_t ReadStatus() override { return 0x7F; }
+};
+
+class StartupPorts : public ScreenTest {
+ protected:
+  // Runs the program on a PC listing the ports whose base is not 0 until it ends or the
+  // keys are used up (status 3); returns its trace.
+  std::string Run(std::array<uint16_t, 3> bases, std::string keys, int expectedStatus) {
+    PcSetup setup;
+    for (int i = 0; i < 3; ++i) {
+      if (bases[i] == 0) continue;
+      setup.ports[i] = std::make_unique<EmptyPort>();
+      setup.portBase[i] = bases[i];
+    }
+    Install(std::move(keys), std::move(setup));
+    const std::string path = TemporaryPath("startup-trace");
+    OpenTrace(path);
+    int status = 0;  // returning from ProgramMain is the end through Quit
+    try {
+      ProgramMain();
+    } catch (const ProgramEnded& end) {
+      status = end.status;
+    }
+    EXPECT_EQ(status, expectedStatus);
+    CloseTrace();
+    std::string trace = ReadWholeFile(path);
+    std::remove(path.c_str());
+    return trace;
+  }
+};
+
+TEST_F(StartupPorts, WithoutLpt1StartsOnLpt2) {
+  const std::string trace = Run({0, 0x278, 0}, Esc, 0);
+  EXPECT_EQ(settings.PortBase, 0x278);
+  EXPECT_EQ(setupMenu.SetupMenuItems[PortItem].label, " Port     LPT2 ");
+  EXPECT_NE(trace.find("out 0278"), std::string::npos);
+  EXPECT_EQ(trace.find(" 000"), std::string::npos);  // nothing at I/O addresses 0 to 2
+  EXPECT_EQ(RowText(2, 1, 22), "Press enter to pass...");
+}
+
+TEST_F(StartupPorts, WithoutLpt1AndLpt2TouchesNoPortAndAsksAtOnce) {
+  const std::string trace = Run({0, 0, 0x3BC}, Enter + Left + Enter, 0);  // Quit too
+  EXPECT_EQ(settings.PortBase, 0);
+  EXPECT_FALSE(session.AdapterPresent);
+  EXPECT_EQ(trace.find("out "), std::string::npos) << trace;
+  EXPECT_EQ(trace.find("in "), std::string::npos) << trace;
+}
+
+}  // namespace
