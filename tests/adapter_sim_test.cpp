@@ -66,7 +66,9 @@ class AdapterOnSimulator : public testing::Test {
     settings.DeviceTop = static_cast<uint16_t>(sim->Chip().memory.size() - 1);
   }
   void TearDown() override {
-    if (sim) EXPECT_TRUE(sim->Faults().empty()) << sim->Faults().front();
+    if (sim) {
+      EXPECT_TRUE(sim->Faults().empty()) << sim->Faults().front();
+    }
   }
   static void FillPattern() {
     for (int i = 0; i < DataBufferSize; ++i) buffer.DataBuffer[i] = static_cast<uint8_t>(i * 7 + 3);
@@ -82,7 +84,10 @@ TEST_F(AdapterOnSimulator, IdentifiesTheSimulatedAdapterOnlyWhereItIs) {
   EXPECT_TRUE(identified);
   EXPECT_EQ(Shadows(), (std::vector<uint8_t>{0xFE, 0xE4, 0xEC, 0x7F, 0xFF}));
   EXPECT_EQ(sim->Latches()[4], 0x7F);  // the adapter holds what the shadows say
-  Start({.ports = 2, .adapterPort = 2});
+  SimOptions onLpt2;
+  onLpt2.ports = 2;
+  onLpt2.adapterPort = 2;
+  Start(onLpt2);
   EXPECT_FALSE(identified);  // LPT1 is a bare port
   SelectPort(0x278);
   EXPECT_TRUE(ReadAdapterId());
@@ -164,7 +169,9 @@ TEST_F(AdapterOnSimulator, WeakBytes) {
   struct Case { int pulses; int16_t result; int given; };
   for (const Case& c : {Case{3, 2048, 3}, Case{25, 2048, 25}, Case{0, 0x123, 25}}) {
     SCOPED_TRACE(c.pulses);
-    Start({.weak = {{0x123, c.pulses}}});
+    SimOptions weak;
+    weak.weak = {{0x123, c.pulses}};
+    Start(weak);
     FillPattern();
     EXPECT_EQ(ProgramRange(0, 2047, 0), c.result);
     const SimulatedChip& chip = sim->Chip();
