@@ -1,6 +1,8 @@
 // Blank check and Lock: the small boxes without a range.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "tests/device_fixture.h"
 
 namespace device_test {
@@ -13,6 +15,7 @@ struct BlankCase {
   int yellowCells;  // of the 16-cell track on screen row 9, columns 28-43; the rest stay blue
   std::string result;
   int bells;
+  friend void PrintTo(const BlankCase& c, std::ostream* os) { *os << c.name; }
 };
 
 Image ZeroAtStart() {
@@ -64,6 +67,7 @@ struct LockCase {
   int bells;
   int optionPulses;    // 200 ms waits
   std::string_view options;
+  friend void PrintTo(const LockCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class LockRun : public ::testing::TestWithParam<LockCase> {};

@@ -2,6 +2,8 @@
 // and what the chip holds afterwards.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "tests/device_fixture.h"
 
 namespace device_test {
@@ -23,6 +25,7 @@ struct ProgramCase {
   int bells;
   Image chipAfter;
   std::string_view options;
+  friend void PrintTo(const ProgramCase& c, std::ostream* os) { *os << c.name; }
 };
 
 // The chip after programming the whole pattern, and after a stop at 0123h (bytes before it

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <numeric>
+#include <ostream>
 
 #include "tests/device_fixture.h"
 
@@ -61,6 +62,7 @@ struct ReadCase {
   // buffer there tells where the bytes landed and what they left alone.
   std::string probeStart, probeEnd;
   unsigned probeSum;
+  friend void PrintTo(const ReadCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class ReadIntoBuffer : public ::testing::TestWithParam<ReadCase> {};
@@ -101,6 +103,7 @@ struct CompareCase {
   std::string start, end, bufferStart;                   // empty: as they start
   std::string result;                                    // row 8
   int bells;
+  friend void PrintTo(const CompareCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class CompareRun : public ::testing::TestWithParam<CompareCase> {};
