@@ -20,12 +20,13 @@ constexpr uint8_t Bell = 7;
 
 constexpr uint16_t LastPage = 0x700;
 constexpr uint16_t PageBytes = 256;
-constexpr uint16_t FirstColumn = 8;   // byte 0
-constexpr uint16_t LeftHalfEnd = 29;  // byte 7
+// Data-window columns of a byte's first digit, and of its character.
+constexpr uint16_t FirstColumn = 8;      // byte 0
+constexpr uint16_t LeftHalfEnd = 29;     // byte 7
 constexpr uint16_t RightHalfStart = 34;  // byte 8, after the "- " divider
-constexpr uint16_t LastColumn = 55;   // byte 15
+constexpr uint16_t LastColumn = 55;      // byte 15
 constexpr uint16_t LastRow = 16;
-constexpr int CharacterColumn = 61;   // window column of byte 0's character
+constexpr int CharacterColumn = 61;      // byte 0's character
 
 constexpr CursorShapeLines FoundCursor{1, 12};  // a tall block on the byte Alt-A found
 
