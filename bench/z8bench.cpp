@@ -2,12 +2,15 @@
 // how close each comes to the time its waits alone require, what processor time it takes,
 // and how wide the program pulses are on the real clock.
 //
-//   z8bench
+//   z8bench [--terminal]
 //
+// --terminal waits through the terminal backend (which draws the screen as the progress
+// cells come) instead of the headless one; it needs an 80 x 25 terminal.
 // Exit status 0 when every sequence gave the right result without a simulator fault (the
 // aims are reported, not enforced), 1 otherwise.
 #include <algorithm>
 #include <chrono>
+#include <cstdarg>
 #include <cstdio>
 #include <ctime>
 #include <memory>
@@ -23,6 +26,7 @@
 #include "bench/measuring_backend.h"
 #include "buffer/data_buffer.h"
 #include "platform/headless/headless_backend.h"
+#include "platform/terminal/terminal_backend.h"
 #include "sim/simulated_adapter.h"
 #include "sim/simulated_pc.h"
 
@@ -55,6 +59,17 @@ Measurement Measure(MeasuringBackend& backend, SimulatedAdapter& sim, Run run) {
   return m;
 }
 
+// The report is kept until the end: the terminal backend owns the screen while it runs.
+std::string report;
+void Print(const char* format, ...) {
+  char line[256];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(line, sizeof line, format, args);
+  va_end(args);
+  report += line;
+}
+
 // Value at fraction q of the sorted widths (nearest rank).
 int64_t Rank(const std::vector<int64_t>& sorted, double q) {
   const auto rank = static_cast<size_t>(q * sorted.size() + 0.999999);
@@ -64,17 +79,17 @@ int64_t Rank(const std::vector<int64_t>& sorted, double q) {
 bool Report(const char* name, const Measurement& m) {
   const double ratio = m.wallSeconds / m.waitSeconds;
   const double cpuShare = m.cpuSeconds / m.wallSeconds;
-  std::printf("%-12s %8.3f s %8.3f s %7.4f %8.3f s %6.1f %%", name, m.wallSeconds,
+  Print("%-12s %8.3f s %8.3f s %7.4f %8.3f s %6.1f %%", name, m.wallSeconds,
               m.waitSeconds, ratio, m.cpuSeconds, 100 * cpuShare);
   bool met = ratio <= 1.02 && cpuShare <= 0.25;
   if (m.pulses.empty()) {
-    std::printf("   %s\n", met ? "ok" : "MISSED");
+    Print("   %s\n", met ? "ok" : "MISSED");
     return met;
   }
   const int64_t min = m.pulses.front(), median = Rank(m.pulses, 0.5),
                 p99 = Rank(m.pulses, 0.99), max = m.pulses.back();
   met = met && min >= 1000 && p99 <= 1100;
-  std::printf("   %s\n%-12s pulses: %zu, min %.3f ms, median %.3f ms, p99 %.3f ms, max %.3f ms\n",
+  Print("   %s\n%-12s pulses: %zu, min %.3f ms, median %.3f ms, p99 %.3f ms, max %.3f ms\n",
               met ? "ok" : "MISSED", "", m.pulses.size(), min / 1000.0, median / 1000.0,
               p99 / 1000.0, max / 1000.0);
   return met;
@@ -82,7 +97,21 @@ bool Report(const char* name, const Measurement& m) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  const bool terminal = argc == 2 && std::string(argv[1]) == "--terminal";
+  if (argc > 2 || (argc == 2 && !terminal)) {
+    std::fprintf(stderr, "usage: z8bench [--terminal]\n");
+    return 2;
+  }
+  std::unique_ptr<Backend> waits = MakeHeadlessBackend({}, true);
+  if (terminal) {
+    std::string error;
+    waits = OpenTerminalBackend(error);
+    if (!waits) {
+      std::fprintf(stderr, "z8bench: %s\n", error.c_str());
+      return 1;
+    }
+  }
   ResetProgramState();
   SimulatedPc pc;
   std::string error;
@@ -91,7 +120,7 @@ int main() {
     return 1;
   }
   std::shared_ptr<SimulatedAdapter> sim = pc.adapter;
-  auto owned = std::make_unique<MeasuringBackend>(MakeHeadlessBackend({}, true));
+  auto owned = std::make_unique<MeasuringBackend>(std::move(waits));
   MeasuringBackend& backend = *owned;
   PcSetup setup;
   setup.backend = std::move(owned);
@@ -102,14 +131,16 @@ int main() {
   SelectPort(pc.portBase[0]);
   AdapterStartup();
   if (!ReadAdapterId()) {
+    InstallPc(PcSetup{});
     std::fprintf(stderr, "z8bench: the simulated adapter did not identify itself\n");
     return 1;
   }
   for (int i = 0; i < DataBufferSize; ++i) buffer.DataBuffer[i] = static_cast<uint8_t>(i * 37 + 11);
   const auto image = buffer.DataBuffer;
 
-  std::printf("Whole Z86E08 (2048 bytes) on the simulated adapter, real waits.\n");
-  std::printf("%-12s %10s %10s %7s %10s %8s   %s\n", "sequence", "wall", "waits", "ratio",
+  Print("Whole Z86E08 (2048 bytes), simulated adapter, real waits, %s backend.\n",
+        terminal ? "terminal" : "headless");
+  Print("%-12s %10s %10s %7s %10s %8s   %s\n", "sequence", "wall", "waits", "ratio",
               "cpu", "cpu/wall", "aims");
   bool right = true, met = true;
   BlankResult blank{};
@@ -128,9 +159,11 @@ int main() {
 
   const int faults = FaultCount(*sim);
   right &= faults == 0;
-  std::printf("aims: wall/waits <= 1.02, cpu/wall <= 25 %%, pulses >= 1.000 ms, p99 <= 1.100 ms"
+  Print("aims: wall/waits <= 1.02, cpu/wall <= 25 %%, pulses >= 1.000 ms, p99 <= 1.100 ms"
               " -> %s\n",
               met ? "all met" : "not all met");
-  std::printf("results: %s, %d simulator faults\n", right ? "right" : "WRONG", faults);
+  Print("results: %s, %d simulator faults\n", right ? "right" : "WRONG", faults);
+  InstallPc(PcSetup{});  // the backend goes: the terminal is restored
+  std::fputs(report.c_str(), stdout);
   return right ? 0 : 1;
 }
