@@ -3,13 +3,20 @@
 
 #include "adapter/lines.h"
 
+namespace {
+// Set while the stop runs: a failure inside it (a port that stopped answering) must not
+// start it again. Cleared however the stop is left, so a later run can stop again.
+bool stopping = false;
+struct StopGuard {
+  StopGuard() { stopping = true; }
+  ~StopGuard() { stopping = false; }
+};
+}  // namespace
+
 void AdapterEmergencyStop() {
-  // A failure inside the stop itself (a port that stopped answering) must not start it again.
-  static bool stopping = false;
   if (stopping) return;
-  stopping = true;
+  const StopGuard guard;
   SetVpp(false);
   SetSocketPower(false);
   SetVccLevel(5);
-  stopping = false;
 }
