@@ -77,8 +77,12 @@ class RecordingBackend final : public Backend {
 class RecordingPort final : public ParallelPortRegisters {
  public:
   explicit RecordingPort(Recorder& r) : recorder_(r) {}
-  void WriteData(uint8_t v) override { recorder_.Add({'o', Base, v}); }
+  void WriteData(uint8_t v) override {
+    if (onWrite) onWrite();
+    recorder_.Add({'o', Base, v});
+  }
   void WriteControl(uint8_t v) override {
+    if (onWrite) onWrite();
     control_ = v;
     recorder_.Add({'o', Base + 2, v});
   }
@@ -100,6 +104,7 @@ class RecordingPort final : public ParallelPortRegisters {
   std::deque<uint8_t> presented;
   std::deque<uint8_t> rawStatus;
   uint8_t idle = 0xFF;
+  void (*onWrite)() = nullptr;  // runs before each register write is recorded
 
  private:
   Recorder& recorder_;

@@ -141,5 +141,20 @@ TEST_F(AdapterStates, EmergencyStopTakesVppThenSupplyOff) {
   EXPECT_STEPS((Steps_{L(4, 0xB5), L(1, 0xFA), L(4, 0x35)}));
 }
 
+// A port that fails at the stop's first write, as a fatal error does: the platform's fatal
+// path asks for the stop again from inside it, and later the stop must still work.
+TEST_F(AdapterStates, EmergencyStopSurvivesAFailureInsideItself) {
+  adapter.LatchImage = {0, 0xF8, 0xE4, 0xE4, 0xB4, 0xFF};
+  port->onWrite = [] {
+    AdapterEmergencyStop();  // nested: returns at once
+    throw ProgramEnded{1};
+  };
+  EXPECT_THROW(AdapterEmergencyStop(), ProgramEnded);
+  EXPECT_TRUE(recorder.events.empty());
+  port->onWrite = nullptr;
+  AdapterEmergencyStop();
+  EXPECT_STEPS((Steps_{L(4, 0xB5), L(1, 0xFA), L(4, 0x35)}));
+}
+
 }  // namespace
 }  // namespace adapter_test
