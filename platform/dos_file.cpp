@@ -137,10 +137,9 @@ uint8_t DosCreate(std::string_view name, DosOutputFile& file) {
     return WriteSideCode(errno);
   }
   if (found.exists) {
-    // The replacement keeps the owner where allowed, and the permissions.
-    if (fchown(handle, found.info.st_uid, found.info.st_gid) != 0) {
-      // Not allowed to give the file away: it stays ours, with the same mode.
-    }
+    // The replacement keeps the owner where the system allows giving the file away, and
+    // always the permissions.
+    [[maybe_unused]] const int ownerKept = fchown(handle, found.info.st_uid, found.info.st_gid);
     fchmod(handle, found.info.st_mode & 07777);
   }
   file.handle = handle;
