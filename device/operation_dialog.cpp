@@ -15,7 +15,6 @@ namespace {
 constexpr int Black = 0, Blue = 1, Cyan = 3, Red = 4, LightGrey = 7, Yellow = 14, White = 15;
 constexpr uint16_t AddressItems = 3;
 constexpr uint16_t CheckSumRow = 4;
-constexpr uint16_t RuleRow = 5;
 constexpr std::string_view Rule = "===============================";
 constexpr size_t LabelLength = 26;
 
