@@ -46,12 +46,16 @@ std::vector<std::string> Lines(const std::string& text) {
 class TmuxPane {
  public:
   TmuxPane() : socket_("z8prog-test-" + std::to_string(getpid())) {}
-  ~TmuxPane() { Tmux("kill-server"); }
+  ~TmuxPane() {
+    Tmux("kill-server");
+    if (!socketPath_.empty()) std::remove(socketPath_.c_str());
+  }
 
   // Starts `command` in a detached session of `columns` x `rows`.
   void Start(const std::string& command, int columns, int rows) {
     Tmux("new-session -d -s z8 -x " + std::to_string(columns) + " -y " + std::to_string(rows) +
          " " + Quoted(command));
+    socketPath_ = Show("#{socket_path}");
   }
   std::string Tmux(const std::string& arguments) {
     return Output("tmux -L " + socket_ + " -f /dev/null " + arguments + " 2>/dev/null");
@@ -74,6 +78,7 @@ class TmuxPane {
 
  private:
   std::string socket_;
+  std::string socketPath_;
 };
 
 bool AnyLineHas(const std::vector<std::string>& screen, const std::string& text) {
