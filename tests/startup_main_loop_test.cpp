@@ -2,6 +2,7 @@
 // script stops where the program waits, so the bar's state and the screen can be read.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 #include "app/main_menu.h"
@@ -23,6 +24,8 @@ struct LoopCase {
   int column, row;
   std::string text;
 };
+
+void PrintTo(const LoopCase& c, std::ostream* os) { *os << c.name; }
 
 class MainLoop : public ::testing::TestWithParam<LoopCase> {};
 

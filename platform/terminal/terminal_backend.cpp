@@ -23,8 +23,11 @@
 
 namespace {
 
-// During a chip sequence the screen follows video memory at most this often.
+// During a chip sequence the screen follows video memory at most this often, and only in
+// waits of at least kDrawWaitMin: the 2 ms address clocks carry the drawing, the 1 ms program
+// pulses never do, so a pulse is not stretched by a redraw.
 constexpr auto kDrawInterval = std::chrono::milliseconds(30);
+constexpr uint16_t kDrawWaitMin = 2;
 
 bool TooSmall() { return COLS < ScreenColumns || LINES < ScreenRows; }
 
@@ -80,7 +83,7 @@ class TerminalBackend final : public Backend {
     const RealClock::time_point deadline =
         RealClock::now() + std::chrono::milliseconds(milliseconds);
     // A running chip sequence shows its progress marks as it goes.
-    if (RealClock::now() - lastDraw_ > kDrawInterval) DrawScreen();
+    if (milliseconds >= kDrawWaitMin && RealClock::now() - lastDraw_ > kDrawInterval) DrawScreen();
     WaitUntil(deadline);
   }
 
