@@ -11,6 +11,7 @@
 
 #include "app/program_state.h"
 #include "platform/backend.h"
+#include "platform/bios.h"
 #include "platform/console.h"
 #include "platform/program_end.h"
 #include "platform/video.h"
@@ -27,6 +28,7 @@ struct KeyLog {
   std::string keys;
   std::size_t next = 0;
   int bells = 0;
+  int readsWithCursorShown = 0;  // key waits while the cursor was visible
   bool UsedUp() const { return next == keys.size(); }
 };
 
@@ -34,6 +36,9 @@ class ScriptedBackend final : public Backend {
  public:
   explicit ScriptedBackend(KeyLog& log) : log_(log) {}
   uint8_t ReadKeyByte() override {
+    uint8_t start = 0, end = 0;
+    BiosGetCursorType(start, end);
+    if (start <= end) ++log_.readsWithCursorShown;
     if (log_.UsedUp()) throw ProgramEnded{3};
     return static_cast<uint8_t>(log_.keys[log_.next++]);
   }
@@ -79,7 +84,7 @@ class ScreenTest : public ::testing::Test {
   // A fresh PC (screen blank in 07h, whole-screen window) with `keys` to type.
   void Install(std::string keys, PcSetup setup = PcSetup{}) {
     ResetProgramState();
-    log_ = KeyLog{std::move(keys), 0, 0};
+    log_ = KeyLog{std::move(keys)};
     setup.backend = std::make_unique<ScriptedBackend>(log_);
     InstallPc(std::move(setup));
   }

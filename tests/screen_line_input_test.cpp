@@ -81,7 +81,8 @@ TEST_P(AskKeys, AnswerEchoAndBells) {
   EXPECT_EQ(answer, c.answer);
   EXPECT_EQ(CharAt(40, 7), c.shown);
   EXPECT_EQ(log_.bells, c.bells);
-  EXPECT_EQ(WhereX(), c.shown == ' ' ? 30 : 40);
+  EXPECT_EQ(WhereX(), c.shown == ' ' ? 30 : 40);  // back at the echo, or never moved
+  EXPECT_EQ(WhereY(), c.shown == ' ' ? 12 : 7);
   EXPECT_TRUE(log_.UsedUp());
 }
 

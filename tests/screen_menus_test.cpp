@@ -31,6 +31,7 @@ TEST_P(BarMenus, ChoosesTheRightItemReadingExactlyTheScript) {
   BarMenu(sel, 1, 3, MainMenuItems, MainMenuHelp, c.pulledDown);
   EXPECT_EQ(sel, c.chosen);
   EXPECT_TRUE(log_.UsedUp()) << "keys left unread";
+  EXPECT_EQ(log_.readsWithCursorShown, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -86,6 +87,19 @@ TEST_F(BarMenus, DrawsTheBarTheHighlightAndTheHelpLine) {
   EXPECT_EQ(end, 7);
 }
 
+// An item that opens at once reads no key and leaves the help line blank.
+TEST_F(BarMenus, OpeningAtOnceLeavesTheHelpLineBlank) {
+  FillPattern();
+  SetTextAttr(0x1E);
+  uint16_t sel = 4;
+  BarMenu(sel, 1, 3, MainMenuItems, MainMenuHelp, 1);
+  ASSERT_EQ(sel, 4);
+  EXPECT_EQ(RowText(24, 3, 76), std::string(76, ' '));
+  for (int column = 3; column <= 78; ++column) EXPECT_EQ(AttrAt(column, 24), 0x7E) << column;
+  EXPECT_EQ(Cell(79, 24), PatternCell(79, 24));
+  for (int column = 49; column <= 59; ++column) EXPECT_EQ(AttrAt(column, 3), 0x2F) << column;
+}
+
 // A pull-down of three items framed at window (5, 1)-(15, 5) of the work area; its labels
 // fill the frame's interior.
 MenuRecord SmallMenu(char remembered) {
@@ -105,6 +119,7 @@ struct PullDownCase {
   std::string keys;
   uint16_t sel;
   uint8_t key;
+  uint8_t selAttr;  // the last highlighted label afterwards: kept on Enter and Esc only
 };
 
 class PullDowns : public ScreenTest, public ::testing::WithParamInterface<PullDownCase> {
@@ -126,17 +141,23 @@ TEST_P(PullDowns, EndOnEnterEscLeftRightAndRememberTheItem) {
   EXPECT_EQ(key, c.key);
   EXPECT_EQ(items[0].label, std::string(1, static_cast<char>('0' + c.sel)));
   EXPECT_TRUE(log_.UsedUp());
+  for (int column = 7; column <= 15; ++column) EXPECT_EQ(AttrAt(column, c.sel + 5), c.selAttr);
+  EXPECT_EQ(log_.readsWithCursorShown, 0);
+  uint8_t start = 0, end = 0;
+  BiosGetCursorType(start, end);
+  EXPECT_EQ(start, 6);
+  EXPECT_EQ(end, 7);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Keys, PullDowns,
-    ::testing::Values(PullDownCase{"UpWrapsToLast", '1', Up + Enter, 3, 13},
-                      PullDownCase{"DownWrapsToFirst", '3', Down + Esc, 1, 27},
-                      PullDownCase{"EscKeepsTheRememberedItem", '3', Esc, 3, 27},
-                      PullDownCase{"Left", '2', Left, 2, 75},
-                      PullDownCase{"RightAfterMoving", '2', Down + Right, 3, 77},
-                      PullDownCase{"LettersKAndMDoNothing", '1', "KMx\b" + Esc, 1, 27},
-                      PullDownCase{"OtherExtendedKeysDoNothing", '2', F1 + Ext(71) + Enter, 2, 13}),
+    ::testing::Values(PullDownCase{"UpWrapsToLast", '1', Up + Enter, 3, 13, 0x4F},
+                      PullDownCase{"DownWrapsToFirst", '3', Down + Esc, 1, 27, 0x4F},
+                      PullDownCase{"EscKeepsTheRememberedItem", '3', Esc, 3, 27, 0x4F},
+                      PullDownCase{"Left", '2', Left, 2, 75, 0x70},
+                      PullDownCase{"RightAfterMoving", '2', Down + Right, 3, 77, 0x70},
+                      PullDownCase{"LettersKAndMDoNothing", '1', "KMx\b" + Esc, 1, 27, 0x4F},
+                      PullDownCase{"OtherExtendedKeysDoNothing", '2', F1 + Ext(71) + Enter, 2, 13, 0x4F}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(PullDowns, ReopensOnTheItemLastUsed) {
