@@ -16,7 +16,13 @@ struct StopGuard {
 void AdapterEmergencyStop() {
   if (stopping) return;
   const StopGuard guard;
+  // The closing order of the programming sequences: no 12 V line and no driven data line
+  // is left on the socket once its supply is off.
   SetVpp(false);
+  SetModeLine(5);
+  SetProgramLine(1);
+  DataDriveOff();
+  SetOptionLine(5);
   SetSocketPower(false);
   SetVccLevel(5);
 }

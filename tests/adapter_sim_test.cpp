@@ -191,7 +191,8 @@ TEST_F(AdapterOnSimulator, WeakBytes) {
   }
 }
 
-// A stop honoured at a wait inside a chip sequence, as the platform does on a signal.
+// A stop honoured at a wait inside a chip sequence, as the platform does on a signal: the
+// lines come back to the parked state, the programming voltage first.
 TEST_F(AdapterOnSimulator, EmergencyStopInsideASequenceTakesTheVoltagesOff) {
   struct Case { const char* name; void (*run)(); uint16_t waitMs; int nth; };
   const Case cases[] = {
@@ -214,9 +215,15 @@ TEST_F(AdapterOnSimulator, EmergencyStopInsideASequenceTakesTheVoltagesOff) {
       }
     };
     EXPECT_THROW(c.run(), ProgramEnded);
-    EXPECT_FALSE(sim->Lines().vppOn);
-    EXPECT_FALSE(sim->Lines().powered);
-    EXPECT_EQ(sim->Lines().supplyLevel, 5);
+    // Parked as after any sequence: nothing but 5 V lines and high levels on the socket.
+    const SocketLines& lines = sim->Lines();
+    EXPECT_FALSE(lines.vppOn);
+    EXPECT_FALSE(lines.powered);
+    EXPECT_EQ(lines.supplyLevel, 5);
+    EXPECT_EQ(lines.modeLine, 5);
+    EXPECT_EQ(lines.optionLine, 5);
+    EXPECT_TRUE(lines.programLineHigh);
+    EXPECT_FALSE(lines.dataDriveOn);
     EXPECT_FALSE(sim->Chip().protect);
   }
 }

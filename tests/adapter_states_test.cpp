@@ -134,11 +134,16 @@ TEST_F(AdapterStates, ShutdownClearsLatchOneBitSevenAndTurnsThePathsOff) {
   EXPECT_STEPS((Steps_{L(1, 0x7E), L(4, 0x7F), L(4, 0x7F)}));
 }
 
-TEST_F(AdapterStates, EmergencyStopTakesVppThenSupplyOff) {
+// The programming voltage off first, the supply last; the lines parked in between.
+const Steps_ StopFromAPulse = {L(4, 0xB5), L(3, 0xE4), L(4, 0xB7), L(1, 0xFC), L(4, 0xBF),
+                               L(1, 0xFC), L(3, 0xEC), L(1, 0xFE), L(4, 0x3F)};
+
+TEST_F(AdapterStates, EmergencyStopTakesVppOffAndParksTheLines) {
   // The lines as they stand during a program pulse.
   adapter.LatchImage = {0, 0xF8, 0xE4, 0xE4, 0xB4, 0xFF};
   AdapterEmergencyStop();
-  EXPECT_STEPS((Steps_{L(4, 0xB5), L(1, 0xFA), L(4, 0x35)}));
+  EXPECT_STEPS(StopFromAPulse);
+  EXPECT_EQ(Shadows(), (std::vector<uint8_t>{0xFE, 0xE4, 0xEC, 0x3F, 0xFF}));
 }
 
 // A port that fails at the stop's first write, as a fatal error does: the platform's fatal
@@ -153,7 +158,7 @@ TEST_F(AdapterStates, EmergencyStopSurvivesAFailureInsideItself) {
   EXPECT_TRUE(recorder.events.empty());
   port->onWrite = nullptr;
   AdapterEmergencyStop();
-  EXPECT_STEPS((Steps_{L(4, 0xB5), L(1, 0xFA), L(4, 0x35)}));
+  EXPECT_STEPS(StopFromAPulse);
 }
 
 }  // namespace
