@@ -6,9 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "app/main_loop.h"
 #include "app/main_menu.h"
+#include "app/program_state.h"
 #include "app/settings.h"
 #include "app/setup_menu.h"
+#include "platform/bios.h"
+#include "platform/console.h"
 #include "tests/headless_run.h"
 
 namespace {
@@ -171,6 +175,32 @@ TEST(StartupQuit, QuitShutsTheAdapterDownAndClearsTheScreen) {
     EXPECT_EQ(SnapshotRow(run.screens.back(), row), std::string(80, ' '));
     for (int column = 1; column <= 80; ++column) ASSERT_EQ(SnapshotAttr(run.attrs.back(), column, row), 0x07);
   }
+}
+
+// A PC that hands over a text attribute and a cursor shape of its own: Quit gives the
+// attribute back, the editor gets the shape, and the cursor is left as the bar left it.
+TEST(StartupQuit, KeepsTheAttributeAndCursorFoundAtStart) {
+  const HeadlessRun run = RunHeadlessProgram(
+      [] {
+        ResetProgramState();
+        SetTextAttr(0x1B);
+        BiosSetCursorType(0, 13);
+        ProgramMain();
+      },
+      "<Left><Enter>");
+  ASSERT_EQ(run.status, 0);
+  EXPECT_EQ(session.StartupCursor[0], 0);
+  EXPECT_EQ(session.StartupCursor[1], 13);
+  for (int row = 1; row <= 25; ++row) {
+    EXPECT_EQ(SnapshotRow(run.screens.back(), row), std::string(80, ' '));
+    for (int column = 1; column <= 80; ++column) ASSERT_EQ(SnapshotAttr(run.attrs.back(), column, row), 0x1B);
+  }
+  uint8_t start = 0, end = 0;
+  BiosGetCursorType(start, end);
+  EXPECT_EQ(start, 6);
+  EXPECT_EQ(end, 7);
+  EXPECT_EQ(WhereX(), 1);
+  EXPECT_EQ(WhereY(), 1);
 }
 
 }  // namespace
