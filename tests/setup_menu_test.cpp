@@ -105,6 +105,17 @@ TEST(SetupSettings, TogglesSetTheSettingsTheyShow) {
   EXPECT_EQ(settings.FileType, 'B');
 }
 
+// The menu's record lives for the run: reopened, it shows the item last used, highlighted,
+// and the label a toggle wrote.
+TEST(SetupSettings, ReopensOnTheLastItemWithItsNewLabel) {
+  const HeadlessRun run = RunHeadless(OpenSetup + "<Down><Enter><Esc><Enter>");
+  ASSERT_EQ(run.status, 3);
+  const std::string& screen = run.screens.back();
+  EXPECT_EQ(SetupLabel(screen, 2), " Load      Odd ");
+  EXPECT_EQ(SnapshotAttr(run.attrs.back(), 49, 7), 0x4F);
+  EXPECT_EQ(SnapshotAttr(run.attrs.back(), 49, 6), 0x70);
+}
+
 struct LeaveCase {
   const char* name;
   std::string keys;
