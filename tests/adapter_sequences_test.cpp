@@ -34,13 +34,6 @@ std::vector<int> Every(int first, int every, int count) {
   return v;
 }
 
-// The cells at the very end of the steps.
-int TrailingCells(const Steps_& steps) {
-  int n = 0;
-  for (auto it = steps.rbegin(); it != steps.rend() && *it == "cell"; ++it) ++n;
-  return n;
-}
-
 // Lines parked after identification, then the cursor at column 15 of row 1 (where the
 // program sequence puts it) so that only progress cells move it.
 class AdapterSequences : public AdapterTraceTest {
@@ -97,18 +90,21 @@ Steps_ Pulse(unsigned value) {
           L(4, 0xBC),  L(2, 0xE0), L(4, 0xBD), "read",   L(2, 0xE4), L(4, 0xBC)};
 }
 
+// Program mode from the parked state, up to the clear pulse; then the clock pulses that
+// position the counter, and the raise of the supply to level 6.
+const Steps_ ProgramPreamble = {L(4, 0x3F), L(1, 0xFC), L(4, 0x3F), L(4, 0x3F), L(1, 0xFC),
+                                L(2, 0xE4), L(3, 0xEC), L(4, 0x3D), L(4, 0x3C), L(1, 0xFC),
+                                L(3, 0xE4), L(2, 0xE6), L(2, 0xE4)};
+const Steps_ SupplyToSix = {L(4, 0xBC)};
+const Steps_ ProgramClosing = {L(4, 0xBD), L(3, 0xE4), L(4, 0xBF), L(1, 0xFC),
+                               L(1, 0xFC), L(3, 0xEC), L(1, 0xFE), L(4, 0x3F)};
+
 TEST_F(AdapterSequences, ProgramRangeOfOneByteThatMatchesAtOnce) {
   buffer.DataBuffer[0] = 0x5A;
   port->idle = 0x5A;
   EXPECT_EQ(ProgramRange(0, 0, 0), 2048);
-  EXPECT_STEPS(
-            Join({{L(4, 0x3F), L(1, 0xFC), L(4, 0x3F), L(4, 0x3F), L(1, 0xFC), L(2, 0xE4),
-                   L(3, 0xEC), L(4, 0x3D), L(4, 0x3C), L(1, 0xFC), L(3, 0xE4), L(2, 0xE6),
-                   L(2, 0xE4), L(4, 0xBC)},
-                  Pulse(0x5A), Pulse(0x5A), Clock,
-                  {L(4, 0xBD), L(3, 0xE4), L(4, 0xBF), L(1, 0xFC), L(1, 0xFC), L(3, 0xEC),
-                   L(1, 0xFE), L(4, 0x3F)},
-                  Repeat({"cell"}, 16)}));
+  EXPECT_STEPS(Join({ProgramPreamble, SupplyToSix, Pulse(0x5A), Pulse(0x5A), Clock,
+                     ProgramClosing, Repeat({"cell"}, 16)}));
   EXPECT_EQ(Shadows(), (std::vector<uint8_t>{0xFE, 0xE4, 0xEC, 0x3F, 0xFF}));
   // The cells stand from column 15 in yellow on light grey.
   const auto screen = VideoMemory(ColourTextSegment);
@@ -127,6 +123,8 @@ TEST_F(AdapterSequences, ProgramRangeStartsAtColumnFifteenOfTheCursorRow) {
   EXPECT_EQ(CellCharacter(screen[6 * 80 + 14]), ' ');
 }
 
+// The whole traffic of one byte at address 3: three clocks to reach it, its pulses, the
+// clock to the next address only when it was programmed, the closing, 16 filler cells.
 TEST_F(AdapterSequences, ProgramRangePulsesUntilTheByteMatchesOrGivesUp) {
   struct Case {
     const char* name;
@@ -146,10 +144,10 @@ TEST_F(AdapterSequences, ProgramRangePulsesUntilTheByteMatchesOrGivesUp) {
     port->presented = std::deque<uint8_t>(c.mismatches, 0xFF);
     port->idle = 0x00;
     EXPECT_EQ(ProgramRange(3, 3, 0), c.result);
-    const Steps_ steps = Steps();
-    EXPECT_EQ(CountOf(steps, "wait 1"), c.pulses);
-    EXPECT_EQ(CountOf(steps, "wait 2"), c.result == 2048 ? 4 : 3);  // 3 to reach address 3
-    EXPECT_EQ(TrailingCells(steps), 16);
+    const bool programmed = c.result == 2048;
+    EXPECT_STEPS(Join({ProgramPreamble, Repeat(Clock, 3), SupplyToSix,
+                       Repeat(Pulse(0x00), c.pulses), programmed ? Clock : Steps_{},
+                       ProgramClosing, Repeat({"cell"}, 16)}));
     EXPECT_EQ(Shadows(), (std::vector<uint8_t>{0xFE, 0xE4, 0xEC, 0x3F, 0xFF}));
   }
 }
