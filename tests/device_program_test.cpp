@@ -14,7 +14,9 @@ const std::vector<Fill> Pattern = {
     {"0", "7FF", "5A"}, {"100", "1FF", "A5"}, {"123", "123", "00"}, {"7FF", "7FF", "C3"}};
 
 // From the start: the buffer filled, the Program dialog open (on " Program").
-std::string OpenProgramDialog() { return FillThenDeviceMenu(Pattern) + DeviceItem(ProgramItem); }
+std::string OpenProgramDialog(const std::vector<Fill>& fills = Pattern) {
+  return FillThenDeviceMenu(fills) + DeviceItem(ProgramItem);
+}
 
 struct ProgramCase {
   const char* name;
@@ -25,6 +27,7 @@ struct ProgramCase {
   int bells;
   Image chipAfter;
   std::string_view options;
+  std::vector<Fill> fills = Pattern;  // the buffer
   friend void PrintTo(const ProgramCase& c, std::ostream* os) { *os << c.name; }
 };
 
@@ -42,6 +45,11 @@ Image NotBlankAtTop() {
   return chip;
 }
 
+// A 1024-byte chip under the Z86E08's range 0000-07FF: its address counter wraps, so the
+// 00h bytes of the upper half program over the 5Ah of the lower half (each reads back as
+// programmed) and the verify finds 00h at device address 0.
+const std::vector<Fill> LowerHalf5A = {{"0", "3FF", "5A"}};
+
 const std::string Blank = Padded("");
 
 class ProgramRun : public ::testing::TestWithParam<ProgramCase> {};
@@ -51,7 +59,7 @@ TEST_P(ProgramRun, ShowsEachStepAndLeavesTheChipAsReported) {
   ChipFile chip(c.chip);
   std::vector<std::string> args = WithChip(chip);
   for (const std::string& w : c.weak) args.insert(args.end(), {"--sim-weak", w});
-  const HeadlessRun run = RunDevice(OpenProgramDialog() + c.action, args);
+  const HeadlessRun run = RunDevice(OpenProgramDialog(c.fills) + c.action, args);
   ASSERT_EQ(run.status, 3);
   const std::string& screen = run.screens.back();
   for (int row = 9; row <= 12; ++row)
@@ -78,7 +86,15 @@ INSTANTIATE_TEST_SUITE_P(
                     {" Programming Ok...", " Verify Ok", "", ""}, 1, ProgrammedUpTo(0x800),
                     NoOptions},
         ProgramCase{"ProgramWeakByte", BlankImage(), {"123:0"}, "<Enter>",
-                    {" Programming error 0123", "", "", ""}, 2, ProgrammedUpTo(0x123), NoOptions}),
+                    {" Programming error 0123", "", "", ""}, 2, ProgrammedUpTo(0x123), NoOptions},
+        // A verify error has no bell of its own in " Program"; in Auto Program it has one and
+        // the protect option is left alone.
+        ProgramCase{"ProgramVerifyError", BlankImage(1024), {}, "<Enter>",
+                    {" Programming Ok...", " Verify  error at 0000", "", ""}, 1, Image(1024, 0),
+                    NoOptions, LowerHalf5A},
+        ProgramCase{"AutoProgramVerifyError", BlankImage(1024), {}, "<Up><Enter>",
+                    {" Blank check Ok...", " Programming Ok...", " Verify error at 0000", ""}, 1,
+                    Image(1024, 0), NoOptions, LowerHalf5A}),
     [](const auto& info) { return info.param.name; });
 
 TEST(DeviceProgram, ProgramKeepsItsCellsOnTheItemRowAndColoursTheResults) {
