@@ -78,19 +78,30 @@ TEST(FileMenu, LeavingMovesTheBar) {
   }
 }
 
+// Walking down the items: each one highlighted in turn with its own help line, which
+// covers the whole of the line before it.
 TEST(FileMenu, ShowsItemsAndHelp) {
-  const HeadlessRun run = RunHeadless(OpenFile + "<Down><Down><Down><Snap><Up><Snap>");
-  ASSERT_EQ(run.screens.size(), 3u);
+  const HeadlessRun run = RunHeadless(OpenFile + "<Snap><Down><Snap><Down><Snap><Down><Snap><Down><Snap>");
+  ASSERT_EQ(run.screens.size(), 6u);
   const char* labels[] = {"   Load   ", "   Save   ", "   Fill   ", "   Shell  ", "   Exit   "};
-  for (int item = 1; item <= 5; ++item) {
-    EXPECT_NE(SnapshotRow(run.screens[0], 5 + item).find(std::string("│") + labels[item - 1] + "│"),
-              std::string::npos);
-    EXPECT_EQ(ItemAttr(run.attrs[0], item), item == 4 ? Highlighted : Plain);
+  const std::string help[] = {
+      " : Load file from disk to buffer  ", " : Save data from buffer to disk  ",
+      " : Fill range of memory with byte ", " : Shell to DOS                   ",
+      " : Return to main menu            ",
+  };
+  for (int shown = 1; shown <= 5; ++shown) {
+    SCOPED_TRACE(shown);
+    const std::string& screen = run.screens[shown - 1];
+    const std::string& attrs = run.attrs[shown - 1];
+    for (int item = 1; item <= 5; ++item) {
+      // Screen columns 1 to 28: the work-area frame, then the menu's frame round the label.
+      const std::string row = "│" + std::string(15, ' ') + "│" + labels[item - 1] + "│";
+      EXPECT_EQ(SnapshotRow(screen, 5 + item).substr(0, row.size()), row);
+      EXPECT_EQ(ItemAttr(attrs, item), item == shown ? Highlighted : Plain);
+    }
+    // Row 24 begins with two 3-byte frame characters, so column 3 is byte 6.
+    EXPECT_EQ(SnapshotRow(screen, 24).substr(6, 34), help[shown - 1]);
   }
-  // Each help line covers the whole of a longer one. Row 24 begins with two 3-byte
-  // frame characters, so column 3 is byte 6.
-  EXPECT_EQ(SnapshotRow(run.screens[0], 24).substr(6, 34), " : Shell to DOS" + std::string(19, ' '));
-  EXPECT_EQ(SnapshotRow(run.screens[1], 24).substr(6, 34), " : Fill range of memory with byte ");
 }
 
 // The menu reopens on the item it was left on, within a run.
