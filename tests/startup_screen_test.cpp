@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <string>
 #include <vector>
 
+#include "adapter/latches.h"
+#include "adapter/lines.h"
 #include "app/main_loop.h"
 #include "app/main_menu.h"
 #include "app/program_state.h"
@@ -166,11 +169,28 @@ TEST(StartupSearch, NoAdapterEnterGoesOnWithoutIt) {
   EXPECT_EQ(SnapshotRow(screen, 3).substr(2, 9), " Program ");
 }
 
+// The latches as the adapter search leaves them, for a run of AdapterShutdown alone.
+std::array<uint8_t, 6> searchedLatches;
+
 TEST(StartupQuit, QuitShutsTheAdapterDownAndClearsTheScreen) {
   const HeadlessRun before = RunHeadless("");
+  searchedLatches = adapter.LatchImage;
+  const HeadlessRun shutdown = RunHeadlessProgram(
+      [] {
+        ResetProgramState();
+        SelectPort(BiosLptBase(1));
+        adapter.LatchImage = searchedLatches;
+        AdapterShutdown();
+      },
+      "");
   const HeadlessRun run = RunHeadless("<Left><Enter>");
   EXPECT_EQ(run.status, 0);
-  EXPECT_GT(PortLines(run.trace).size(), PortLines(before.trace).size());  // the shutdown
+  // Quit adds one shutdown to what the start-up sent, and nothing else.
+  std::vector<std::string> expected = PortLines(before.trace);
+  const std::vector<std::string> shutdownLines = PortLines(shutdown.trace);
+  ASSERT_FALSE(shutdownLines.empty());
+  expected.insert(expected.end(), shutdownLines.begin(), shutdownLines.end());
+  EXPECT_EQ(PortLines(run.trace), expected);
   for (int row = 1; row <= 25; ++row) {
     EXPECT_EQ(SnapshotRow(run.screens.back(), row), std::string(80, ' '));
     for (int column = 1; column <= 80; ++column) ASSERT_EQ(SnapshotAttr(run.attrs.back(), column, row), 0x07);
