@@ -34,15 +34,24 @@ namespace {
 
 using WallClock = std::chrono::steady_clock;
 
+// The waits a whole 2048-byte chip needs by the sequences' own timing, in milliseconds: the
+// physical limit. Every address costs its 2 ms clock; programming a byte that takes at its
+// first pulse adds that pulse and the extra one, 1 ms each.
+constexpr int ChipBytes = 2048;
+constexpr int ClockMs = 2, PulseMs = 1;
+constexpr int ReadPassMs = ChipBytes * ClockMs;
+constexpr int ProgramPassMs = ChipBytes * (2 * PulseMs + ClockMs);
+
 struct Measurement {
   double wallSeconds;
-  double waitSeconds;  // the waits the sequence asked for
+  double waitSeconds;   // the waits the sequence is required to make
+  int64_t askedMs;      // the waits it asked for; anything else is a wrong result
   double cpuSeconds;
   std::vector<int64_t> pulses;  // program-pulse widths, microseconds
 };
 
 template <typename Run>
-Measurement Measure(MeasuringBackend& backend, SimulatedAdapter& sim, Run run) {
+Measurement Measure(MeasuringBackend& backend, SimulatedAdapter& sim, int requiredMs, Run run) {
   sim.ClearPulseRecords();
   backend.ResetWaitSum();
   const std::clock_t cpu0 = std::clock();
@@ -50,8 +59,8 @@ Measurement Measure(MeasuringBackend& backend, SimulatedAdapter& sim, Run run) {
   run();
   const auto wall1 = WallClock::now();
   const std::clock_t cpu1 = std::clock();
-  Measurement m{std::chrono::duration<double>(wall1 - wall0).count(),
-                std::chrono::duration<double>(backend.WaitSum()).count(),
+  Measurement m{std::chrono::duration<double>(wall1 - wall0).count(), requiredMs / 1000.0,
+                std::chrono::duration_cast<std::chrono::milliseconds>(backend.WaitSum()).count(),
                 static_cast<double>(cpu1 - cpu0) / CLOCKS_PER_SEC,
                 {}};
   for (const PulseRecord& p : sim.ProgramPulses()) m.pulses.push_back(p.width.count());
@@ -145,16 +154,23 @@ int main(int argc, char** argv) {
   bool right = true, met = true;
   BlankResult blank{};
   int16_t programmed = 0, verified = 0;
-  met &= Report("BlankScan", Measure(backend, *sim, [&] { blank = BlankScan(); }));
-  right &= blank.blank && blank.next == 2048;
-  met &= Report("ProgramRange",
-                Measure(backend, *sim, [&] { programmed = ProgramRange(0, 2047, 0); }));
+  const auto run = [&](const char* name, int requiredMs, auto sequence) {
+    const Measurement m = Measure(backend, *sim, requiredMs, sequence);
+    met &= Report(name, m);
+    if (m.askedMs != requiredMs) {
+      Print("%-12s asked for %lld ms of waits, not %d ms\n", "", static_cast<long long>(m.askedMs),
+            requiredMs);
+      right = false;
+    }
+  };
+  run("BlankScan", ReadPassMs, [&] { blank = BlankScan(); });
+  right &= blank.blank && blank.next == ChipBytes;
+  run("ProgramRange", ProgramPassMs, [&] { programmed = ProgramRange(0, 2047, 0); });
   right &= programmed == 2048;
-  met &= Report("VerifyRange",
-                Measure(backend, *sim, [&] { verified = VerifyRange(0, 2047, 0); }));
+  run("VerifyRange", ReadPassMs, [&] { verified = VerifyRange(0, 2047, 0); });
   right &= verified == 2048;
   buffer.DataBuffer.fill(0);
-  met &= Report("ReadRange", Measure(backend, *sim, [&] { ReadRange(0, 2047, 0); }));
+  run("ReadRange", ReadPassMs, [&] { ReadRange(0, 2047, 0); });
   right &= buffer.DataBuffer == image;
 
   const int faults = FaultCount(*sim);
