@@ -119,7 +119,10 @@ TEST(HexEditor, ShowsBytesAndCharacters) {
   EXPECT_EQ(SnapshotRow(run.screens[1], 5),
             "│       0  1  2  3  4  5  6  7  - 8  9  A  B  C  D  E  F         ASCII         │");
   EXPECT_EQ(SnapshotRow(run.screens[1], 6), "│" + std::string(78, '-') + "│");
+  EXPECT_EQ(SnapshotRow(run.screens[1], 24),
+            "└─ Alt-A : Go to address  PgUp  PgDn  Home  End  ^Home  ^End   Esc   ←↑↓→     ─┘");
   EXPECT_EQ(SnapshotAttr(run.attrs[1], 3, 24), 0x7E);  // the key help on grey
+  EXPECT_EQ(SnapshotAttr(run.attrs[1], 78, 24), 0x7E);
 }
 
 TEST(HexEditor, PagesShowTheirIndexes) {
@@ -138,6 +141,10 @@ TEST(HexEditor, AddressBoxComesOff) {
   HeadlessRun run = RunHeadless(OpenEditor + "<Snap><Alt-A>23<Snap><Enter><Snap>");
   ASSERT_EQ(run.screens.size(), 4u);
   EXPECT_NE(SnapshotRow(run.screens[1], 12).find("│ ADDRESS : 23      │"), std::string::npos);
+  EXPECT_EQ(SnapshotAttr(run.attrs[1], 25, 11), 0x7F);  // frame: white on grey
+  EXPECT_EQ(SnapshotAttr(run.attrs[1], 27, 12), 0x7E);  // prompt: yellow on grey
+  EXPECT_EQ(SnapshotAttr(run.attrs[1], 47, 12), 0x03);  // shadow, right and below
+  EXPECT_EQ(SnapshotAttr(run.attrs[1], 25, 14), 0x03);
   EXPECT_EQ(run.screens[2], run.screens[0]);
   EXPECT_EQ(run.attrs[2], run.attrs[0]);
   // Elsewhere the new page paints over the box and its shadow.
