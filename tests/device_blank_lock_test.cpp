@@ -18,6 +18,15 @@ struct BlankCase {
   friend void PrintTo(const BlankCase& c, std::ostream* os) { *os << c.name; }
 };
 
+// Every cell of the drop shadow has a black background (its characters are kept).
+void ExpectShadow(const std::string& attrs, int right, int top, int bottom, int left) {
+  for (int row = top; row <= bottom; ++row)
+    for (int column = right; column <= right + 1; ++column)
+      EXPECT_EQ(SnapshotAttr(attrs, column, row) & 0x70, 0) << column << "," << row;
+  for (int column = left; column < right; ++column)
+    EXPECT_EQ(SnapshotAttr(attrs, column, bottom) & 0x70, 0) << column << "," << bottom;
+}
+
 Image ZeroAtStart() {
   Image chip = BlankImage();
   chip[0] = 0x00;
@@ -35,6 +44,9 @@ TEST_P(BlankCheckRun, ScansTheWholeDevice) {
   const std::string& attrs = run.attrs.back();
   EXPECT_EQ(ScreenText(screen, 25, 7, 22), "┌────────────────────┐");
   EXPECT_EQ(ScreenText(screen, 25, 11, 22), "└────────────────────┘");
+  EXPECT_EQ(SnapshotAttr(attrs, 25, 7), WhiteOnGrey);
+  EXPECT_EQ(SnapshotAttr(attrs, 46, 11), WhiteOnGrey);
+  ExpectShadow(attrs, 47, 8, 12, 26);
   EXPECT_EQ(CountProgressCells(screen, 9), 16);
   for (int column = 28; column <= 43; ++column) {
     EXPECT_EQ(ScreenText(screen, column, 9, 1), ProgressGlyph) << column;
@@ -81,14 +93,23 @@ TEST_P(LockRun, ProgramsTheOptionAnsweredAndRestoresTheScreen) {
   if (c.ready) {
     ASSERT_EQ(run.screens.size(), 2u);
     const std::string& box = run.screens[0];
+    const std::string& attrs = run.attrs[0];
     EXPECT_EQ(ScreenText(box, 21, 9, 29), "┌───────────────────────────┐");
+    EXPECT_EQ(ScreenText(box, 21, 13, 29), "└───────────────────────────┘");
+    EXPECT_EQ(SnapshotAttr(attrs, 21, 9), YellowOnGrey);
+    EXPECT_EQ(SnapshotAttr(attrs, 49, 13), YellowOnGrey);
+    ExpectShadow(attrs, 50, 10, 14, 22);
     EXPECT_EQ(ScreenText(box, 23, 10, 24), "1=Protect 2=Low niose : ");
-    EXPECT_EQ(SnapshotAttr(run.attrs[0], 23, 10), RedOnGrey);
-    EXPECT_EQ(SnapshotAttr(run.attrs[0], 24, 10), BlackOnGrey);
-    EXPECT_EQ(SnapshotAttr(run.attrs[0], 33, 10), RedOnGrey);
+    // "1" and "2" red, the words black.
+    for (int column = 23; column <= 46; ++column)
+      EXPECT_EQ(SnapshotAttr(attrs, column, 10), column == 23 || column == 33 ? RedOnGrey : BlackOnGrey)
+          << column;
     EXPECT_EQ(ScreenText(box, 47, 10, 1), c.echo);
+    if (c.echo != " ") {
+      EXPECT_EQ(SnapshotAttr(attrs, 47, 10), WhiteOnGrey);
+    }
     EXPECT_EQ(ScreenText(box, 23, 11, 8), "Ready...");
-    EXPECT_EQ(SnapshotAttr(run.attrs[0], 23, 11), WhiteOnGrey);
+    EXPECT_EQ(SnapshotAttr(attrs, 23, 11), WhiteOnGrey);
   }
   EXPECT_EQ(run.screens.back(), MenuOnLock());
   EXPECT_EQ(CountLines(run.trace, "bell"), c.bells);

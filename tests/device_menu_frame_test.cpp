@@ -70,6 +70,9 @@ TEST_P(OperationFrame, DrawsTheBoxItemsAndChecksum) {
   EXPECT_EQ(ScreenText(screen, 21, 8, 33), "╔" + Repeat("═", 9) + c.title + Repeat("═", 9) + "╗");
   EXPECT_EQ(SnapshotAttr(attrs, 31, 8), YellowOnCyan);
   EXPECT_EQ(ScreenText(screen, 21, c.bottom, 33), "╚" + Repeat("═", 31) + "╝");
+  // The white frame is drawn before the box is shaded light grey.
+  EXPECT_EQ(SnapshotAttr(attrs, 21, 8), WhiteOnGrey);
+  EXPECT_EQ(SnapshotAttr(attrs, 53, c.bottom), WhiteOnGrey);
   for (int row = 9; row < c.bottom; ++row) {
     EXPECT_EQ(ScreenText(screen, 21, row, 1), "║") << row;
     EXPECT_EQ(ScreenText(screen, 53, row, 1), "║") << row;
