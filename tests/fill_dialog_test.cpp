@@ -94,6 +94,11 @@ TEST(FillDialog, DrawsItsBoxAndTheRangeError) {
     EXPECT_NE(row.find(lines[i]), std::string::npos) << row;
   }
   EXPECT_EQ(SnapshotAttr(attrs, 35, 12), 0x7E);  // yellow on grey
+
+  // A range that holds asks for the byte on the same row.
+  const HeadlessRun data = RunHeadless(OpenFill + "1<Enter>2<Enter>");
+  const std::string row = SnapshotRow(data.screens.back(), 12);
+  EXPECT_NE(row.find("║ Data     : " + std::string(21, ' ') + "║"), std::string::npos) << row;
 }
 
 // Esc at each prompt and at the range-error pause takes the box off: the File menu stands
