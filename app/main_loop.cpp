@@ -34,13 +34,18 @@ enum MainItem : uint16_t { ProgramItem = 1, FileItem, EditItem, SetupItem };
 // port at all: the adapter is never touched and the insert prompt comes at once.
 bool PortSelected() { return settings.PortBase != 0; }
 
+// The port moves to LPT2 (base not 0), and the Setup menu's port label says so.
+void SelectLpt2(uint16_t lpt2) {
+  SelectPort(lpt2);
+  setupMenu.SetupMenuItems[PortItem].label = Text(PortLabels[2]);
+}
+
 // LPT1 when the BIOS lists it; without LPT1 the start-up goes to LPT2 if there is one.
 void SelectStartPort() {
   if (const uint16_t lpt1 = BiosLptBase(1); lpt1 != 0) {
     SelectPort(lpt1);
   } else if (const uint16_t lpt2 = BiosLptBase(2); lpt2 != 0) {
-    SelectPort(lpt2);
-    setupMenu.SetupMenuItems[PortItem].label = Text(PortLabels[2]);
+    SelectLpt2(lpt2);
   }
 }
 
@@ -49,10 +54,7 @@ void SelectStartPort() {
 bool SearchAdapter() {
   if (!PortSelected()) return false;
   if (!ReadAdapterId()) {
-    if (const uint16_t lpt2 = BiosLptBase(2); lpt2 != 0) {
-      SelectPort(lpt2);
-      setupMenu.SetupMenuItems[PortItem].label = Text(PortLabels[2]);
-    }
+    if (const uint16_t lpt2 = BiosLptBase(2); lpt2 != 0) SelectLpt2(lpt2);
   }
   return ReadAdapterId();
 }
