@@ -4,12 +4,12 @@
 #include "app/settings.h"
 #include "device/device_dialogs.h"
 #include "device/device_keys.h"
+#include "device/text_colours.h"
 #include "platform/console.h"
 #include "screen/hex_text.h"
 #include "screen/primitives.h"
 
 namespace {
-constexpr int Black = 0, Blue = 1, LightGrey = 7, Yellow = 14, White = 15;
 constexpr int TrackCells = 16;  // a 2048-byte device fills them all, a 1024-byte one half
 }  // namespace
 

@@ -6,12 +6,12 @@
 #include "device/device_keys.h"
 #include "device/device_records.h"
 #include "device/operation_dialog.h"
+#include "device/text_colours.h"
 #include "platform/console.h"
 #include "screen/hex_text.h"
 
 namespace {
 
-constexpr int Black = 0, Yellow = 14, White = 15;
 constexpr uint16_t ItemRow = 6;
 
 void StartCompare(uint16_t) {

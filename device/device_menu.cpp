@@ -6,6 +6,7 @@
 #include "device/device_dialogs.h"
 #include "device/device_keys.h"
 #include "device/device_records.h"
+#include "device/text_colours.h"
 #include "platform/console.h"
 #include "screen/primitives.h"
 
@@ -52,5 +53,5 @@ void DeviceMenu(int16_t& move) {
   } while (key == KeyEnter);
   move = key == ScanLeft ? MoveAfterLeft : key == ScanRight ? MoveAfterRight : 0;
   RestoreRegion(1, 5, 17, 14, area);
-  SetTextBackground(1);
+  SetTextBackground(Blue);
 }

@@ -4,13 +4,12 @@
 #include "app/settings.h"
 #include "device/device_dialogs.h"
 #include "device/device_keys.h"
+#include "device/text_colours.h"
 #include "platform/console.h"
 #include "screen/line_input.h"
 #include "screen/primitives.h"
 
 namespace {
-
-constexpr int Black = 0, Red = 4, LightGrey = 7, Yellow = 14, White = 15;
 
 // "1=Protect 2=Low niose : " from column 23 of row 10; the answer goes to column 47.
 void WriteQuestion() {

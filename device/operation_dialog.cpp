@@ -5,6 +5,7 @@
 #include "app/settings.h"
 #include "buffer/data_buffer.h"
 #include "device/device_keys.h"
+#include "device/text_colours.h"
 #include "platform/console.h"
 #include "screen/hex_text.h"
 #include "screen/line_input.h"
@@ -12,7 +13,6 @@
 
 namespace {
 
-constexpr int Black = 0, Blue = 1, Cyan = 3, Red = 4, LightGrey = 7, Yellow = 14, White = 15;
 constexpr uint16_t AddressItems = 3;
 constexpr uint16_t CheckSumRow = 4;
 constexpr std::string_view Rule = "===============================";

@@ -10,13 +10,13 @@
 #include "device/device_keys.h"
 #include "device/device_records.h"
 #include "device/operation_dialog.h"
+#include "device/text_colours.h"
 #include "platform/console.h"
 #include "screen/hex_text.h"
 #include "screen/primitives.h"
 
 namespace {
 
-constexpr int Red = 4, Yellow = 14, White = 15;
 constexpr uint16_t AutoProgramItem = 4;
 constexpr uint16_t ResultRow = 9;  // first row of the results
 constexpr uint16_t RangeErrorColumn = 15;

@@ -10,11 +10,11 @@
 #include "device/device_keys.h"
 #include "device/device_records.h"
 #include "device/operation_dialog.h"
+#include "device/text_colours.h"
 #include "platform/console.h"
 
 namespace {
 
-constexpr int Black = 0, Yellow = 14, White = 15;
 constexpr uint16_t ItemRow = 6;
 constexpr uint16_t CheckSumRow = 4;
 
