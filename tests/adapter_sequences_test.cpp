@@ -34,6 +34,12 @@ std::vector<int> Every(int first, int every, int count) {
   return v;
 }
 
+// `cells` followed by `filler` cells that came after `at` steps.
+std::vector<int> Filled(std::vector<int> cells, int filler, int at) {
+  cells.insert(cells.end(), filler, at);
+  return cells;
+}
+
 // Lines parked after identification, then the cursor at column 15 of row 1 (where the
 // program sequence puts it) so that only progress cells move it.
 class AdapterSequences : public AdapterTraceTest {
@@ -203,6 +209,15 @@ TEST_F(AdapterSequences, ProgressCellsFallWhereTheCountsSay) {
        "read", std::vector<int>(15, 48)},
       {"program beyond the buffer", [] { EXPECT_EQ(ProgramRange(0, 2048, 0), 0); }, "wait 1",
        std::vector<int>(16, 0)},
+      // 16 bytes are one step; from 17 the step is a sixteenth, rounded up by 2 for the reads
+      // only: 30 bytes give a cell every 3 bytes when read, every 2 when programmed.
+      {"read 16", [] { ReadRange(0, 15, 0); }, "read", std::vector<int>(15, 16)},
+      {"read 17", [] { ReadRange(0, 16, 0); }, "read", Filled(Every(2, 2, 8), 7, 17)},
+      {"read 30", [] { ReadRange(0, 29, 0); }, "read", Filled(Every(3, 3, 10), 5, 30)},
+      {"verify 30", [] { VerifyRange(0, 29, 0); }, "read",
+       Filled(Every(4, 3, 9), 6, 30)},
+      {"program 30", [] { ProgramRange(0, 29, 0); }, "wait 2",
+       Filled(Every(2, 2, 15), 1, 30)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
