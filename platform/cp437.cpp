@@ -25,10 +25,6 @@ constexpr std::array<char32_t, 129> HighGlyphs = {
 static_assert(HighGlyphs[0xB3 - 127] == U'│' && HighGlyphs[0xC4 - 127] == U'─' &&
               HighGlyphs[0xFE - 127] == U'■');
 
-// Guards against a glyph dropped from or added to the rows above.
-static_assert(HighGlyphs[0xB3 - 127] == U'│' && HighGlyphs[0xC4 - 127] == U'─' &&
-              HighGlyphs[0xFE - 127] == U'■');
-
 }  // namespace
 
 char32_t Cp437ToUnicode(uint8_t code) {
