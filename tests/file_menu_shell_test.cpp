@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -100,10 +102,24 @@ bool ShellRanCommands(bool nullInput) {
   return ran;
 }
 
-// A headless run's shell reads the null device, so it never takes the key script or any
-// other input of the program; a terminal run's shell reads the program's input.
-TEST(UserShell, HeadlessShellReadsTheNullDevice) {
-  if (!ShellRanCommands(false)) GTEST_SKIP() << "the login shell takes no commands from its input";
+// The shell is the login shell of the password database, whatever SHELL names. A headless
+// run's shell reads the null device, so it never takes the key script or any other input of
+// the program; a terminal run's shell reads the program's input.
+TEST(UserShell, LoginShellReadingTheNullDeviceWhenHeadless) {
+  const std::string script = TemporaryPath("not-the-shell");
+  const std::string scriptRan = TemporaryPath("not-the-shell-ran");
+  WriteWholeFile(script, "#!/bin/sh\necho ran > '" + scriptRan + "'\n");
+  chmod(script.c_str(), 0700);
+  const char* shell = std::getenv("SHELL");
+  const std::string savedShell = shell != nullptr ? shell : "";
+  setenv("SHELL", script.c_str(), 1);
+  const bool ran = ShellRanCommands(false);
+  if (shell != nullptr) setenv("SHELL", savedShell.c_str(), 1); else unsetenv("SHELL");
+  EXPECT_NE(access(scriptRan.c_str(), F_OK), 0) << "the shell was taken from SHELL";
+  unlink(scriptRan.c_str());
+  unlink(script.c_str());
+
+  if (!ran) GTEST_SKIP() << "the login shell takes no commands from its input";
   EXPECT_FALSE(ShellRanCommands(true));
 }
 
