@@ -154,6 +154,7 @@ TEST(EditAddress, TypedDigitsSetTheValueForEveryDialogAndTheChecksumFollows) {
     EXPECT_EQ(DialogRow(shown, 3), " Start Buffer             0000 ");
     EXPECT_EQ(DialogRow(shown, 4), Padded(" Check Sum                07EE"));
   }
+  EXPECT_EQ(SnapshotAttr(run.attrs[1], 23, 12), BlackOnGrey);  // not in the entry's yellow
   EXPECT_EQ(DialogRow(run.screens[2], 7), Padded(" Program"));  // Program opens on " Program"
   // A start above the end sums nothing.
   EXPECT_EQ(DialogRow(run.screens[3], 2), " End Device               0011 ");

@@ -49,6 +49,7 @@ TEST(DeviceRead, WholeChipFillsTheBufferAndComparesEqual) {
   EXPECT_EQ(DialogRow(shown, 9), Padded(" Read Ok..."));
   EXPECT_EQ(SnapshotAttr(run.attrs[0], 23, 17), WhiteOnGrey);
   EXPECT_EQ(DialogRow(shown, 4), CheckSumRow(Sum(PatternImage(), 0, 0x7FF)));
+  EXPECT_EQ(SnapshotAttr(run.attrs[0], 23, 12), BlackOnGrey);  // not in the white of the result
   EXPECT_EQ(DialogRow(run.screens[1], 8), Padded(" Compare ok..."));
   EXPECT_EQ(CountLines(run.trace, "bell"), 1);  // " Read Ok..." only
   EXPECT_EQ(chip.Memory(), PatternImage());
