@@ -37,6 +37,11 @@ void BuildAddressText(MenuItem& item, uint16_t value) {
   item.label = item.label.substr(0, LabelLength) + WordToHex(value) + " ";
 }
 
+void WriteCheckSumLine() {
+  WriteText(" Check Sum                ");
+  WriteText(WordToHex(buffer.CheckSum));
+}
+
 void DrawBox(const OperationDialog& dialog) {
   const uint16_t bottom = dialog.boxBottom;
   PaintBlock(20, 8, 52, bottom, Black);
@@ -70,10 +75,7 @@ void EnterOnAddressItem(MenuRecord& items, uint16_t item) {
   EditAddress(value);
   BuildAddressText(items[item], value);
   SumBuffer(settings.StartDevice, settings.EndDevice);
-  GotoXY(1, CheckSumRow);
-  SetTextColor(Black);
-  WriteCheckSumLine();
-  WriteLineEnd();
+  RewriteCheckSumLine();
 }
 
 }  // namespace
@@ -154,9 +156,11 @@ void SumBuffer(uint16_t first, uint16_t last) {
   buffer.CheckSum = sum;
 }
 
-void WriteCheckSumLine() {
-  WriteText(" Check Sum                ");
-  WriteText(WordToHex(buffer.CheckSum));
+void RewriteCheckSumLine() {
+  GotoXY(1, CheckSumRow);
+  SetTextColor(Black);
+  WriteCheckSumLine();
+  WriteLineEnd();
 }
 
 bool RangeAccepted(BufferSide side) {

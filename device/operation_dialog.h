@@ -32,8 +32,9 @@ void EditAddress(uint16_t& value);
 // are device addresses; nothing past index 2047 is read.
 void SumBuffer(uint16_t first, uint16_t last);
 
-// " Check Sum                " + the four digits of CheckSum (30 characters) at the cursor.
-void WriteCheckSumLine();
+// The checksum line anew after CheckSum changed: " Check Sum                " + the four
+// digits of CheckSum (30 characters) in black at column 1 of row 4, then a line break.
+void RewriteCheckSumLine();
 
 // How an action treats a range whose buffer side would pass index 2047: refused (Compare,
 // Program, Auto Program take every byte of the range from the buffer), or cut there (Read

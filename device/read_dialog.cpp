@@ -16,7 +16,6 @@
 namespace {
 
 constexpr uint16_t ItemRow = 6;
-constexpr uint16_t CheckSumRow = 4;
 
 // The last device address whose byte still lands in the buffer (the range rule has made sure
 // that StartBuffer <= 2047). Cutting the end here reads exactly the bytes the sequence would
@@ -42,10 +41,7 @@ void StartReading(uint16_t) {
     GotoXY(1, cleanUpRow);
     WriteText(" Read Ok...");
     WriteChar(BellCharacter);
-    GotoXY(1, CheckSumRow);
-    SetTextColor(Black);
-    WriteCheckSumLine();
-    WriteLineEnd();
+    RewriteCheckSumLine();
   }
   WaitForKey();
   GotoXY(1, cleanUpRow);
