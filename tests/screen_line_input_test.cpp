@@ -24,11 +24,13 @@ class InputLines : public ScreenTest, public ::testing::WithParamInterface<Input
 TEST_P(InputLines, StoreEchoAndRefuseKeys) {
   const InputCase& c = GetParam();
   GotoXY(5, 10);
+  SetTextAttr(0x3E);
   Type(c.keys);
   Text s = "old";
   InputLine(s, c.maxLen);
   EXPECT_EQ(s, c.text);
   EXPECT_EQ(RowText(10, 5, 8), c.shown);
+  EXPECT_EQ(AttrAt(5, 10), c.shown[0] == ' ' ? 0x07 : 0x3E);  // echoed in the current colours
   EXPECT_EQ(log_.bells, c.bells);
   EXPECT_TRUE(log_.UsedUp());
 }
@@ -75,11 +77,13 @@ TEST_P(AskKeys, AnswerEchoAndBells) {
   allowed.set('N').set('Y');
   if (c.escAllowed) allowed.set(27);
   GotoXY(30, 12);
+  SetTextAttr(0x3E);
   Type(c.keys);
   uint8_t answer = 0;
   AskKey(answer, allowed, 40, 7);
   EXPECT_EQ(answer, c.answer);
   EXPECT_EQ(CharAt(40, 7), c.shown);
+  EXPECT_EQ(AttrAt(40, 7), c.shown == ' ' ? 0x07 : 0x3E);
   EXPECT_EQ(log_.bells, c.bells);
   EXPECT_EQ(WhereX(), c.shown == ' ' ? 30 : 40);  // back at the echo, or never moved
   EXPECT_EQ(WhereY(), c.shown == ' ' ? 12 : 7);
