@@ -1,23 +1,16 @@
 #include "platform/headless/headless_backend.h"
 
-#include <thread>
-
 #include "platform/headless/snapshots.h"
 #include "platform/program_end.h"
+#include "platform/real_wait.h"
 #include "platform/shell.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-// The last stretch of a real wait is spun, not slept: a sleep may overshoot by the
-// scheduler's wake-up latency, and a wait must never be shorter than asked.
-constexpr auto SpinStretch = std::chrono::microseconds(200);
-
 class HeadlessBackend final : public Backend {
  public:
   HeadlessBackend(std::vector<ScriptStep> script, bool realTime)
-      : script_(std::move(script)), realTime_(realTime), origin_(Clock::now()) {}
+      : script_(std::move(script)), realTime_(realTime), origin_(RealClock::now()) {}
 
   uint8_t ReadKeyByte() override {
     while (next_ < script_.size() && script_[next_].snapshot) {
@@ -34,15 +27,12 @@ class HeadlessBackend final : public Backend {
       virtualNow_ += std::chrono::milliseconds(milliseconds);
       return;
     }
-    const auto deadline = Clock::now() + std::chrono::milliseconds(milliseconds);
-    if (deadline - Clock::now() > SpinStretch) std::this_thread::sleep_until(deadline - SpinStretch);
-    while (Clock::now() < deadline) {
-    }
+    WaitUntil(RealClock::now() + std::chrono::milliseconds(milliseconds));
   }
 
   Microseconds Now() override {
     if (!realTime_) return virtualNow_;
-    return std::chrono::duration_cast<Microseconds>(Clock::now() - origin_);
+    return std::chrono::duration_cast<Microseconds>(RealClock::now() - origin_);
   }
 
   void Bell() override {}
@@ -53,7 +43,7 @@ class HeadlessBackend final : public Backend {
   std::vector<ScriptStep> script_;
   size_t next_ = 0;
   bool realTime_;
-  Clock::time_point origin_;
+  RealClock::time_point origin_;
   Microseconds virtualNow_{0};
 };
 

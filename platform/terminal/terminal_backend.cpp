@@ -13,11 +13,11 @@
 #include "platform/console.h"
 #include "platform/cp437.h"
 #include "platform/program_end.h"
+#include "platform/real_wait.h"
 #include "platform/shell.h"
 #include "platform/terminal/curses_input.h"
 #include "platform/terminal/curses_wide.h"
 #include "platform/terminal/key_decoder.h"
-#include "platform/terminal/real_wait.h"
 #include "platform/terminal/renderer.h"
 #include "platform/video.h"
 

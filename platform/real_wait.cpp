@@ -1,4 +1,4 @@
-#include "platform/terminal/real_wait.h"
+#include "platform/real_wait.h"
 
 #include <thread>
 
