@@ -81,6 +81,21 @@ TEST_F(AdapterSequences, BlankScanStopsAtTheFirstByteThatIsNotBlank) {
                            Park}));
 }
 
+// The byte that ends the scan draws no cell, even where a blank one would have.
+TEST_F(AdapterSequences, BlankScanDrawsNoCellForTheByteThatEndsIt) {
+  struct Case { int used; std::vector<int> cellsAfter; };
+  for (const Case& c : {Case{127, {}}, Case{128, {128}}}) {
+    SCOPED_TRACE(c.used);
+    SetUp();
+    port->presented = std::deque<uint8_t>(c.used, 0xFF);
+    port->presented.push_back(0x00);
+    const BlankResult r = BlankScan();
+    EXPECT_FALSE(r.blank);
+    EXPECT_EQ(r.next, c.used + 1);
+    EXPECT_EQ(CellsAfter(Steps(), "read"), c.cellsAfter);
+  }
+}
+
 TEST_F(AdapterSequences, VerifyRangeOfOneByteAtZero) {
   buffer.DataBuffer[0] = 0x5A;
   port->presented = {0x5A};
@@ -158,14 +173,17 @@ TEST_F(AdapterSequences, ProgramRangePulsesUntilTheByteMatchesOrGivesUp) {
   }
 }
 
+// 30 bytes: a cell after every 2. The failing byte is counted for the progress too, so its
+// cell comes before the closing (the supply switched off: latch 1 FEh) like the others.
 TEST_F(AdapterSequences, ProgramRangeStopsAtTheFailingByte) {
   buffer.DataBuffer.fill(0x00);
-  port->presented = std::deque<uint8_t>(4, 0x00);  // bytes 0 and 1 take at once ...
-  port->idle = 0xFF;                               // ... byte 2 never does
-  EXPECT_EQ(ProgramRange(0, 9, 0), 2);
+  port->presented = std::deque<uint8_t>(6, 0x00);  // bytes 0 to 2 take at once ...
+  port->idle = 0xFF;                               // ... byte 3 never does
+  EXPECT_EQ(ProgramRange(0, 29, 0), 3);
   const Steps_ steps = Steps();
-  EXPECT_EQ(CountOf(steps, "wait 1"), 2 + 2 + 25);
-  EXPECT_EQ(CountOf(steps, "wait 2"), 2);
+  EXPECT_EQ(CountOf(steps, "wait 1"), 3 * 2 + 25);
+  EXPECT_EQ(CountOf(steps, "wait 2"), 3);
+  EXPECT_EQ(CellsAfter(steps, L(1, 0xFE)), Filled({0, 0}, 14, 1));
 }
 
 TEST_F(AdapterSequences, ProgressCellsFallWhereTheCountsSay) {
