@@ -94,6 +94,8 @@ TEST(StartupScreen, TitlesBarFrameAndHelpLine) {
   EXPECT_EQ(SnapshotAttr(attrs, 1, 12), WhiteOnBlue);   // left edge of the frame
   EXPECT_EQ(SnapshotAttr(attrs, 40, 12), WhiteOnBlue);  // the blue work area
   EXPECT_EQ(SnapshotRow(screen, 25), std::string(80, ' '));
+  for (int column = 1; column <= 80; ++column)  // as the start-up cleared it
+    EXPECT_EQ(SnapshotAttr(attrs, column, 25), WhiteOnBlack) << "row 25 column " << column;
 }
 
 TEST(StartupSearch, AdapterOnLpt1IsIdentifiedTwiceThere) {
