@@ -39,15 +39,13 @@ void ReadRange(int16_t start, int16_t end, int16_t index) {
   SetOptionLine(0);
   ClearAddress();
   if (start > 0) ClockAddress(start);
-  for (int a = start; a <= end; ++a) {
-    if (!InBuffer(index)) break;  // only reachable with an index given outside the buffer
+  // Ends after storing index 2047; an index given outside the buffer reads nothing.
+  for (int a = start; a <= end && InBuffer(index); ++a) {
     buffer.DataBuffer[index] = ReadDeviceByte();
     ++index;
-    const bool last = index > DataBufferSize - 1;
     ClockAddress(1);
     ++progress.count;
     ProgressCheck(progress);
-    if (last) break;
   }
   ParkLines();
   ProgressFiller(progress);
