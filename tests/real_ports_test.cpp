@@ -2,6 +2,9 @@
 // and what opening gives on this machine.
 #include <gtest/gtest.h>
 
+#include <ieee1284.h>
+
+#include <cerrno>
 #include <set>
 
 #include "platform/ports/line_levels.h"
@@ -30,6 +33,34 @@ TEST(RealPortLevels, ControlStrobeAutoFeedSelectInInverted) {
                        Case{0x01, 0x0A}, Case{0x02, 0x09}, Case{0x08, 0x03}, Case{0x24, 0x0F}}) {
     EXPECT_EQ(ControlLinesFromRegister(c.reg), c.lines) << int{c.reg};
   }
+}
+
+TEST(RealPorts, AFailedOpenSaysWhyAndHowToGetAccess) {
+  struct Case {
+    const char* what;
+    int code, systemError;
+    bool accessDenied;
+    const char* deviceFile;
+    const char* expected;
+  };
+  const Case cases[] = {
+      // The library may call a refused device file a failed initialisation.
+      {"refused file, library says init", E1284_INIT, 0, true, "/dev/parport0",
+       "no permission to read and write /dev/parport0; to get access, join its group lp: "
+       "sudo adduser $USER lp, then log in again"},
+      {"refused open reported by errno", E1284_SYS, EACCES, false, "/dev/parport1",
+       "no permission to read and write /dev/parport1; to get access, join its group lp: "
+       "sudo adduser $USER lp, then log in again"},
+      {"refused, no device file", E1284_SYS, EPERM, false, "",
+       "Operation not permitted; run the program as a user allowed to use the port"},
+      {"held by another driver", E1284_INIT, 0, false, "/dev/parport0",
+       "the port could not be initialised (another driver may hold it)"},
+      {"busy", E1284_SYS, EBUSY, false, "/dev/parport0", "Device or resource busy"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(OpenFailureText(c.code, c.systemError, c.accessDenied, c.deviceFile, "lp"),
+              c.expected)
+        << c.what;
 }
 
 TEST(RealPorts, OpenedPortsHaveDistinctBasesAndAbsentOnesNone) {

@@ -3,6 +3,7 @@
 #include <grp.h>
 #include <ieee1284.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -39,17 +40,21 @@ std::string PortName(const parport& port) {
   return name;
 }
 
-// How to get access to a device file one may not open: join the group that owns it.
-std::string AccessHint(const parport& port) {
-  if (port.filename == nullptr) return "run the program as a user allowed to use the port";
+// The group that owns `deviceFile` ("lp" when it cannot be told).
+std::string OwningGroup(const char* deviceFile) {
   struct stat info {};
-  std::string group;
-  if (stat(port.filename, &info) == 0) {
-    if (const struct group* owner = getgrgid(info.st_gid)) group = owner->gr_name;
+  if (deviceFile != nullptr && stat(deviceFile, &info) == 0) {
+    if (const struct group* owner = getgrgid(info.st_gid)) return owner->gr_name;
   }
-  if (group.empty()) group = "lp";
-  return std::string("join the group that owns ") + port.filename + ": sudo adduser $USER " +
-         group + " (then log in again)";
+  return "lp";
+}
+
+bool PermissionError(int systemError) { return systemError == EACCES || systemError == EPERM; }
+
+// Whether the system refuses this user read and write access to `deviceFile`. The library
+// may report a refused open as a failed initialisation, so the file itself is asked.
+bool DeviceFileRefused(const char* deviceFile) {
+  return deviceFile != nullptr && access(deviceFile, R_OK | W_OK) != 0 && PermissionError(errno);
 }
 
 class RealPort : public ParallelPortRegisters {
@@ -82,11 +87,11 @@ class RealPort : public ParallelPortRegisters {
 // Opens and claims `port` for pin-level access, exclusively where the system allows it
 // (the port stays claimed for the whole run). Empty on success, else why not.
 std::string OpenAndClaim(parport& port) {
-  std::string reason;
-  bool permission = false;
+  int code = E1284_OK;
+  int systemError = 0;
   for (int flags : {int{F1284_EXCL}, 0}) {
     int capabilities = 0;
-    int code = ieee1284_open(&port, flags, &capabilities);
+    code = ieee1284_open(&port, flags, &capabilities);
     if (code == E1284_OK) {
       if (!(capabilities & CAP1284_RAW)) {
         ieee1284_close(&port);
@@ -97,16 +102,15 @@ std::string OpenAndClaim(parport& port) {
         ieee1284_data_dir(&port, 0);  // the data lines driven by the PC
         return {};
       }
-      const int systemError = errno;
+      systemError = errno;
       ieee1284_close(&port);
-      errno = systemError;
+    } else {
+      systemError = errno;
     }
-    const int systemError = errno;
-    reason = ErrorText(code, systemError);
-    permission = code == E1284_SYS && (systemError == EACCES || systemError == EPERM);
   }
-  if (permission) reason += "; to get access, " + AccessHint(port);
-  return reason;
+  const bool refused = DeviceFileRefused(port.filename);
+  return OpenFailureText(code, systemError, refused, port.filename ? port.filename : "",
+                         OwningGroup(port.filename));
 }
 
 bool BaseTaken(const std::array<uint16_t, 3>& bases, uint16_t candidate) {
@@ -117,6 +121,16 @@ bool BaseTaken(const std::array<uint16_t, 3>& bases, uint16_t candidate) {
 }
 
 }  // namespace
+
+std::string OpenFailureText(int code, int systemError, bool accessDenied,
+                            const std::string& deviceFile, const std::string& group) {
+  const bool permission = accessDenied || (code == E1284_SYS && PermissionError(systemError));
+  if (!permission) return ErrorText(code, systemError);
+  if (deviceFile.empty())
+    return ErrorText(code, systemError) + "; run the program as a user allowed to use the port";
+  return "no permission to read and write " + deviceFile + "; to get access, join its group " +
+         group + ": sudo adduser $USER " + group + ", then log in again";
+}
 
 RealPorts OpenRealPorts() {
   RealPorts result;

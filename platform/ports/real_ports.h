@@ -15,3 +15,10 @@ struct RealPorts {
 };
 
 RealPorts OpenRealPorts();
+
+// Why a port could not be opened or claimed: `code` is libieee1284's error (E1284_SYS carries
+// `systemError`), `accessDenied` whether the system refuses this user the device file
+// `deviceFile` (empty when the port has none). When the user lacks the right, the text says
+// so and how to get it: membership of `group`, the device file's owning group.
+std::string OpenFailureText(int code, int systemError, bool accessDenied,
+                            const std::string& deviceFile, const std::string& group);
