@@ -281,12 +281,13 @@ TEST_F(AdapterSequences, BufferBoundsAreKept) {
   }
 }
 
-TEST_F(AdapterSequences, VerifyRangeOfAPartReportsSuccessAsDeviceTopPlusOne) {
+TEST_F(AdapterSequences, RangeOfAPartReportsSuccessAsDeviceTopPlusOne) {
   buffer.DataBuffer.fill(0xFF);
   EXPECT_EQ(VerifyRange(100, 200, 0), 2048);
   EXPECT_EQ(CountOf(Steps(), "wait 2"), 100 + 101);
   settings.DeviceTop = 1023;
   EXPECT_EQ(VerifyRange(100, 200, 0), 1024);
+  EXPECT_EQ(ProgramRange(100, 200, 0), 1024);
 }
 
 }  // namespace
