@@ -88,7 +88,9 @@ TEST_P(OperationFrame, DrawsTheBoxItemsAndChecksum) {
   for (size_t i = 0; i < c.actions.size(); ++i) {
     const int row = 6 + static_cast<int>(i);
     EXPECT_EQ(DialogRow(screen, row), Padded(c.actions[i]));
-    EXPECT_EQ(SnapshotAttr(attrs, 22, row + 8), row == c.openingRow ? WhiteOnBlue : BlackOnGrey);
+    for (int column : {22, 52})
+      EXPECT_EQ(SnapshotAttr(attrs, column, row + 8), row == c.openingRow ? WhiteOnBlue : BlackOnGrey)
+          << row << "," << column;
   }
 }
 
@@ -119,10 +121,12 @@ TEST_P(OperationKeys, MoveTheHighlightOrCloseTheDialogOnly) {
     EXPECT_EQ(run.screens.back(), RunDevice("<Enter><Down>").screens.back());
     return;
   }
+  // Every item text is 31 characters: the highlight spans the box from side to side.
   for (int row : {1, 2, 3, 6, 7})
-    EXPECT_EQ(SnapshotAttr(run.attrs.back(), 22, row + 8),
-              row == c.highlightedRow ? WhiteOnBlue : BlackOnGrey)
-        << row;
+    for (int column : {22, 52})
+      EXPECT_EQ(SnapshotAttr(run.attrs.back(), column, row + 8),
+                row == c.highlightedRow ? WhiteOnBlue : BlackOnGrey)
+          << row << "," << column;
 }
 
 INSTANTIATE_TEST_SUITE_P(
