@@ -38,16 +38,26 @@ TEST(DeviceMenu, EscAndExitCloseItAndRestoreTheScreen) {
   EXPECT_EQ(RunDevice("<Enter>" + DeviceItem(ExitItem)).screens.back(), start);
 }
 
-TEST(DeviceMenu, ShowsItsItemsAndReopensOnTheLastHighlighted) {
-  const HeadlessRun run = RunDevice("<Enter><Snap><Down><Down><Esc><Enter>");
-  const std::string& menu = run.screens[0];
+TEST(DeviceMenu, ShowsItsItemsAndHelpAndReopensOnTheLastHighlighted) {
+  // Down through all six items, then back up to Read, Esc and open again.
+  const HeadlessRun run = RunDevice(
+      "<Enter><Snap><Down><Snap><Down><Snap><Down><Snap><Down><Snap><Down><Snap>"
+      "<Up><Up><Up><Esc><Enter>");
+  ASSERT_EQ(run.screens.size(), 7u);
   const std::vector<std::string> items = {"  Blank   ", "  Compare ", "  Read    ",
                                           "  Program ", "  Lock    ", "  Exit    "};
-  for (int i = 0; i < 6; ++i) EXPECT_EQ(ScreenText(menu, 3, 6 + i, 10), items[i]);
-  EXPECT_EQ(ScreenText(menu, 3, 24, 49), Padded(" : Blank check", 49));
-  EXPECT_EQ(SnapshotAttr(run.attrs.back(), 3, 8), 0x4F);  // "  Read    " white on red
-  EXPECT_EQ(ScreenText(run.screens.back(), 3, 24, 49),
-            Padded(" : Read data from device to buffer", 49));
+  // Each help line is padded, so a shorter one covers the longer one before it.
+  const std::vector<std::string> help = {
+      " : Blank check", " : Compare data to buffer", " : Read data from device to buffer",
+      " : Write data from buffer to device", " : Program protect mode/low noise",
+      " : Return to main menu"};
+  for (int i = 0; i < 6; ++i) {
+    EXPECT_EQ(ScreenText(run.screens[0], 3, 6 + i, 10), items[i]);
+    EXPECT_EQ(ScreenText(run.screens[i], 3, 24, 49), Padded(help[i], 49)) << items[i];
+    EXPECT_EQ(SnapshotAttr(run.attrs[i], 3, 6 + i), 0x4F) << items[i];  // white on red
+  }
+  EXPECT_EQ(SnapshotAttr(run.attrs.back(), 3, 8), 0x4F);  // reopened on "  Read    "
+  EXPECT_EQ(ScreenText(run.screens.back(), 3, 24, 49), Padded(help[2], 49));
 }
 
 struct FrameCase {
