@@ -94,6 +94,7 @@ void SaveDialog() {
   uint8_t key = 0;  // the key read at a pause; none yet
   do {
     key = 0;
+    bool asked = false;  // the overwrite question was answered in this pass
     if (result != DosWriteProtected) {
       DosInputFile existing;
       result = DosOpenRead(name, existing);
@@ -114,6 +115,7 @@ void SaveDialog() {
         RemoveFileBox(area);
         return;
       }
+      asked = true;
       result = DosCreate(name, file);
     }
     if (result != 0 && result != DosFileNotFound) {
@@ -123,7 +125,9 @@ void SaveDialog() {
     if (result == DosDriveNotReady) {
       WriteText(" Stricke any key when ready...");
       GetKey(key);
-    } else if (result == DosWriteProtected) {
+    } else if (result == DosWriteProtected || (result != 0 && !asked)) {
+      // A file that cannot be made where the open found none would otherwise send the
+      // loop round for ever without a key being read.
       WriteText(" Strike any key when ready...");
       GetKey(key);
     }

@@ -108,6 +108,18 @@ TEST_F(SaveDialogTest, ADiskFullDeviceGivesTheMessageAndTouchesNothingElse) {
   EXPECT_EQ(Listing(), "");
 }
 
+// Where no file can be made the open keeps saying "not found": without a pause the dialog
+// would create, fail and open again for ever without reading a key.
+TEST_F(SaveDialogTest, ACreateThatFailsAfterNotFoundPausesAndEscCloses) {
+  const HeadlessRun run = RunWithBuffer(
+      ToSaveAfterSnap + "0<Enter>3<Enter>/proc/z8.bin<Enter><Snap>x<Snap><Esc>", Pattern);
+  ASSERT_EQ(run.screens.size(), 4u);
+  for (int i : {1, 2})
+    EXPECT_EQ(BoxText(run.screens[i]), " Path Not Found| Strike any key when ready...|") << i;
+  EXPECT_EQ(run.screens.back(), run.screens[0]) << "Esc closed the box";
+  EXPECT_EQ(DialogBells(run), 0);
+}
+
 TEST_F(SaveDialogTest, AFolderIsRefusedAndLeftAsItIs) {
   std::filesystem::create_directory("dir");
   const HeadlessRun run = RunWithBuffer(ToSave + "0<Enter>3<Enter>dir<Enter>y<Snap>n", Pattern);
