@@ -52,6 +52,8 @@ void ReadTextLine(TextFile& text, Text& line) {
     if (next == '\n') return;
     if (line.size() < MaxTextLength) line.push_back(static_cast<char>(next));
   }
+  // A failed read may have cut the line short: nothing of it is handed out.
+  if (text.ioResult != 0) line.clear();
 }
 
 void CloseTextFile(TextFile& text) {

@@ -34,6 +34,7 @@ uint8_t OpenTextFile(TextFile& text, std::string_view name);
 void OpenTextSource(TextFile& text, TextSource source);
 // True at the end of the file: no byte left, Ctrl-Z next, or a failed read.
 bool TextFileAtEnd(TextFile& text);
-// The next line without its line end, at most 255 characters.
+// The next line without its line end, at most 255 characters; empty when a failed read
+// came before its end.
 void ReadTextLine(TextFile& text, Text& line);
 void CloseTextFile(TextFile& text);

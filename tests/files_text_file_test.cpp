@@ -61,8 +61,11 @@ TEST(TextFile, LineEndsCtrlZAndTheLengthLimit) {
   }
 }
 
-TEST(TextFile, AFailedReadEndsTheFileWithCode100) {
-  EXPECT_EQ(LinesOf("a\r\nbc", 2, true), (Lines{"a", "bc", "!100"}));
+// A line whose end the failed read hid may be cut short: it is handed out empty, so that
+// no record is parsed with its missing digits read as 00.
+TEST(TextFile, AFailedReadEndsTheFileWithCode100AndHandsOutNoCutLine) {
+  EXPECT_EQ(LinesOf("a\r\n:1000", 2, true), (Lines{"a", "", "!100"}));
+  EXPECT_EQ(LinesOf("a\r\nb\r", 2, true), (Lines{"a", "b", "!100"}));
 }
 
 }  // namespace
