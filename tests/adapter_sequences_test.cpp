@@ -247,32 +247,36 @@ TEST_F(AdapterSequences, ProgressCellsFallWhereTheCountsSay) {
   }
 }
 
-// No sequence touches DataBuffer outside 0..2047, whatever index it is given.
+// No sequence touches DataBuffer outside 0..2047, whatever index it is given. The buffer
+// holds FFh; where its side runs out the device holds 00h, as the memory around the buffer
+// does after a reset, so a compare that left the buffer would go on matching.
 TEST_F(AdapterSequences, BufferBoundsAreKept) {
   struct Case {
     const char* name;
     int16_t (*run)();
+    int blankBytes;  // device bytes of FFh before the 00h ones
     int16_t result;
     int reads, pulses;
   };
   const Case cases[] = {
-      {"verify runs off the end", [] { return VerifyRange(0, 10, 2040); }, 8, 9, 0},
-      {"verify from a negative index", [] { return VerifyRange(0, 10, -1); }, 0, 1, 0},
-      {"verify from past the end", [] { return VerifyRange(4, 10, 2048); }, 4, 1, 0},
-      {"program runs off the end", [] { return ProgramRange(0, 10, 2040); }, 8, 16, 16},
-      {"program from a negative index", [] { return ProgramRange(0, 10, -5); }, 0, 0, 0},
+      {"verify runs off the end", [] { return VerifyRange(0, 10, 2040); }, 8, 8, 9, 0},
+      {"verify from a negative index", [] { return VerifyRange(0, 10, -1); }, 0, 0, 1, 0},
+      {"verify from past the end", [] { return VerifyRange(4, 10, 2048); }, 0, 4, 1, 0},
+      {"program runs off the end", [] { return ProgramRange(0, 10, 2040); }, 16, 8, 16, 16},
+      {"program from a negative index", [] { return ProgramRange(0, 10, -5); }, 0, 0, 0, 0},
       {"read from a negative index",
        [] {
          ReadRange(0, 10, -1);
          return int16_t{0};
        },
-       0, 0, 0},
+       0, 0, 0, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     SetUp();
     buffer.DataBuffer.fill(0xFF);
-    port->idle = 0xFF;
+    port->presented = std::deque<uint8_t>(c.blankBytes, 0xFF);
+    port->idle = 0x00;
     EXPECT_EQ(c.run(), c.result);
     const Steps_ steps = Steps();
     EXPECT_EQ(CountOf(steps, "read"), c.reads);
