@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <string>
@@ -106,6 +107,24 @@ TEST_F(SaveDialogTest, ADiskFullDeviceGivesTheMessageAndTouchesNothingElse) {
   for (const auto& entry : std::filesystem::directory_iterator("/dev"))
     EXPECT_EQ(entry.path().filename().string().find("FULL"), std::string::npos);
   EXPECT_EQ(Listing(), "");
+}
+
+// A FIFO that no one reads cannot be opened for writing: the drive-not-ready pause, from
+// which a key tries again from the open (so the question comes again) and Esc leaves.
+TEST_F(SaveDialogTest, ADeviceNotReadyPausesThenRetriesOrLeavesOnEsc) {
+  ASSERT_EQ(mkfifo("pipe", 0600), 0);
+  const std::string keys = ToSaveAfterSnap + "0<Enter>3<Enter>pipe<Enter>y<Snap>";
+  const HeadlessRun retried = RunWithBuffer(keys + "x<Snap>n", Pattern);
+  ASSERT_EQ(retried.screens.size(), 4u);
+  EXPECT_EQ(BoxText(retried.screens[1]), " Drive Not Read| Stricke any key when ready...|");
+  EXPECT_EQ(BoxText(retried.screens[2]), " \"PIPE\" is exist Over write Y/N :||");
+  EXPECT_EQ(retried.screens.back(), retried.screens[0]);
+
+  const HeadlessRun left = RunWithBuffer(keys + "<Esc>", Pattern);
+  EXPECT_EQ(left.screens.back(), left.screens[0]);
+  EXPECT_EQ(DialogBells(left), 0);
+  EXPECT_EQ(Listing(), "pipe ");
+  EXPECT_EQ(std::filesystem::status("pipe").type(), std::filesystem::file_type::fifo);
 }
 
 // Where no file can be made the open keeps saying "not found": without a pause the dialog
