@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "buffer/data_buffer.h"
@@ -34,6 +35,42 @@ TEST_F(LoadDialogTest, AMissingFileIsNamedInDoubleQuotesAndTheNamePromptFollows)
   const HeadlessRun run = RunWithBuffer(ToLoad + "nothere.hex<Enter>10<Enter>");
   EXPECT_EQ(BoxText(run.screens.back()), " File Not Found|   \"NOTHERE.HEX\"| FILE NAME :");
   EXPECT_EQ(SnapshotAttr(run.attrs.back(), 30, 12), 0x7B);
+}
+
+// Other open failures stand on the line below the number prompt, without the name.
+TEST_F(LoadDialogTest, AFolderIsRefusedBelowTheNumberPrompt) {
+  std::filesystem::create_directory("dir");
+  const HeadlessRun run = RunWithBuffer(ToLoad + "dir<Enter><Enter>");
+  EXPECT_EQ(BoxText(run.screens.back()), " Offset    :| File Access Denied| FILE NAME :");
+}
+
+// The file type chosen in the Setup menu picks the reader and the number's prompt.
+TEST_F(LoadDialogTest, TheFileTypeChoosesTheReaderAndThePrompt) {
+  struct Case {
+    const char* fileTypePresses;  // Enter on the Setup menu's file type item: H -> S -> B
+    std::string content;
+    const char* number;
+    const char* prompt;
+    int index;  // where the file's two bytes AA BB land
+  };
+  const Case cases[] = {
+      {"<Enter>", "S1050010AABB00\n", "100", " Offset    :", 0x110},
+      {"<Enter><Enter>", "\xAA\xBB", "7FE", " Start Address :", 0x7FE},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.prompt);
+    Put("prog.dat", c.content);
+    const std::string keys = std::string("<Enter><Left><Left><Enter><Down><Down>") +
+                             c.fileTypePresses + "<Esc><Left><Left><Enter><Enter>" +
+                             "prog.dat<Enter><Snap>" + c.number + "<Enter><Snap>";
+    const HeadlessRun run = RunWithBuffer(keys);
+    ASSERT_GE(run.screens.size(), 2u);
+    EXPECT_EQ(BoxText(run.screens[0]), " FILE NAME :prog.dat|" + std::string(c.prompt) + "|");
+    EXPECT_EQ(BoxText(run.screens[1]), " FILE NAME :||") << "loaded, the next name asked";
+    EXPECT_EQ(buffer.DataBuffer[c.index], 0xAA);
+    EXPECT_EQ(buffer.DataBuffer[c.index + 1], 0xBB);
+    EXPECT_EQ(buffer.DataBuffer[c.index - 1], 0x00);
+  }
 }
 
 TEST_F(LoadDialogTest, EscOrAnEmptyNameClosesTheBoxAndLoadsNothing) {
