@@ -75,7 +75,8 @@ TEST(SimProgramPulse, NothingOutsideProgramConditions) {
     bool high;
   };
   const Case cases[] = {
-      {"supply level 5", 4, 7, false}, {"Vpp off", 4, 0, true},
+      {"supply off", 1, 1, true},      {"supply level 5", 4, 7, false},
+      {"Vpp off", 4, 0, true},
       {"Vpp level 25", 4, 5, false},   {"data drive off", 4, 3, true},
       {"mode 5", 4, 1, true},          {"option 5", 3, 3, true},
       {"output enable low", 2, 2, false},
@@ -134,11 +135,26 @@ TEST(SimOptionPulse, ProtectAtMode12LowNoiseAtMode5From100ms) {
     EXPECT_TRUE(bus.sim->Faults().empty());
     EXPECT_EQ(chip.memory, std::vector<uint8_t>(Z86E08Size, 0xFF));
   }
-  SimBus bus;
-  OptionMode(bus, 12);
-  bus.Set(4, 7, false);  // supply level 5: no option pulse
-  bus.Pulse(200000);
-  EXPECT_FALSE(bus.sim->Chip().protect);
+  // Each case breaks one condition of option programming: no option pulse.
+  struct Broken {
+    const char* name;
+    int latch, bit;
+    bool high;
+  };
+  const Broken broken[] = {
+      {"supply off", 1, 1, true},
+      {"supply level 5", 4, 7, false},
+      {"Vpp off", 4, 0, true},
+      {"option line 5", 1, 5, true},
+  };
+  for (const Broken& b : broken) {
+    SimBus bus;
+    OptionMode(bus, 12);
+    bus.Set(b.latch, b.bit, b.high);
+    bus.Pulse(200000);
+    EXPECT_FALSE(bus.sim->Chip().protect) << b.name;
+    EXPECT_TRUE(bus.sim->OptionPulses().empty()) << b.name;
+  }
 }
 
 TEST(SimElectricalRules, EachBrokenRuleIsOneFaultWhenItStarts) {
