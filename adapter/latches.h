@@ -8,7 +8,8 @@
 inline constexpr std::array<uint8_t, 8> SelectCodes = {0x03, 0x05, 0x0D, 0x0F,
                                                        0x06, 0x0E, 0x04, 0x00};
 
-// Shadows of latches 1..5 ([0] unused): the only record of the line states.
+// Shadows of latches 1..5 ([0] unused): the only record of the line states. The start
+// values are the bytes AdapterStartup writes first.
 struct AdapterState {
   std::array<uint8_t, 6> LatchImage{0, 0xFF, 0x04, 0xAC, 0xFF, 0xFF};
 };

@@ -1,13 +1,9 @@
 // The line states the chip sequences start from and return to, and the start-up and exit
 // states of the adapter.
-#include <array>
-
 #include "adapter/latches.h"
 #include "adapter/lines.h"
 
 namespace {
-// Latches 1..5 as AdapterStartup first writes them ([0] unused).
-constexpr std::array<uint8_t, 6> StartupLatchValues = {0, 0xFF, 0x04, 0xAC, 0xFF, 0xFF};
 constexpr uint8_t L1Shutdown = 0x80;  // cleared on leaving the program, 1 at all other times
 }  // namespace
 
@@ -34,7 +30,7 @@ void ParkLines() {
 }
 
 void AdapterStartup() {
-  adapter.LatchImage = StartupLatchValues;
+  adapter.LatchImage = AdapterState{}.LatchImage;  // the start-up values
   for (uint8_t latch = 1; latch <= 5; ++latch) WriteLatch(latch, adapter.LatchImage[latch]);
   ReadPathOn();
   SetVppLevel(12);
