@@ -166,7 +166,8 @@ int RunPlatform(int argc, char** argv, void (*program)()) {
       if (status == 0) status = 1;
     }
     if (const int faults = FaultCount(*simulated.adapter); faults != 0)
-      Complain(std::to_string(faults) + " simulator faults");
+      Complain("the simulator saw " + std::to_string(faults) +
+               (faults == 1 ? " electrical fault" : " electrical faults"));
   }
   CloseTrace();
   if (!FatalMessage().empty()) Complain(FatalMessage());

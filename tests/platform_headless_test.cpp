@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "adapter/latches.h"
 #include "platform/backend.h"
 #include "platform/bios.h"
 #include "platform/console.h"
@@ -213,6 +214,26 @@ TEST(HeadlessRun, SignalsAndFatalErrorsRunTheEmergencyStop) {
   run = RunHeadlessProgram(FailFatally, "");
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(emergencyStops, 1);
+}
+
+// Breaks one electrical rule of the simulated adapter: both mode-line bits 0.
+void BreakTheModeLine() {
+  SelectPort(0x378);
+  WriteLatch(3, 0x2C);  // L3.7 := 0
+  WriteLatch(4, 0xFD);  // L4.1 := 0
+}
+
+TEST(HeadlessRun, SimulatorFaultsFollowTheirWriteInTheTraceAndAreCountedAtTheEnd) {
+  testing::internal::CaptureStderr();
+  const HeadlessRun run = RunHeadlessProgram(BreakTheModeLine, "");
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(run.status, 0);
+  const auto fault = std::find(run.trace.begin(), run.trace.end(), "fault mode line: both bits 0");
+  ASSERT_NE(fault, run.trace.end());
+  ASSERT_NE(fault, run.trace.begin());
+  EXPECT_EQ(*(fault - 1), "out 037A 06");  // the rising latch-clock edge that stored latch 4
+  EXPECT_EQ(CountLines(run.trace, "fault"), 1);
+  EXPECT_EQ(err, "z8prog: the simulator saw 1 electrical fault\n");
 }
 
 }  // namespace
