@@ -83,4 +83,16 @@ TEST(CommandLine, APcThatCannotBeProvidedEndsWithStatus1) {
   std::remove(chip.c_str());
 }
 
+TEST(CommandLine, AChipThatCannotBeWrittenBackIsReported) {
+  struct Case { const char* keys; int status; };
+  // Quit ends the run by itself (0 would be success); a used-up script keeps its 3.
+  for (const Case c : {Case{"<Left><Enter>", 1}, Case{"", 3}}) {
+    const ProcessRun run =
+        RunBinary({"--sim", "--sim-chip", "/nonexistent/chip.bin", "--keys", "-"}, c.keys);
+    EXPECT_EQ(run.status, c.status) << c.keys;
+    EXPECT_EQ(LineCount(run.err), 1) << run.err;
+    EXPECT_NE(run.err.find("/nonexistent/chip.bin"), std::string::npos) << run.err;
+  }
+}
+
 }  // namespace
