@@ -17,7 +17,7 @@
 
 namespace {
 
-// The file's lines, `perSnapshot` of them to an entry (each keeping its '\n').
+// The file's lines, 25 of them to a snapshot (each keeping its '\n').
 std::vector<std::string> SplitSnapshots(const std::string& text) {
   std::vector<std::string> snapshots;
   std::string current;
@@ -136,6 +136,7 @@ ProcessRun RunBinary(const std::vector<std::string>& args, std::string_view inpu
   argv.push_back(nullptr);
 
   ProcessRun run{-1, {}, {}};
+  std::fflush(nullptr);  // else the child's freopen writes out what this process still buffers
   const pid_t child = fork();
   if (child == 0) {
     // The child gets files for its three standard streams and no terminal.
