@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/command_line.h"
 #include "tests/headless_run.h"
 
 namespace {
@@ -28,6 +29,12 @@ TEST(CommandLine, BadOptionsAndValuesEndWithStatus2AndOneLine) {
       {{"--sim", "--keys", "-", "--keys", "-"}, "--keys"},
       {{"--sim", "--keys", "/nonexistent/keys"}, "--keys"},
       {{"--sim", "--keys", "-", "--trace", "/nonexistent/trace"}, "--trace"},
+      {{"--sim", "--keys", "-", "--screen", "/nonexistent/screen"}, "--screen"},
+      {{"--sim", "--keys", "-", "--attrs", "/nonexistent/attrs"}, "--attrs"},
+      {{"--sim", "--keys", "-", "--screen", ""}, "--screen"},
+      {{"--sim", "--sim-chip", "a.bin", "--sim-chip", "b.bin"}, "--sim-chip"},
+      {{"--sim", "--sim-ports", "0"}, "--sim-ports"},
+      {{"--sim", "--sim-ports"}, "--sim-ports"},  // the value is missing
   };
   for (const Case& c : cases) {
     const ProcessRun run = RunBinary(c.args);
@@ -37,6 +44,43 @@ TEST(CommandLine, BadOptionsAndValuesEndWithStatus2AndOneLine) {
     EXPECT_NE(run.err.find(c.named), std::string::npos) << run.err;
     EXPECT_EQ(run.out, "");
   }
+}
+
+// What each good option leaves in the parsed command line.
+TEST(CommandLine, GoodOptionsAreTakenAsGiven) {
+  std::vector<std::string> args = {
+      "z8prog",      "--sim",       "--sim-ports", "3",     "--sim-adapter", "0",
+      "--sim-chip",  "chip.bin",    "--sim-weak",  "1F:3",  "--sim-weak",    "7ff:0",
+      "--keys",      "-",           "--real-time", "--screen", "s.txt",
+      "--attrs",     "a.txt",       "--trace",     "t.txt"};
+  std::vector<char*> argv;
+  for (std::string& arg : args) argv.push_back(arg.data());
+  CommandLine line;
+  std::string error;
+  ASSERT_TRUE(ParseCommandLine(static_cast<int>(argv.size()), argv.data(), line, error)) << error;
+  EXPECT_TRUE(line.sim);
+  EXPECT_EQ(line.simOptions.ports, 3);
+  EXPECT_EQ(line.simOptions.adapterPort, 0);
+  EXPECT_EQ(line.simOptions.chipFile, "chip.bin");
+  ASSERT_EQ(line.simOptions.weak.size(), 2u);
+  EXPECT_EQ(line.simOptions.weak[0].address, 0x1F);
+  EXPECT_EQ(line.simOptions.weak[0].pulses, 3);
+  EXPECT_EQ(line.simOptions.weak[1].address, 0x7FF);
+  EXPECT_EQ(line.simOptions.weak[1].pulses, 0);
+  EXPECT_TRUE(line.keys);
+  EXPECT_EQ(line.keysFile, "-");
+  EXPECT_TRUE(line.realTime);
+  EXPECT_EQ(line.screenFile, "s.txt");
+  EXPECT_EQ(line.attrsFile, "a.txt");
+  EXPECT_EQ(line.traceFile, "t.txt");
+
+  // Nothing given: the real PC, a terminal, no files.
+  ASSERT_TRUE(ParseCommandLine(1, argv.data(), line, error));
+  EXPECT_FALSE(line.sim || line.keys || line.realTime);
+  EXPECT_EQ(line.simOptions.ports, 1);
+  EXPECT_EQ(line.simOptions.adapterPort, 1);
+  EXPECT_TRUE(line.simOptions.weak.empty());
+  EXPECT_EQ(line.screenFile + line.attrsFile + line.traceFile, "");
 }
 
 TEST(CommandLine, UnknownKeyNameIsABadValue) {
