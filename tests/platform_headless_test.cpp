@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <string>
@@ -14,6 +15,7 @@
 #include "platform/headless/key_script.h"
 #include "platform/headless/snapshots.h"
 #include "platform/keyboard.h"
+#include "platform/pc_state.h"
 #include "platform/port_io.h"
 #include "platform/program_end.h"
 #include "platform/timing.h"
@@ -213,6 +215,54 @@ TEST(HeadlessRun, SignalsAndFatalErrorsRunTheEmergencyStop) {
   emergencyStops = 0;
   run = RunHeadlessProgram(FailFatally, "");
   EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(emergencyStops, 1);
+}
+
+TEST(HeadlessClock, VirtualWaitsOnlyMoveTheClockRealOnesTakeTheirTime) {
+  const auto virtualBackend = MakeHeadlessBackend({}, false);
+  virtualBackend->Wait(500);
+  virtualBackend->Wait(1);
+  EXPECT_EQ(virtualBackend->Now(), Microseconds{501000});
+
+  // A real wait is never shorter than asked, on the steady clock and on the run's own.
+  const auto realBackend = MakeHeadlessBackend({}, true);
+  const auto before = std::chrono::steady_clock::now();
+  const Microseconds runBefore = realBackend->Now();
+  realBackend->Wait(3);
+  EXPECT_GE(std::chrono::steady_clock::now() - before, std::chrono::milliseconds(3));
+  EXPECT_GE(realBackend->Now() - runBefore, Microseconds{3000});
+}
+
+// A key that arrives together with a stop signal: the stop wins, the key is not acted on.
+struct SignalWithKeyBackend final : Backend {
+  uint8_t ReadKeyByte() override {
+    std::raise(SIGHUP);
+    return 'x';
+  }
+  void Wait(uint16_t) override {}
+  Microseconds Now() override { return Microseconds{0}; }
+  void Bell() override {}
+  void RunShell() override {}
+};
+
+TEST(HeadlessRun, ASignalDuringAKeyWaitEndsTheRunBeforeTheKeyIsUsed) {
+  PcSetup setup;
+  setup.backend = std::make_unique<SignalWithKeyBackend>();
+  InstallPc(std::move(setup));
+  ResetStopState();
+  InstallStopSignals();
+  emergencyStops = 0;
+  SetEmergencyStop(CountStop);
+  int status = -1;
+  try {
+    ReadKey();
+  } catch (const ProgramEnded& end) {
+    status = end.status;
+  }
+  RestoreStopSignals();
+  ResetStopState();
+  UninstallPc();
+  EXPECT_EQ(status, 128 + SIGHUP);
   EXPECT_EQ(emergencyStops, 1);
 }
 
