@@ -116,6 +116,8 @@ TEST(PortIo, DispatchShadowsAndTrace) {
   CloseTrace();
 
   EXPECT_EQ(reached, (std::vector<std::string>{"data 85", "control 11"}));
+  EXPECT_EQ(BiosLptBase(1), 0x378);
+  EXPECT_EQ(BiosLptBase(2), 0);  // a base without a port is no port
   EXPECT_EQ(std::vector<int>(std::begin(values), std::end(values)),
             (std::vector<int>{0x55, 0x78, 0x0B, 0xFF, 0xFF}));
   EXPECT_EQ(Now() - start, Microseconds{2000});  // virtual time

@@ -76,10 +76,10 @@ TEST(SimProgramPulse, NothingOutsideProgramConditions) {
   };
   const Case cases[] = {
       {"supply off", 1, 1, true},      {"supply level 5", 4, 7, false},
-      {"Vpp off", 4, 0, true},
-      {"Vpp level 25", 4, 5, false},   {"data drive off", 4, 3, true},
-      {"mode 5", 4, 1, true},          {"option 5", 3, 3, true},
-      {"output enable low", 2, 2, false},
+      {"Vpp off", 4, 0, true},         {"Vpp level 25", 4, 5, false},
+      {"Vpp level bits 1, 0", 4, 4, false},
+      {"data drive off", 4, 3, true},  {"mode 5", 4, 1, true},
+      {"option 5", 3, 3, true},        {"output enable low", 2, 2, false},
   };
   for (const Case& c : cases) {
     SimBus bus;
