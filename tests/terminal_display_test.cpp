@@ -16,7 +16,8 @@ constexpr std::array<short, 8> kCurses = {0, 4, 2, 6, 1, 5, 3, 7};
 TEST(TerminalColours, DepthFollowsWhatTheTerminalOffers) {
   EXPECT_EQ(ChooseColourDepth(true, 256, 65536), ColourDepth::Sixteen);
   EXPECT_EQ(ChooseColourDepth(true, 16, 256), ColourDepth::Sixteen);
-  EXPECT_EQ(ChooseColourDepth(true, 16, 128), ColourDepth::Eight);  // 128 pairs: too few
+  EXPECT_EQ(ChooseColourDepth(true, 16, 128), ColourDepth::Sixteen);  // pairs 0-127: enough
+  EXPECT_EQ(ChooseColourDepth(true, 16, 127), ColourDepth::Eight);
   EXPECT_EQ(ChooseColourDepth(true, 8, 64), ColourDepth::Eight);
   EXPECT_EQ(ChooseColourDepth(true, 8, 16), ColourDepth::None);
   EXPECT_EQ(ChooseColourDepth(false, 256, 65536), ColourDepth::None);

@@ -17,7 +17,7 @@ int ForegroundsOf(ColourDepth depth) { return depth == ColourDepth::Sixteen ? 16
 
 ColourDepth ChooseColourDepth(bool hasColours, int colours, int colourPairs) {
   if (!hasColours) return ColourDepth::None;
-  if (colours >= 16 && colourPairs > 128) return ColourDepth::Sixteen;
+  if (colours >= 16 && colourPairs >= 128) return ColourDepth::Sixteen;
   if (colours >= 8 && colourPairs >= 64) return ColourDepth::Eight;
   return ColourDepth::None;
 }

@@ -12,8 +12,8 @@ enum class ColourDepth {
   None,     // no colours: bright as bold, any non-black background as reverse video
 };
 
-// Sixteen where COLORS >= 16 and COLOR_PAIRS > 128, else Eight where there are at least
-// 8 colours and 64 pairs, else None.
+// Sixteen where COLORS >= 16 and COLOR_PAIRS >= 128 (pairs 0-127), else Eight where there
+// are at least 8 colours and 64 pairs, else None.
 ColourDepth ChooseColourDepth(bool hasColours, int colours, int colourPairs);
 
 // What a cell with a given attribute is drawn with. Pair 0 is light grey on black (the
