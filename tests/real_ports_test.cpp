@@ -4,6 +4,7 @@
 
 #include <ieee1284.h>
 
+#include <array>
 #include <cerrno>
 #include <set>
 
@@ -61,6 +62,34 @@ TEST(RealPorts, AFailedOpenSaysWhyAndHowToGetAccess) {
     EXPECT_EQ(OpenFailureText(c.code, c.systemError, c.accessDenied, c.deviceFile, "lp"),
               c.expected)
         << c.what;
+}
+
+TEST(RealPorts, UnknownBasesAreMadeUpClearOfEveryOtherPort) {
+  struct Case {
+    std::array<uint16_t, 3> known;
+    std::array<bool, 3> unknown;
+  };
+  const Case cases[] = {
+      {{0, 0, 0}, {true, true, true}},
+      {{0x1000, 0, 0}, {false, true, true}},  // a known base where made-up ones begin
+      {{0, 0x1002, 0x0378}, {true, false, false}},  // sharing one register is overlap
+  };
+  for (const Case& c : cases) {
+    std::array<uint16_t, 3> bases = c.known;
+    AssignMadeUpBases(bases, c.unknown);
+    for (int i = 0; i < 3; ++i) {
+      if (!c.unknown[i]) {
+        EXPECT_EQ(bases[i], c.known[i]);
+        continue;
+      }
+      EXPECT_NE(bases[i], 0);
+      for (int j = 0; j < 3; ++j) {
+        if (j == i || bases[j] == 0) continue;
+        EXPECT_TRUE(bases[i] + 2 < bases[j] || bases[j] + 2 < bases[i])
+            << std::hex << bases[i] << " overlaps " << bases[j];
+      }
+    }
+  }
 }
 
 TEST(RealPorts, OpenedPortsHaveDistinctBasesAndAbsentOnesNone) {

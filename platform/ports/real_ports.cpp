@@ -157,13 +157,16 @@ RealPorts OpenRealPorts() {
     }
   }
   ieee1284_free_ports(&list);  // the open ports keep their own references
+  AssignMadeUpBases(result.portBase, needsBase);
+  return result;
+}
 
+void AssignMadeUpBases(std::array<uint16_t, 3>& bases, const std::array<bool, 3>& unknown) {
   uint16_t candidate = MadeUpBaseStart;
   for (int i = 0; i < 3; ++i) {
-    if (!needsBase[i]) continue;
-    while (BaseTaken(result.portBase, candidate)) candidate += MadeUpBaseStep;
-    result.portBase[i] = candidate;
+    if (!unknown[i]) continue;
+    while (BaseTaken(bases, candidate)) candidate += MadeUpBaseStep;
+    bases[i] = candidate;
     candidate += MadeUpBaseStep;
   }
-  return result;
 }

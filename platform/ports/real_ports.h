@@ -16,6 +16,10 @@ struct RealPorts {
 
 RealPorts OpenRealPorts();
 
+// Gives each port marked in `unknown` a made-up base: non-zero, and clear of the three
+// registers of every other port.
+void AssignMadeUpBases(std::array<uint16_t, 3>& bases, const std::array<bool, 3>& unknown);
+
 // Why a port could not be opened or claimed: `code` is libieee1284's error (E1284_SYS carries
 // `systemError`), `accessDenied` whether the system refuses this user the device file
 // `deviceFile` (empty when the port has none). When the user lacks the right, the text says
