@@ -1,9 +1,8 @@
 #include "platform/entry.h"
 
+#include <cstdio>
 #include <exception>
-#include <fstream>
 #include <iostream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -38,17 +37,26 @@ void ResetPlatform() {
   ResetPortShadows();
 }
 
+// All of `file`; false when a read failed (a folder, an I/O error).
+bool ReadWhole(std::FILE* file, std::string& text) {
+  char block[4096];
+  size_t got = 0;
+  while ((got = std::fread(block, 1, sizeof block, file)) > 0) text.append(block, got);
+  return std::ferror(file) == 0;
+}
+
 bool ReadKeyScript(const std::string& path, std::vector<ScriptStep>& script, std::string& error) {
   std::string text;
+  bool read = false;
   if (path == "-") {
-    text.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
-  } else {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
-      error = "--keys " + path + ": cannot read the file";
-      return false;
-    }
-    text.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    read = ReadWhole(stdin, text);
+  } else if (std::FILE* file = std::fopen(path.c_str(), "rb")) {
+    read = ReadWhole(file, text);
+    std::fclose(file);
+  }
+  if (!read) {
+    error = "--keys " + path + (path == "-" ? ": cannot read standard input" : ": cannot read the file");
+    return false;
   }
   if (ParseKeyScript(text, script, error)) return true;
   error = "--keys " + path + ": " + error;

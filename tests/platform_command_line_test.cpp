@@ -28,6 +28,7 @@ TEST(CommandLine, BadOptionsAndValuesEndWithStatus2AndOneLine) {
       {{"--sim", "--keys"}, "--keys"},
       {{"--sim", "--keys", "-", "--keys", "-"}, "--keys"},
       {{"--sim", "--keys", "/nonexistent/keys"}, "--keys"},
+      {{"--sim", "--keys", "/"}, "--keys"},  // a folder
       {{"--sim", "--keys", "-", "--trace", "/nonexistent/trace"}, "--trace"},
       {{"--sim", "--keys", "-", "--screen", "/nonexistent/screen"}, "--screen"},
       {{"--sim", "--keys", "-", "--attrs", "/nonexistent/attrs"}, "--attrs"},
