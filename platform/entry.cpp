@@ -29,7 +29,8 @@ void Complain(std::string_view message) { std::cerr << "z8prog: " << message << 
 void ResetPlatform() {
   UninstallPc();
   CloseTrace();
-  CloseSnapshots();
+  std::string ignored;
+  CloseSnapshots(ignored);
   ResetStopState();
   ResetConsole();
   ClearVideoMemory();
@@ -162,22 +163,26 @@ int RunPlatform(int argc, char** argv, void (*program)()) {
 
   // Taking it all down, on every path: the screen as it was left, the terminal restored
   // (the backend goes with the PC), the chip written back, then the messages.
+  // An output file cut short must not pass for a clean run.
+  const auto outputCutShort = [&status](const std::string& message) {
+    Complain(message);
+    if (status == 0) status = 1;
+  };
   TakeSnapshot();
-  CloseSnapshots();
+  std::string snapshotError;
+  const bool snapshotsWritten = CloseSnapshots(snapshotError);
   UninstallPc();
   setup = PcSetup{};
   RestoreStopSignals();
   if (!displayError.empty()) Complain(displayError);
   if (simulated.adapter) {
-    if (!WriteBackChip(*simulated.adapter, error)) {
-      Complain(error);
-      if (status == 0) status = 1;
-    }
+    if (!WriteBackChip(*simulated.adapter, error)) outputCutShort(error);
     if (const int faults = FaultCount(*simulated.adapter); faults != 0)
       Complain("the simulator saw " + std::to_string(faults) +
                (faults == 1 ? " electrical fault" : " electrical faults"));
   }
-  CloseTrace();
+  if (!CloseTrace()) outputCutShort("--trace " + line.traceFile + ": could not be written in full");
+  if (!snapshotsWritten) outputCutShort(snapshotError);
   if (!FatalMessage().empty()) Complain(FatalMessage());
   ReportProblems(portProblems);
   return status;

@@ -24,8 +24,10 @@ void TraceLine(std::string_view line) {
   trace.file << line << '\n';
 }
 
-void CloseTrace() {
+bool CloseTrace() {
   if (trace.file.is_open()) trace.file.close();
+  const bool written = !trace.file.fail();
   trace.file.clear();
   trace.enabled = false;
+  return written;
 }

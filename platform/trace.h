@@ -7,4 +7,4 @@
 void OpenTrace(const std::string& path);  // empty path: no trace
 bool TraceEnabled();
 void TraceLine(std::string_view line);
-void CloseTrace();
+bool CloseTrace();  // false when a line of the trace could not be written

@@ -128,6 +128,21 @@ TEST(CommandLine, APcThatCannotBeProvidedEndsWithStatus1) {
   std::remove(chip.c_str());
 }
 
+TEST(CommandLine, OutputsThatCannotBeWrittenInFullAreReported) {
+  // A device that takes nothing: the files open, every write fails. The other snapshot
+  // file is written in full, so the message must name the right one.
+  const std::string written = TemporaryPath("written");
+  for (const char* option : {"--trace", "--screen", "--attrs"}) {
+    const char* other = std::string_view(option) == "--screen" ? "--attrs" : "--screen";
+    const ProcessRun run = RunBinary(
+        {"--sim", "--keys", "-", option, "/dev/full", other, written}, "<Left><Enter>");
+    EXPECT_EQ(run.status, 1) << option;  // Quit alone would be 0
+    EXPECT_EQ(LineCount(run.err), 1) << run.err;
+    EXPECT_NE(run.err.find(std::string(option) + " /dev/full"), std::string::npos) << run.err;
+  }
+  std::remove(written.c_str());
+}
+
 TEST(CommandLine, AChipThatCannotBeWrittenBackIsReported) {
   struct Case { const char* keys; int status; };
   // Quit ends the run by itself (0 would be success); a used-up script keeps its 3.

@@ -6,9 +6,14 @@
 
 namespace {
 
+struct SnapshotFile {
+  std::ofstream file;
+  std::string option;  // "--screen" or "--attrs"
+  std::string path;
+};
 struct SnapshotFiles {
-  std::ofstream screen;
-  std::ofstream attrs;
+  SnapshotFile screen{{}, "--screen", {}};
+  SnapshotFile attrs{{}, "--attrs", {}};
 };
 SnapshotFiles snapshots;
 
@@ -43,29 +48,38 @@ std::string FormatAttrSnapshot(std::span<const uint16_t, ScreenCells> cells) {
 
 bool OpenSnapshots(const std::string& screenPath, const std::string& attrsPath,
                    std::string& error) {
-  CloseSnapshots();
-  const auto open = [&error](std::ofstream& file, const std::string& path, const char* option) {
+  std::string ignored;
+  CloseSnapshots(ignored);
+  const auto open = [&error](SnapshotFile& snapshot, const std::string& path) {
     if (path.empty()) return true;
-    file.open(path, std::ios::out | std::ios::trunc | std::ios::binary);
-    if (file.is_open()) return true;
-    error = std::string(option) + " " + path + ": cannot create the file";
+    snapshot.path = path;
+    snapshot.file.open(path, std::ios::out | std::ios::trunc | std::ios::binary);
+    if (snapshot.file.is_open()) return true;
+    error = snapshot.option + " " + path + ": cannot create the file";
     return false;
   };
-  if (open(snapshots.screen, screenPath, "--screen") && open(snapshots.attrs, attrsPath, "--attrs"))
-    return true;
-  CloseSnapshots();
+  if (open(snapshots.screen, screenPath) && open(snapshots.attrs, attrsPath)) return true;
+  CloseSnapshots(ignored);
   return false;
 }
 
 void TakeSnapshot() {
   const auto cells = VideoMemory(ColourTextSegment);
-  if (snapshots.screen.is_open()) snapshots.screen << FormatScreenSnapshot(cells) << std::flush;
-  if (snapshots.attrs.is_open()) snapshots.attrs << FormatAttrSnapshot(cells) << std::flush;
+  if (snapshots.screen.file.is_open())
+    snapshots.screen.file << FormatScreenSnapshot(cells) << std::flush;
+  if (snapshots.attrs.file.is_open()) snapshots.attrs.file << FormatAttrSnapshot(cells) << std::flush;
 }
 
-void CloseSnapshots() {
-  snapshots.screen.close();
-  snapshots.screen.clear();
-  snapshots.attrs.close();
-  snapshots.attrs.clear();
+bool CloseSnapshots(std::string& error) {
+  bool written = true;
+  for (SnapshotFile* snapshot : {&snapshots.screen, &snapshots.attrs}) {
+    if (snapshot->file.is_open()) snapshot->file.close();
+    if (snapshot->file.fail() && written) {
+      error = snapshot->option + " " + snapshot->path + ": could not be written in full";
+      written = false;
+    }
+    snapshot->file.clear();
+    snapshot->path.clear();
+  }
+  return written;
 }

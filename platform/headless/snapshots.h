@@ -17,4 +17,5 @@ std::string FormatAttrSnapshot(std::span<const uint16_t, ScreenCells> cells);
 bool OpenSnapshots(const std::string& screenPath, const std::string& attrsPath,
                    std::string& error);
 void TakeSnapshot();  // the screen as it is now, to every open snapshot file
-void CloseSnapshots();
+// False with `error` naming the file that could not be written in full.
+bool CloseSnapshots(std::string& error);
