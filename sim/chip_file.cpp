@@ -2,7 +2,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string_view>
 #include <system_error>
 
@@ -59,14 +58,20 @@ bool ReadChipFile(const std::string& chipFile, ChipImage& image, std::string& er
     error = "cannot read chip file " + chipFile;
     return false;
   }
-  image.memory.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+  // One byte more than the larger chip is enough to tell a wrong size, even of a file that
+  // never ends (a device).
+  image.memory.resize(Z86E08Size + 1);
+  file.read(reinterpret_cast<char*>(image.memory.data()),
+            static_cast<std::streamsize>(image.memory.size()));
   if (file.bad()) {
     error = "cannot read chip file " + chipFile;
     return false;
   }
-  const size_t size = image.memory.size();
+  const size_t size = static_cast<size_t>(file.gcount());
+  image.memory.resize(size);
   if (size != Z86E04Size && size != Z86E08Size) {
-    error = "chip file " + chipFile + " holds " + std::to_string(size) +
+    error = "chip file " + chipFile + " holds " +
+            (size > Z86E08Size ? "more than 2048" : std::to_string(size)) +
             " bytes; a Z86E04 image holds 1024, a Z86E08 image 2048";
     return false;
   }

@@ -118,6 +118,7 @@ TEST(CommandLine, APcThatCannotBeProvidedEndsWithStatus1) {
   const Case cases[] = {
       {"chip file of the wrong size", {"--sim", "--sim-chip", chip, "--keys", "-"}},
       {"no terminal", {"--sim"}},  // standard input and output are files
+      {"endless chip file", {"--sim", "--sim-chip", "/dev/zero", "--keys", "-"}},
   };
   for (const Case& c : cases) {
     const ProcessRun run = RunBinary(c.args);
