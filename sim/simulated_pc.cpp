@@ -49,7 +49,7 @@ bool ApplyWeakBytes(const std::vector<WeakByte>& weak, SimulatedChip& chip, std:
   for (const WeakByte& byte : weak) {
     if (byte.address >= chip.memory.size() || byte.pulses < 0) {
       char text[96];
-      std::snprintf(text, sizeof text, "weak byte %X:%d does not fit a chip of %zu bytes",
+      std::snprintf(text, sizeof text, "--sim-weak %X:%d: the chip holds only %zu bytes",
                     unsigned{byte.address}, byte.pulses, chip.memory.size());
       error = text;
       return false;

@@ -114,11 +114,15 @@ TEST(CommandLine, VersionAndHelp) {
 TEST(CommandLine, APcThatCannotBeProvidedEndsWithStatus1) {
   const std::string chip = TemporaryPath("chip.bin");
   WriteWholeFile(chip, std::string(1000, '\xFF'));
+  const std::string e04 = TemporaryPath("e04.bin");
+  WriteWholeFile(e04, std::string(1024, '\xFF'));
   struct Case { const char* name; std::vector<std::string> args; };
   const Case cases[] = {
       {"chip file of the wrong size", {"--sim", "--sim-chip", chip, "--keys", "-"}},
       {"no terminal", {"--sim"}},  // standard input and output are files
       {"endless chip file", {"--sim", "--sim-chip", "/dev/zero", "--keys", "-"}},
+      // A weak byte past a Z86E04 is known to be wrong only once the chip file is read.
+      {"weak byte past the chip", {"--sim", "--sim-chip", e04, "--sim-weak", "400:2", "--keys", "-"}},
   };
   for (const Case& c : cases) {
     const ProcessRun run = RunBinary(c.args);
@@ -127,6 +131,7 @@ TEST(CommandLine, APcThatCannotBeProvidedEndsWithStatus1) {
   }
   EXPECT_EQ(ReadWholeFile(chip).size(), 1000u);  // left as it was
   std::remove(chip.c_str());
+  std::remove(e04.c_str());
 }
 
 TEST(CommandLine, OutputsThatCannotBeWrittenInFullAreReported) {
