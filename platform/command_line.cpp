@@ -58,7 +58,7 @@ bool ParseCommandLine(int argc, char** argv, CommandLine& line, std::string& err
   line = CommandLine{};
   bool simOptionGiven = false;
   std::string_view simOptionName;
-  bool portsGiven = false, adapterGiven = false, chipGiven = false;
+  bool portsGiven = false, adapterGiven = false;
 
   for (int i = 1; i < argc; ++i) {
     const std::string_view option = argv[i];
@@ -111,11 +111,7 @@ bool ParseCommandLine(int argc, char** argv, CommandLine& line, std::string& err
       simOptionGiven = true;
       simOptionName = option;
     } else if (option == "--sim-chip") {
-      if (!once(chipGiven)) return false;
-      const char* text = value();
-      if (text == nullptr) return false;
-      if (*text == '\0') return badValue(text);
-      line.simOptions.chipFile = text;
+      if (!fileValue(line.simOptions.chipFile)) return false;
       simOptionGiven = true;
       simOptionName = option;
     } else if (option == "--sim-weak") {
