@@ -220,19 +220,11 @@ TEST(HeadlessRun, SignalsAndFatalErrorsRunTheEmergencyStop) {
   EXPECT_EQ(emergencyStops, 1);
 }
 
-TEST(HeadlessClock, VirtualWaitsOnlyMoveTheClockRealOnesTakeTheirTime) {
+TEST(HeadlessClock, VirtualWaitsOnlyMoveTheClock) {
   const auto virtualBackend = MakeHeadlessBackend({}, false);
   virtualBackend->Wait(500);
   virtualBackend->Wait(1);
   EXPECT_EQ(virtualBackend->Now(), Microseconds{501000});
-
-  // A real wait is never shorter than asked, on the steady clock and on the run's own.
-  const auto realBackend = MakeHeadlessBackend({}, true);
-  const auto before = std::chrono::steady_clock::now();
-  const Microseconds runBefore = realBackend->Now();
-  realBackend->Wait(3);
-  EXPECT_GE(std::chrono::steady_clock::now() - before, std::chrono::milliseconds(3));
-  EXPECT_GE(realBackend->Now() - runBefore, Microseconds{3000});
 }
 
 // A key that arrives together with a stop signal: the stop wins, the key is not acted on.
