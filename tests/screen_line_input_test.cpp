@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <string>
 
 #include "platform/console.h"
@@ -18,6 +20,7 @@ struct InputCase {
   std::string shown;  // screen row 10 from column 5, 8 characters
   int bells;
 };
+void PrintTo(const InputCase& c, std::ostream* os) { *os << c.name; }
 
 class InputLines : public ScreenTest, public ::testing::WithParamInterface<InputCase> {};
 
@@ -68,6 +71,7 @@ struct AskCase {
   uint8_t shown;  // the character at the echo position afterwards
   int bells;
 };
+void PrintTo(const AskCase& c, std::ostream* os) { *os << c.name; }
 
 class AskKeys : public ScreenTest, public ::testing::WithParamInterface<AskCase> {};
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <string>
 #include <string_view>
 #include <utility>
@@ -21,6 +23,7 @@ struct BarCase {
   std::string keys;
   uint16_t chosen;
 };
+void PrintTo(const BarCase& c, std::ostream* os) { *os << c.name; }
 
 class BarMenus : public ScreenTest, public ::testing::WithParamInterface<BarCase> {};
 
@@ -121,6 +124,7 @@ struct PullDownCase {
   uint8_t key;
   uint8_t selAttr;  // the last highlighted label afterwards: kept on Enter and Esc only
 };
+void PrintTo(const PullDownCase& c, std::ostream* os) { *os << c.name; }
 
 class PullDowns : public ScreenTest, public ::testing::WithParamInterface<PullDownCase> {
  protected:

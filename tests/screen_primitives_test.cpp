@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <algorithm>
 #include <set>
 #include <utility>
@@ -151,6 +153,7 @@ struct VideoFrameCase {
   // Expected drawing as rows of characters from the top-left corner; empty: nothing drawn.
   std::vector<std::vector<uint8_t>> rows;
 };
+void PrintTo(const VideoFrameCase& c, std::ostream* os) { *os << c.name; }
 
 class VideoFrames : public ScreenTest, public ::testing::WithParamInterface<VideoFrameCase> {};
 

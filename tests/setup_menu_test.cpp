@@ -3,6 +3,8 @@
 // with the move the main loop expects.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <string>
 #include <vector>
 
@@ -33,6 +35,7 @@ struct PortCase {
   std::vector<std::string> labels;  // after each Enter on the port item
   uint16_t base;                    // the port selected at the end
 };
+void PrintTo(const PortCase& c, std::ostream* os) { *os << c.ports; }
 
 class SetupPorts : public ::testing::TestWithParam<PortCase> {};
 
@@ -71,6 +74,7 @@ struct ToggleCase {
   int item;
   std::vector<std::string> labels;  // after each Enter
 };
+void PrintTo(const ToggleCase& c, std::ostream* os) { *os << c.name; }
 
 class SetupToggles : public ::testing::TestWithParam<ToggleCase> {};
 
@@ -122,6 +126,7 @@ struct LeaveCase {
   uint16_t mainSelection;
   int16_t barMove;
 };
+void PrintTo(const LeaveCase& c, std::ostream* os) { *os << c.name; }
 
 class SetupLeave : public ::testing::TestWithParam<LeaveCase> {};
 
