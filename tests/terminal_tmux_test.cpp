@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <functional>
 #include <sstream>
@@ -92,10 +94,13 @@ std::string Row(const std::vector<std::string>& screen, int row) {
 }
 
 // After z8prog the pane's shell reports its exit status and the terminal modes it left.
-std::string ProgramThenReport(const std::string& arguments) {
+std::string ProgramAndReport(const std::string& arguments) {
   return Quoted(Z8PROG_BINARY) + " " + arguments +
          "; echo \"status=$?\"; echo \"tty=$(stty -a | tr ' ;' '\\n\\n' | "
-         "grep -xE -- '-?(icanon|echo)' | tr '\\n' ' ')\"; exec sleep 600";
+         "grep -xE -- '-?(icanon|echo)' | tr '\\n' ' ')\"";
+}
+std::string ProgramThenReport(const std::string& arguments) {
+  return ProgramAndReport(arguments) + "; exec sleep 600";
 }
 
 const std::string kTitle = "                      Z8 Programmer with adapter ROLT PLUS";
@@ -197,6 +202,58 @@ TEST(TerminalTmux, CtrlCWhileProgrammingSwitchesTheAdapterOffAndRestoresTheTermi
   EXPECT_EQ(image.front(), '\0');
   EXPECT_EQ(image.back(), '\xFF') << "the stop came after the last byte";
   for (const std::string& path : {chip, chip + ".options", trace}) std::remove(path.c_str());
+}
+
+// The process that the pane's shell runs in the foreground: the shell's only child.
+int ShellChild(TmuxPane& pane) {
+  const std::string shell = pane.Show("#{pane_pid}");
+  std::istringstream children(ReadWholeFile("/proc/" + shell + "/task/" + shell + "/children"));
+  int pid = 0;
+  children >> pid;
+  return pid;
+}
+
+bool ProcessGone(int pid) {
+  const std::string stat = ReadWholeFile("/proc/" + std::to_string(pid) + "/stat");
+  const std::string::size_type close = stat.rfind(')');
+  return close == std::string::npos || close + 2 >= stat.size() || stat[close + 2] == 'Z';
+}
+
+TEST(TerminalTmux, CtrlZWhileProgrammingSuspendsOnlyOnceTheSequenceHasEnded) {
+  if (!TmuxInstalled()) GTEST_SKIP() << "tmux is not installed";
+  const std::string chip = TemporaryPath("chip.bin");
+  TmuxPane pane;
+  // An interactive shell with job control, so that Ctrl-Z can suspend the program at all.
+  pane.Start("bash --norc --noprofile", 80, 25);
+  pane.Tmux("send-keys -t z8 -l " + Quoted(ProgramAndReport("--sim --sim-chip " + Quoted(chip))));
+  pane.Tmux("send-keys -t z8 Enter");
+  ASSERT_TRUE(pane.WaitFor([](const auto& screen) { return Row(screen, 1) == kTitle; }));
+  const int pid = ShellChild(pane);
+  ASSERT_GT(pid, 0);
+  // Program, Program: 2048 bytes of 00h into the blank chip, then the verify (12 s).
+  pane.Tmux("send-keys -t z8 Enter Down Down Down Enter Enter");
+  ASSERT_TRUE(pane.WaitFor([](const auto& screen) { return AnyLineHas(screen, "▓"); }));
+  pane.Tmux("send-keys -t z8 C-z");
+  ASSERT_TRUE(pane.WaitFor([](const auto& screen) { return AnyLineHas(screen, "status=148"); }))
+      << "Ctrl-Z never suspended the program";
+  EXPECT_TRUE(AnyLineHas(pane.Screen(), "tty=icanon echo")) << "terminal not handed back";
+
+  // Back in the foreground, the program is ended at once. Had the suspend come inside the
+  // sequence, the stop would now come at its next wait, the chip half programmed.
+  pane.Tmux("send-keys -t z8 -l fg");
+  pane.Tmux("send-keys -t z8 Enter");
+  ASSERT_TRUE(pane.WaitFor([](const auto& screen) { return Row(screen, 1) == kTitle; }));
+  ASSERT_EQ(kill(pid, SIGTERM), 0);
+  bool gone = false;
+  for (int attempt = 0; attempt < 600 && !gone; ++attempt) {
+    gone = ProcessGone(pid);
+    if (!gone) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  ASSERT_TRUE(gone);
+  const std::string image = ReadWholeFile(chip);
+  ASSERT_EQ(image.size(), 2048u);
+  EXPECT_EQ(std::count(image.begin(), image.end(), '\0'), 2048) << "bytes programmed";
+  for (const std::string& path : {chip, chip + ".options"}) std::remove(path.c_str());
 }
 
 TEST(TerminalTmux, TooSmallTerminalIsRefused) {

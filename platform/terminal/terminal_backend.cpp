@@ -15,6 +15,7 @@
 #include "platform/program_end.h"
 #include "platform/real_wait.h"
 #include "platform/shell.h"
+#include "platform/suspend_request.h"
 #include "platform/terminal/curses_input.h"
 #include "platform/terminal/curses_wide.h"
 #include "platform/terminal/key_decoder.h"
@@ -55,6 +56,7 @@ class TerminalBackend final : public Backend {
   ~TerminalBackend() override {
     endwin();
     delscreen(screen_);
+    RestoreSuspendSignal();
   }
 
   uint8_t ReadKeyByte() override {
@@ -66,6 +68,10 @@ class TerminalBackend final : public Backend {
     DrawScreen();
     for (;;) {
       if (StopRequested()) HonourStopRequest();
+      if (SuspendRequested()) {
+        Suspend();
+        continue;
+      }
       const DecodedInput input = decoder_.Next();
       if (input.kind == DecodedInput::Kind::Resize) {
         renderer_.Invalidate();
@@ -98,12 +104,24 @@ class TerminalBackend final : public Backend {
     endwin();
     ShowRowsAboveCursor();
     RunUserShell(false);
+    ForgetSuspendRequest();
     reset_prog_mode();
     renderer_.Invalidate();
     DrawScreen();
   }
 
  private:
+  // Ctrl-Z, taken here at the key wait: the terminal as it was before the program, stopped,
+  // then the program's screen again.
+  void Suspend() {
+    def_prog_mode();
+    endwin();
+    SuspendNow();
+    reset_prog_mode();
+    renderer_.Invalidate();
+    DrawScreen();
+  }
+
   void DrawScreen() {
     if (TooSmall()) {
       renderer_.ShowTooSmall(COLS, LINES);
@@ -149,8 +167,10 @@ std::unique_ptr<Backend> OpenTerminalBackend(std::string& error) {
     return nullptr;
   }
   ChooseUtf8Locale();
+  InstallSuspendRequest();
   SCREEN* screen = newterm(nullptr, stdout, stdin);
   if (screen == nullptr) {
+    RestoreSuspendSignal();
     error = "the terminal type (TERM) is unknown or cannot drive a full screen";
     return nullptr;
   }
@@ -160,6 +180,7 @@ std::unique_ptr<Backend> OpenTerminalBackend(std::string& error) {
                   COLS, LINES, ScreenColumns, ScreenRows);
     endwin();
     delscreen(screen);
+    RestoreSuspendSignal();
     error = message;
     return nullptr;
   }
