@@ -8,6 +8,7 @@
 #include "buffer/load_dialog.h"
 #include "buffer/save_dialog.h"
 #include "platform/console.h"
+#include "screen/key_codes.h"
 #include "screen/primitives.h"
 
 const MenuHelp FileMenuHelp = {
@@ -22,11 +23,6 @@ const MenuHelp FileMenuHelp = {
 
 namespace {
 
-constexpr uint8_t KeyEnter = 13;
-constexpr uint8_t KeyEsc = 27;
-constexpr uint8_t KeyLeft = 75;
-constexpr uint8_t KeyRight = 77;
-
 // Enter on item `sel`; Exit turns the key into Esc.
 void RunFileMenuItem(uint16_t sel, uint8_t& key) {
   switch (sel) {
@@ -34,7 +30,7 @@ void RunFileMenuItem(uint16_t sel, uint8_t& key) {
     case 2: SaveDialog(); break;
     case 3: FillDialog(); break;
     case 4: DosShell(); break;
-    default: key = KeyEsc; break;
+    default: key = EscKey; break;
   }
 }
 
@@ -48,10 +44,10 @@ void FileMenu(int16_t& move) {
   uint8_t key = 0;
   do {
     PullDownMenu(sel, key, 16, 1, 27, 7, fileMenu.FileMenuItems, FileMenuHelp);
-    if (key == KeyEnter) RunFileMenuItem(sel, key);
+    if (key == EnterKey) RunFileMenuItem(sel, key);
     SetWindow(2, 5, 79, 24);
-  } while (key != KeyEsc && key != KeyLeft && key != KeyRight);
-  move = key == KeyLeft ? -1 : key == KeyRight ? 1 : 0;
+  } while (key != EscKey && key != ScanLeft && key != ScanRight);
+  move = key == ScanLeft ? -1 : key == ScanRight ? 1 : 0;
   RestoreRegion(16, 5, 32, 12, area);
   SetTextBackground(1);
 }

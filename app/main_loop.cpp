@@ -17,13 +17,13 @@
 #include "platform/bios.h"
 #include "platform/console.h"
 #include "platform/program_end.h"
+#include "screen/key_codes.h"
 #include "screen/menus.h"
 #include "screen/primitives.h"
 #include "screen/text.h"
 
 namespace {
 
-constexpr uint8_t BellChar = 7, EnterKey = 13;
 constexpr uint8_t BlinkingWhiteOnBlack = 0x8F;
 constexpr int16_t QuitMove = 3;
 constexpr uint16_t QuitItem = 5;

@@ -7,6 +7,7 @@
 #include "app/settings.h"
 #include "platform/bios.h"
 #include "platform/console.h"
+#include "screen/key_codes.h"
 #include "screen/primitives.h"
 #include "screen/text.h"
 
@@ -39,8 +40,6 @@ constexpr std::string_view TypeE08Label = " Type   Z86E08 ";
 constexpr std::string_view TypeE04Label = " Type   Z86E04 ";
 constexpr std::size_t TypeDigitIndex = 13;  // the label's 14th character: '4' or '8'
 constexpr uint16_t E08Top = 2047, E04Top = 1023;
-
-constexpr uint8_t EnterKey = 13, EscKey = 27, LeftKey = 75, RightKey = 77;
 
 void SetLabel(uint16_t x, uint16_t sel, std::string_view label) {
   MenuItem& item = setupMenu.SetupMenuItems[sel];
@@ -110,7 +109,7 @@ void SetupMenu(int16_t& move) {
       }
     }
     SetWindow(2, 5, 79, 24);
-  } while (key != EscKey && key != LeftKey && key != RightKey);
+  } while (key != EscKey && key != ScanLeft && key != ScanRight);
   RestoreRegion(SetupMenuLeft, 5, 65, 12, area);
-  move = key == LeftKey ? -1 : key == RightKey ? 1 : 0;
+  move = key == ScanLeft ? -1 : key == ScanRight ? 1 : 0;
 }

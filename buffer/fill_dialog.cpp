@@ -6,14 +6,13 @@
 #include "buffer/data_buffer.h"
 #include "platform/console.h"
 #include "screen/hex_text.h"
+#include "screen/key_codes.h"
 #include "screen/line_input.h"
 #include "screen/primitives.h"
 #include "screen/text.h"
 
 namespace {
 
-constexpr uint8_t KeyEsc = 27;
-constexpr uint8_t Bell = 7;
 constexpr uint16_t LastIndex = 0x7FF;
 
 // The progress mark turns one step every 128 bytes: the marks stand at these counts, and
@@ -88,15 +87,15 @@ void FillDialog() {
     uint16_t end = HexToWord(text);
     if (end > LastIndex) {
       end = LastIndex;
-      WriteChar(Bell);
+      WriteChar(BellChar);
     }
     if (start > end) {
       GotoXY(35, 8);
       WriteText("Range error press any key...");
-      for (int i = 0; i < 3; ++i) WriteChar(Bell);
+      for (int i = 0; i < 3; ++i) WriteChar(BellChar);
       uint8_t ch = 0;
       GetKey(ch);
-      if (ch == KeyEsc) break;
+      if (ch == EscKey) break;
       continue;
     }
     if (!AskField(8, "Data     : ", 2, text)) break;

@@ -8,6 +8,7 @@
 #include "buffer/data_buffer.h"
 #include "platform/console.h"
 #include "screen/hex_text.h"
+#include "screen/key_codes.h"
 #include "screen/line_input.h"
 #include "screen/primitives.h"
 #include "screen/text.h"
@@ -15,8 +16,6 @@
 namespace {
 
 constexpr uint8_t KeyBackspace = 8;
-constexpr uint8_t KeyEsc = 27;
-constexpr uint8_t Bell = 7;
 
 constexpr uint16_t LastPage = 0x700;
 constexpr uint16_t PageBytes = 256;
@@ -29,20 +28,6 @@ constexpr uint16_t LastRow = 16;
 constexpr int CharacterColumn = 61;      // byte 0's character
 
 constexpr CursorShapeLines FoundCursor{1, 12};  // a tall block on the byte Alt-A found
-
-enum Scan : uint16_t {
-  ScanAltA = 30,
-  ScanHome = 71,
-  ScanUp = 72,
-  ScanPgUp = 73,
-  ScanLeft = 75,
-  ScanRight = 77,
-  ScanEnd = 79,
-  ScanDown = 80,
-  ScanPgDn = 81,
-  ScanCtrlEnd = 117,
-  ScanCtrlHome = 119,
-};
 
 uint16_t ColumnOfByte(unsigned k) { return k < 8 ? FirstColumn + 3 * k : 10 + 3 * k; }
 unsigned ByteOfColumn(uint16_t column) {
@@ -137,17 +122,17 @@ bool EditorMove(uint16_t scan) {
   bool found = false;
   switch (scan) {
     case ScanUp:
-      if (editor.Row == 1) WriteChar(Bell); else --editor.Row;
+      if (editor.Row == 1) WriteChar(BellChar); else --editor.Row;
       break;
     case ScanDown:
-      if (editor.Row == LastRow) WriteChar(Bell); else ++editor.Row;
+      if (editor.Row == LastRow) WriteChar(BellChar); else ++editor.Row;
       break;
     case ScanLeft:
-      if (editor.Column == FirstColumn) WriteChar(Bell);
+      if (editor.Column == FirstColumn) WriteChar(BellChar);
       else editor.Column = editor.Column == RightHalfStart ? LeftHalfEnd : editor.Column - 3;
       break;
     case ScanRight:
-      if (editor.Column == LastColumn) WriteChar(Bell);
+      if (editor.Column == LastColumn) WriteChar(BellChar);
       else editor.Column = editor.Column == LeftHalfEnd ? RightHalfStart : editor.Column + 3;
       break;
     case ScanHome: editor.Column = FirstColumn; break;
@@ -191,7 +176,7 @@ void ShowEditorPage(uint16_t pageStart) {
 void EditByte(uint8_t& ch) {
   const int secondDigitColumn = WhereX() + 1;
   ch = Upper(ch);
-  if (ch == KeyEsc || !IsHexDigit(ch)) return;
+  if (ch == EscKey || !IsHexDigit(ch)) return;
   SetTextAttr(0x1E);
   const unsigned k = ByteOfColumn(editor.Column);
   const uint16_t target = (editor.PageStart + 16 * (editor.Row - 1) + k) & 0x7FF;
@@ -202,7 +187,7 @@ void EditByte(uint8_t& ch) {
   while (digits.size() < 2) {
     GetKey(ch);
     ch = Upper(ch);
-    if (ch == KeyEsc) return;  // the byte stays as it was
+    if (ch == EscKey) return;  // the byte stays as it was
     if (ch == KeyBackspace) {
       if (WhereX() == secondDigitColumn) {
         WriteChar(KeyBackspace);
@@ -212,7 +197,7 @@ void EditByte(uint8_t& ch) {
       WriteChar(ch);
       digits.push_back(static_cast<char>(ch));
     } else {
-      WriteChar(Bell);
+      WriteChar(BellChar);
     }
   }
   const uint8_t value = static_cast<uint8_t>(HexToWord(digits));
@@ -257,7 +242,7 @@ void HexEditor(int16_t&) {
     } else {
       SetStartupCursor();
     }
-  } while (ch != KeyEsc);
+  } while (ch != EscKey);
 
   SetTextBackground(1);
   SetWindow(2, 5, 79, 23);

@@ -14,12 +14,11 @@
 #include "platform/console.h"
 #include "platform/dos_file.h"
 #include "screen/hex_text.h"
+#include "screen/key_codes.h"
 #include "screen/line_input.h"
 #include "screen/primitives.h"
 
 namespace {
-
-constexpr uint8_t EscKey = 27;
 
 void ReadWithFileType(const Text& name, int32_t value, uint8_t& result) {
   switch (settings.FileType) {

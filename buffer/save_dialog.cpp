@@ -11,12 +11,11 @@
 #include "platform/console.h"
 #include "platform/dos_file.h"
 #include "screen/hex_text.h"
+#include "screen/key_codes.h"
 #include "screen/line_input.h"
 #include "screen/primitives.h"
 
 namespace {
-
-constexpr uint8_t EscKey = 27;
 
 void LeaveSaveDialog(const SaveArea& area) {
   RemoveFileBox(area);

@@ -42,7 +42,7 @@ void BlankCheckDialog() {
     } else {
       WriteText("Error at ");
       WriteText(WordToHex(static_cast<uint16_t>(scan.next - 1)));
-      WriteChar(BellCharacter);
+      WriteChar(BellChar);
     }
   }
   WaitForKey();

@@ -31,7 +31,7 @@ void StartCompare(uint16_t) {
     } else {
       WriteText(" Error at ");
       WriteText(WordToHex(static_cast<uint16_t>(first)));
-      WriteChar(BellCharacter);
+      WriteChar(BellChar);
     }
   }
   WaitForKey();

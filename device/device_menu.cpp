@@ -34,7 +34,7 @@ void RunDeviceMenuItem(uint16_t sel, uint8_t& key) {
     case 3: ReadDialog(); break;
     case 4: ProgramDialog(); break;
     case 5: LockDialog(); break;
-    default: key = KeyEsc; break;
+    default: key = EscKey; break;
   }
 }
 
@@ -48,9 +48,9 @@ void DeviceMenu(int16_t& move) {
   uint8_t key = 0;
   do {
     PullDownMenu(sel, key, 1, 1, 12, 8, deviceRecords.DeviceMenuItems, DeviceMenuHelp);
-    if (key == KeyEnter) RunDeviceMenuItem(sel, key);
+    if (key == EnterKey) RunDeviceMenuItem(sel, key);
     SetWindow(2, 5, 79, 24);
-  } while (key == KeyEnter);
+  } while (key == EnterKey);
   move = key == ScanLeft ? MoveAfterLeft : key == ScanRight ? MoveAfterRight : 0;
   RestoreRegion(1, 5, 17, 14, area);
   SetTextBackground(Blue);

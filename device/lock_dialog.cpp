@@ -61,7 +61,7 @@ void LockDialog() {
     if (!IsEscText(answer)) {
       SetTextColor(White);
       WriteText("Ready...");
-      WriteChar(BellCharacter);
+      WriteChar(BellChar);
       WaitForKey();
     }
   }

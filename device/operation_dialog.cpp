@@ -110,10 +110,10 @@ void RunOperationDialog(const OperationDialog& dialog) {
     uint8_t ch = 0;
     const uint16_t scan = GetKey(ch);
     SetItemColours();
-    const bool enter = ch == KeyEnter;
-    if (!enter && ch != KeyEsc) WriteItem(items[current]);
+    const bool enter = ch == EnterKey;
+    if (!enter && ch != EscKey) WriteItem(items[current]);
 
-    if (ch == KeyEsc) break;
+    if (ch == EscKey) break;
     if (ch == 0) {
       if (scan == ScanLeft || scan == ScanRight) break;
       if (scan == ScanUp) current = current == 1 ? last : current - 1;
@@ -175,8 +175,8 @@ bool RangeAccepted(BufferSide side) {
 void ShowRangeError() {
   SetTextColor(Red);
   WriteText(" Range error ");
-  WriteChar(BellCharacter);
-  WriteChar(BellCharacter);
+  WriteChar(BellChar);
+  WriteChar(BellChar);
 }
 
 bool SequenceSucceeded(int16_t result) { return result > static_cast<int>(settings.DeviceTop); }

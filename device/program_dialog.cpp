@@ -57,13 +57,13 @@ void ProgramAndVerify() {
       WriteText(" Programming error ");
       WriteAddress(result);
       WriteText(" ");
-      WriteChar(BellCharacter);
-      WriteChar(BellCharacter);
+      WriteChar(BellChar);
+      WriteChar(BellChar);
       CursorOn();
     } else {
       SetTextColor(White);
       WriteText(" Programming Ok...");
-      WriteChar(BellCharacter);
+      WriteChar(BellChar);
       WriteLineEnd();
       WriteText(" Verify      ");
       const int resultX = WhereX() - 5, resultY = WhereY();
@@ -105,7 +105,7 @@ void ProgramAction(uint16_t item) {
 // A failed step of AutoProgram: its message from the remembered position, a bell, a line end.
 void StepFailed(std::string_view text) {
   WriteText(text);
-  WriteChar(BellCharacter);
+  WriteChar(BellChar);
   WriteLineEnd();
 }
 

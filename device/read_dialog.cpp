@@ -40,7 +40,7 @@ void StartReading(uint16_t) {
     SetTextColor(White);
     GotoXY(1, cleanUpRow);
     WriteText(" Read Ok...");
-    WriteChar(BellCharacter);
+    WriteChar(BellChar);
     RewriteCheckSumLine();
   }
   WaitForKey();

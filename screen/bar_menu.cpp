@@ -5,13 +5,12 @@
 #include <string>
 
 #include "platform/console.h"
+#include "screen/key_codes.h"
 #include "screen/menus.h"
 #include "screen/primitives.h"
 
 namespace {
 
-constexpr uint8_t EnterKey = 13;
-constexpr uint16_t LeftCode = 75, RightCode = 77;
 constexpr int HelpColumn = 3, HelpRow = 24, BarHelpWidth = 76;
 
 void WriteBarLabel(const MenuItem& item, uint16_t y) {
@@ -64,8 +63,8 @@ void BarMenu(uint16_t& sel, uint16_t x, uint16_t y, const MenuRecord& items,
       SetTextBackground(7);
       WriteBarLabel(items[sel], y);
     }
-    if (ch == 0 && code == LeftCode) sel = sel == 1 ? count : sel - 1;
-    if (ch == 0 && code == RightCode) sel = sel == count ? 1 : sel + 1;
+    if (ch == 0 && code == ScanLeft) sel = sel == 1 ? count : sel - 1;
+    if (ch == 0 && code == ScanRight) sel = sel == count ? 1 : sel + 1;
   } while (ch != EnterKey);
 
   CursorOn();

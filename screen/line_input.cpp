@@ -3,12 +3,11 @@
 #include <cstdint>
 
 #include "platform/console.h"
+#include "screen/key_codes.h"
 #include "screen/line_input.h"
 #include "screen/primitives.h"
 
 namespace {
-
-constexpr uint8_t BellChar = 7, BackspaceKey = 8, EnterKey = 13, EscKey = 27;
 
 void Bell() { WriteChar(BellChar); }
 bool IsFieldCharacter(uint8_t ch) { return ch >= 32 && ch <= 127; }

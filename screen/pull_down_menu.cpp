@@ -4,13 +4,12 @@
 #include <cstdint>
 
 #include "platform/console.h"
+#include "screen/key_codes.h"
 #include "screen/menus.h"
 #include "screen/primitives.h"
 
 namespace {
 
-constexpr uint8_t EnterKey = 13, EscKey = 27;
-constexpr uint16_t UpCode = 72, DownCode = 80, LeftCode = 75, RightCode = 77;
 // Help line start in work-area window coordinates (screen column 3, row 24).
 constexpr int HelpColumn = 2, HelpRow = 20;
 
@@ -63,13 +62,13 @@ void PullDownMenu(uint16_t& sel, uint8_t& key, uint16_t x1, uint16_t y1, uint16_
       WriteText(items[sel].label);
     }
     if (ch == 0) {
-      if (code == UpCode) sel = sel == 1 ? count : sel - 1;
-      if (code == DownCode) sel = sel == count ? 1 : sel + 1;
-      if (code == LeftCode || code == RightCode) key = static_cast<uint8_t>(code);
+      if (code == ScanUp) sel = sel == 1 ? count : sel - 1;
+      if (code == ScanDown) sel = sel == count ? 1 : sel + 1;
+      if (code == ScanLeft || code == ScanRight) key = static_cast<uint8_t>(code);
     }
     items[0].label = std::string(1, static_cast<char>('0' + sel));
     done = ch == EnterKey || ch == EscKey ||
-           (ch == 0 && (code == LeftCode || code == RightCode));
+           (ch == 0 && (code == ScanLeft || code == ScanRight));
   } while (!done);
 
   CursorOn();
