@@ -8,6 +8,7 @@
 #include "buffer/load_state.h"
 #include "platform/console.h"
 #include "platform/dos_file.h"
+#include "screen/key_codes.h"
 
 void LoadBinaryFile(const Text& name, int32_t start, uint8_t& result) {
   DosInputFile file;
@@ -55,5 +56,5 @@ void LoadBinaryFile(const Text& name, int32_t start, uint8_t& result) {
     IoErrorMessage(DosReadError);
     loading.LoadAbort = true;
   }
-  WriteChar(7);
+  WriteChar(BellChar);
 }

@@ -8,16 +8,17 @@
 #include "buffer/record_fields.h"
 #include "buffer/text_file.h"
 #include "platform/console.h"
+#include "screen/key_codes.h"
 
 void InvalidFileType() {
   WriteText("Invalid file type");
-  WriteChar(7);
+  WriteChar(BellChar);
   loading.LoadAbort = true;
 }
 
 void ExceedBufferError() {
   WriteText("Exceed buffer error");
-  WriteChar(7);
+  WriteChar(BellChar);
   loading.LoadAbort = true;
 }
 
@@ -54,7 +55,7 @@ void LoadTextFile(const Text& name, int32_t offset, uint8_t& result, RecordParse
     WriteText(" Loading...  complete       ");
     WriteLineEnd();
   }
-  WriteChar(7);
+  WriteChar(BellChar);
   WriteLineEnd();
 }
 

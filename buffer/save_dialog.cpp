@@ -47,7 +47,7 @@ bool AskRange(const SaveArea& area, int32_t& start, int32_t& end) {
     // A range past the buffer would read beyond it, one backwards would never end.
     GotoXY(2, 3);
     WriteText("Range error press any key...");
-    for (int i = 0; i < 3; ++i) WriteChar(7);
+    for (int i = 0; i < 3; ++i) WriteChar(BellChar);
     uint8_t key = 0;
     GetKey(key);
     if (key == EscKey) break;
@@ -61,7 +61,7 @@ void WriteErrorOrDiskFull(const SaveArea& area) {
   WriteText("\r\n  Write Error or Disk Full");
   WriteLineEnd();
   WriteText("  Strike any key...");
-  WriteChar(7);
+  WriteChar(BellChar);
   uint8_t key = 0;
   GetKey(key);
   RemoveFileBox(area);
