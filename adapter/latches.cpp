@@ -1,7 +1,7 @@
 // The port and latch protocol: the only code that touches the parallel-port registers.
 #include "adapter/latches.h"
 
-#include "app/settings.h"
+#include "state/settings.h"
 #include "platform/port_io.h"
 #include "platform/timing.h"
 

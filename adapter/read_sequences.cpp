@@ -3,7 +3,7 @@
 #include "adapter/lines.h"
 #include "adapter/progress_steps.h"
 #include "adapter/sequences.h"
-#include "app/settings.h"
+#include "state/settings.h"
 #include "buffer/data_buffer.h"
 
 namespace {

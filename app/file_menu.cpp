@@ -3,7 +3,6 @@
 #include <cstdint>
 
 #include "app/dos_shell.h"
-#include "app/pulldowns.h"
 #include "buffer/fill_dialog.h"
 #include "buffer/load_dialog.h"
 #include "buffer/save_dialog.h"

@@ -1,5 +1,4 @@
 // The File pull-down: Load, Save, Fill, Shell and Exit, under the bar's File label.
-// FileMenu itself is declared with the other pull-downs in app/pulldowns.h.
 #pragma once
 #include "screen/menus.h"
 
@@ -20,3 +19,6 @@ inline FileMenuState fileMenu;
 
 // Help lines 1..5, each padded to 34 characters so a shorter one covers a longer one.
 extern const MenuHelp FileMenuHelp;
+
+// The pull-down itself; `move` is how it was left (the main loop's BarMove).
+void FileMenu(int16_t& move);

@@ -2,7 +2,7 @@
 
 #include "adapter/latches.h"
 #include "app/file_menu.h"
-#include "app/settings.h"
+#include "state/settings.h"
 #include "app/setup_menu.h"
 #include "buffer/data_buffer.h"
 #include "buffer/hex_editor.h"

@@ -3,8 +3,7 @@
 #include <string_view>
 
 #include "adapter/latches.h"
-#include "app/pulldowns.h"
-#include "app/settings.h"
+#include "state/settings.h"
 #include "platform/bios.h"
 #include "platform/console.h"
 #include "screen/key_codes.h"

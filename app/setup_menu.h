@@ -1,5 +1,4 @@
 // The Setup pull-down: four toggles whose labels show the current settings, and Exit.
-// SetupMenu itself is declared in app/pulldowns.h.
 #pragma once
 #include <array>
 #include <cstdint>
@@ -37,3 +36,6 @@ void PortToggle(uint16_t x, uint16_t sel);
 void LoadMethodToggle(uint16_t x, uint16_t sel);
 void FileTypeToggle(uint16_t x, uint16_t sel);
 void DeviceTypeToggle(uint16_t x, uint16_t sel);
+
+// The pull-down itself; `move` is how it was left (the main loop's BarMove).
+void SetupMenu(int16_t& move);

@@ -22,7 +22,7 @@
 #include "adapter/lines.h"
 #include "adapter/sequences.h"
 #include "app/program_state.h"
-#include "app/settings.h"
+#include "state/settings.h"
 #include "bench/measuring_backend.h"
 #include "buffer/data_buffer.h"
 #include "platform/headless/headless_backend.h"

@@ -2,8 +2,8 @@
 
 #include <array>
 
-#include "app/io_error_message.h"
-#include "app/settings.h"
+#include "buffer/io_error_message.h"
+#include "state/settings.h"
 #include "buffer/data_buffer.h"
 #include "buffer/load_state.h"
 #include "platform/console.h"

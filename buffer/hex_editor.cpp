@@ -3,8 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "app/pulldowns.h"
-#include "app/settings.h"
+#include "state/settings.h"
 #include "buffer/data_buffer.h"
 #include "platform/console.h"
 #include "screen/hex_text.h"

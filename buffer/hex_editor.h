@@ -1,6 +1,5 @@
 // The hex editor: DataBuffer as pages of 16 rows of 16 bytes, in hexadecimal and as
-// characters, with byte entry straight into the buffer. HexEditor, the Edit title's
-// function, is declared with the other pull-downs in app/pulldowns.h.
+// characters, with byte entry straight into the buffer.
 #pragma once
 #include <cstdint>
 
@@ -18,3 +17,6 @@ void ShowEditorPage(uint16_t pageStart);
 // A byte entry whose first key is `ch`; reads the second digit itself. On return `ch` is
 // the last key read, Esc when the entry was cancelled.
 void EditByte(uint8_t& ch);
+
+// The Edit title's full-screen function; leaves the main loop's `move` unchanged.
+void HexEditor(int16_t& move);

@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "app/io_error_message.h"
+#include "buffer/io_error_message.h"
 #include "buffer/data_buffer.h"
 #include "buffer/load_state.h"
 #include "buffer/record_fields.h"

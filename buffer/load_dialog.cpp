@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
-#include "app/io_error_message.h"
-#include "app/settings.h"
+#include "buffer/io_error_message.h"
+#include "state/settings.h"
 #include "buffer/binary_file.h"
 #include "buffer/file_box.h"
 #include "buffer/intel_hex.h"

@@ -5,7 +5,7 @@
 #include <array>
 #include <cstdint>
 
-#include "app/io_error_message.h"
+#include "buffer/io_error_message.h"
 #include "buffer/data_buffer.h"
 #include "buffer/file_box.h"
 #include "platform/console.h"

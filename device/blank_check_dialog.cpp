@@ -1,7 +1,7 @@
 // Blank check: scans the whole device, address 0 to DeviceTop, for bytes other than FFh,
 // in a small box with a track of 16 progress cells. Positions are work-area window cells.
 #include "adapter/sequences.h"
-#include "app/settings.h"
+#include "state/settings.h"
 #include "device/device_dialogs.h"
 #include "device/device_keys.h"
 #include "device/text_colours.h"

@@ -1,7 +1,7 @@
 // Compare: checks device addresses StartDevice..EndDevice against DataBuffer from index
 // StartBuffer on and names the first device address that differs.
 #include "adapter/sequences.h"
-#include "app/settings.h"
+#include "state/settings.h"
 #include "device/device_dialogs.h"
 #include "device/device_keys.h"
 #include "device/device_records.h"

@@ -2,7 +2,6 @@
 // one operation after another.
 #include <cstdint>
 
-#include "app/pulldowns.h"
 #include "device/device_dialogs.h"
 #include "device/device_keys.h"
 #include "device/device_records.h"

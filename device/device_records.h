@@ -51,3 +51,7 @@ inline DeviceRecords deviceRecords;
 
 // Help lines of the device menu, 1 to 6, each padded to 49 characters.
 extern const MenuHelp DeviceMenuHelp;
+
+// The pull-down under the bar's " Program " title; `move` is how it was left (the main
+// loop's BarMove).
+void DeviceMenu(int16_t& move);

@@ -1,7 +1,7 @@
 // Lock: programs the chip's protect option (answer 1) or low-noise option (answer 2) with
 // one long pulse each. Positions are screen cells: the window is the whole screen.
 #include "adapter/sequences.h"
-#include "app/settings.h"
+#include "state/settings.h"
 #include "device/device_dialogs.h"
 #include "device/device_keys.h"
 #include "device/text_colours.h"

@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "app/settings.h"
+#include "state/settings.h"
 #include "buffer/data_buffer.h"
 #include "device/device_keys.h"
 #include "device/text_colours.h"

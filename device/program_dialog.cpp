@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "adapter/sequences.h"
-#include "app/settings.h"
+#include "state/settings.h"
 #include "device/device_dialogs.h"
 #include "device/device_keys.h"
 #include "device/device_records.h"

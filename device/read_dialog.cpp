@@ -4,7 +4,7 @@
 #include <algorithm>
 
 #include "adapter/sequences.h"
-#include "app/settings.h"
+#include "state/settings.h"
 #include "buffer/data_buffer.h"
 #include "device/device_dialogs.h"
 #include "device/device_keys.h"

@@ -3,7 +3,7 @@
 
 #include "adapter/latches.h"
 #include "adapter/lines.h"
-#include "app/settings.h"
+#include "state/settings.h"
 #include "tests/adapter_fixture.h"
 
 namespace adapter_test {

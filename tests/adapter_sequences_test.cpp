@@ -7,7 +7,7 @@
 #include "adapter/latches.h"
 #include "adapter/lines.h"
 #include "adapter/sequences.h"
-#include "app/settings.h"
+#include "state/settings.h"
 #include "buffer/data_buffer.h"
 #include "platform/video.h"
 #include "tests/adapter_fixture.h"

@@ -12,7 +12,7 @@
 #include "adapter/lines.h"
 #include "adapter/sequences.h"
 #include "app/program_state.h"
-#include "app/settings.h"
+#include "state/settings.h"
 #include "buffer/data_buffer.h"
 #include "platform/backend.h"
 #include "platform/program_end.h"

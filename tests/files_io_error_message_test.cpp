@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "app/io_error_message.h"
+#include "buffer/io_error_message.h"
 #include "tests/screen_fixture.h"
 
 namespace {

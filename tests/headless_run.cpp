@@ -12,7 +12,7 @@
 
 #include "app/main_loop.h"
 #include "app/program_state.h"
-#include "platform/entry.h"
+#include "launch/entry.h"
 #include "platform/video.h"
 
 namespace {

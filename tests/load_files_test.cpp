@@ -4,7 +4,7 @@
 #include <random>
 #include <string>
 
-#include "app/settings.h"
+#include "state/settings.h"
 #include "buffer/binary_file.h"
 #include "buffer/data_buffer.h"
 #include "buffer/intel_hex.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/command_line.h"
+#include "launch/command_line.h"
 #include "tests/headless_run.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/settings.h"
+#include "state/settings.h"
 #include "tests/headless_run.h"
 #include "tests/screen_fixture.h"
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "adapter/latches.h"
-#include "app/settings.h"
+#include "state/settings.h"
 #include "app/setup_menu.h"
 #include "tests/screen_fixture.h"
 

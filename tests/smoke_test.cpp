@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "app/program_state.h"
-#include "app/settings.h"
+#include "state/settings.h"
 
 TEST(ProgramState, ResetGivesStartValues) {
   settings.DeviceTop = 1023;

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "app/main_menu.h"
-#include "app/settings.h"
+#include "state/settings.h"
 #include "tests/headless_run.h"
 #include "tests/screen_fixture.h"
 

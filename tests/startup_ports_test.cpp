@@ -7,7 +7,7 @@
 #include <string>
 
 #include "app/main_loop.h"
-#include "app/settings.h"
+#include "state/settings.h"
 #include "app/setup_menu.h"
 #include "platform/trace.h"
 #include "tests/headless_run.h"

@@ -12,7 +12,7 @@
 #include "app/main_loop.h"
 #include "app/main_menu.h"
 #include "app/program_state.h"
-#include "app/settings.h"
+#include "state/settings.h"
 #include "app/setup_menu.h"
 #include "platform/bios.h"
 #include "platform/console.h"

@@ -1,4 +1,4 @@
-// The platform's entry: reads the command line (which only chooses how the PC is provided),
+// The composition root: reads the command line (which only chooses how the PC is provided),
 // builds the PC (terminal or headless, real ports or the simulator), runs the program and
 // takes everything down again on every path. Returns the process exit status:
 // 0 the program ended by itself, 1 the PC could not be provided, 2 a bad command line,

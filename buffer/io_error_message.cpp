@@ -1,4 +1,4 @@
-#include "app/io_error_message.h"
+#include "buffer/io_error_message.h"
 
 #include <array>
 #include <string_view>

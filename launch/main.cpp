@@ -1,4 +1,4 @@
 #include "app/main_loop.h"
-#include "platform/entry.h"
+#include "launch/entry.h"
 
 int main(int argc, char** argv) { return RunPlatform(argc, argv, ProgramMain); }

@@ -1,4 +1,4 @@
-#include "platform/command_line.h"
+#include "launch/command_line.h"
 
 #include <charconv>
 #include <string_view>

@@ -1,4 +1,4 @@
-#include "platform/entry.h"
+#include "launch/entry.h"
 
 #include <cstdio>
 #include <exception>
@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/backend.h"
-#include "platform/command_line.h"
+#include "launch/command_line.h"
 #include "platform/console.h"
 #include "platform/headless/headless_backend.h"
 #include "platform/headless/key_script.h"
