@@ -35,7 +35,7 @@ bool ParseWeakByte(std::string_view text, WeakByte& weak) {
 const char* const UsageText =
     "usage: z8prog [--sim [SIM OPTIONS]] [--keys FILE] [--screen FILE] [--attrs FILE]\n"
     "              [--trace FILE] [--real-time]\n"
-    "       z8prog --help | --version\n"
+    "       z8prog -h | --help | -V | --version\n"
     "\n"
     "Programs Z86E04 and Z86E08 chips through the adapter on a parallel port.\n"
     "Without --sim the machine's parallel ports become LPT1 to LPT3.\n"
@@ -51,8 +51,11 @@ const char* const UsageText =
     "  --screen FILE       write screen snapshots as text\n"
     "  --attrs FILE        write screen snapshots as attribute bytes\n"
     "  --trace FILE        log port accesses, waits and bells\n"
-    "  --help              this text\n"
-    "  --version           the program's version\n";
+    "  -h, --help          this text\n"
+    "  -V, --version       the program's version\n"
+    "\n"
+    "Exit status: 0 the program ended by itself; 1 the PC could not be provided;\n"
+    "2 a bad command line; 3 the key script was used up; 128 + N stopped by signal N.\n";
 
 bool ParseCommandLine(int argc, char** argv, CommandLine& line, std::string& error) {
   line = CommandLine{};
@@ -90,11 +93,11 @@ bool ParseCommandLine(int argc, char** argv, CommandLine& line, std::string& err
       return true;
     };
 
-    if (option == "--help") {
+    if (option == "--help" || option == "-h") {
       line.help = true;
       return true;
     }
-    if (option == "--version") {
+    if (option == "--version" || option == "-V") {
       line.version = true;
       return true;
     }
@@ -133,12 +136,19 @@ bool ParseCommandLine(int argc, char** argv, CommandLine& line, std::string& err
       if (!fileValue(line.attrsFile)) return false;
     } else if (option == "--trace") {
       if (!fileValue(line.traceFile)) return false;
+    } else if (!option.starts_with('-') || option == "-") {
+      error = "unexpected argument \"" + std::string(option) + "\"; try z8prog --help";
+      return false;
     } else {
-      error = "unknown option \"" + std::string(option) + "\"";
+      error = "unknown option \"" + std::string(option) + "\"; try z8prog --help";
       return false;
     }
   }
 
+  if (line.realTime && !line.keys) {
+    error = "--real-time: only with --keys";
+    return false;
+  }
   if (simOptionGiven && !line.sim) {
     error = std::string(simOptionName) + ": only with --sim";
     return false;

@@ -36,6 +36,10 @@ TEST(CommandLine, BadOptionsAndValuesEndWithStatus2AndOneLine) {
       {{"--sim", "--sim-chip", "a.bin", "--sim-chip", "b.bin"}, "--sim-chip"},
       {{"--sim", "--sim-ports", "0"}, "--sim-ports"},
       {{"--sim", "--sim-ports"}, "--sim-ports"},  // the value is missing
+      {{"--sim", "foo"}, "unexpected argument \"foo\"; try z8prog --help"},
+      {{"-"}, "unexpected argument \"-\""},
+      {{"--sim", "--real-time"}, "--real-time: only with --keys"},
+      {{"-x"}, "unknown option \"-x\"; try z8prog --help"},
   };
   for (const Case& c : cases) {
     const ProcessRun run = RunBinary(c.args);
@@ -94,21 +98,27 @@ TEST(CommandLine, UnknownKeyNameIsABadValue) {
   std::remove(screen.c_str());
 }
 
-TEST(CommandLine, UsedUpScriptEndsWithStatus3AndALastSnapshot) {
+TEST(CommandLine, UsedUpScriptEndsWithStatus3ALastSnapshotAndOneLine) {
   const std::string screen = TemporaryPath("screen");
   const ProcessRun run = RunBinary({"--sim", "--keys", "-", "--screen", screen});
   EXPECT_EQ(run.status, 3) << run.err;
   EXPECT_EQ(LineCount(ReadWholeFile(screen)), 25);
+  EXPECT_EQ(run.err, "z8prog: the key script is used up: the program asked for another key\n");
   std::remove(screen.c_str());
 }
 
-TEST(CommandLine, VersionAndHelp) {
-  ProcessRun run = RunBinary({"--version"});
-  EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.out, "z8prog 2.0\n");
-  run = RunBinary({"--help"});
-  EXPECT_EQ(run.status, 0);
-  EXPECT_NE(run.out.find("--sim-weak ADDR:N"), std::string::npos);
+TEST(CommandLine, VersionAndHelpInLongAndShortForm) {
+  for (const char* option : {"--version", "-V"}) {
+    const ProcessRun run = RunBinary({option});
+    EXPECT_EQ(run.status, 0) << option;
+    EXPECT_EQ(run.out, "z8prog 2.0\n") << option;
+  }
+  for (const char* option : {"--help", "-h"}) {
+    const ProcessRun run = RunBinary({option});
+    EXPECT_EQ(run.status, 0) << option;
+    EXPECT_NE(run.out.find("--sim-weak ADDR:N"), std::string::npos) << option;
+    EXPECT_NE(run.out.find("-h, --help"), std::string::npos) << option;
+  }
 }
 
 TEST(CommandLine, APcThatCannotBeProvidedEndsWithStatus1) {
@@ -151,12 +161,13 @@ TEST(CommandLine, OutputsThatCannotBeWrittenInFullAreReported) {
 
 TEST(CommandLine, AChipThatCannotBeWrittenBackIsReported) {
   struct Case { const char* keys; int status; };
-  // Quit ends the run by itself (0 would be success); a used-up script keeps its 3.
+  // Quit ends the run by itself (0 would be success); a used-up script keeps its 3 and
+  // says so on a line of its own.
   for (const Case c : {Case{"<Left><Enter>", 1}, Case{"", 3}}) {
     const ProcessRun run =
         RunBinary({"--sim", "--sim-chip", "/nonexistent/chip.bin", "--keys", "-"}, c.keys);
     EXPECT_EQ(run.status, c.status) << c.keys;
-    EXPECT_EQ(LineCount(run.err), 1) << run.err;
+    EXPECT_EQ(LineCount(run.err), c.status == 3 ? 2 : 1) << run.err;
     EXPECT_NE(run.err.find("/nonexistent/chip.bin"), std::string::npos) << run.err;
   }
 }

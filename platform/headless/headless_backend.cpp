@@ -1,6 +1,7 @@
 #include "platform/headless/headless_backend.h"
 
 #include "platform/headless/snapshots.h"
+#include "platform/pc_state.h"
 #include "platform/program_end.h"
 #include "platform/real_wait.h"
 #include "platform/shell.h"
@@ -18,7 +19,11 @@ class HeadlessBackend final : public Backend {
       ++next_;
     }
     if (StopRequested()) HonourStopRequest();
-    if (next_ == script_.size()) EndProgram(3);
+    if (next_ == script_.size()) {
+      // Said once the terminal is back, so that a script cut short is not taken for a Quit.
+      NoteFatalMessage("the key script is used up: the program asked for another key");
+      EndProgram(3);
+    }
     return script_[next_++].key;
   }
 
