@@ -1,6 +1,7 @@
 // The real program on a real terminal: a detached tmux pane of 80 x 25 runs z8prog --sim,
 // the test reads the screen with capture-pane and types with send-keys.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -44,10 +45,13 @@ std::vector<std::string> Lines(const std::string& text) {
   return lines;
 }
 
-// A tmux server of the test's own (its own socket, no user configuration) with one pane.
+// A tmux server of the pane's own (its own socket, no user configuration) with one pane. Each
+// pane gets a fresh socket, so that a test never reaches the server of the one before it, which
+// may still be going down.
 class TmuxPane {
  public:
-  TmuxPane() : socket_("z8prog-test-" + std::to_string(getpid())) {}
+  TmuxPane()
+      : socket_("z8prog-test-" + std::to_string(getpid()) + "-" + std::to_string(++panes_)) {}
   ~TmuxPane() {
     Tmux("kill-server");
     if (!socketPath_.empty()) std::remove(socketPath_.c_str());
@@ -68,17 +72,20 @@ class TmuxPane {
     while (!value.empty() && value.back() == '\n') value.pop_back();
     return value;
   }
-  // Polls the pane until `ready` holds for its screen; false if it never does (the bound
-  // is generous: the program starts in well under a second).
+  // Polls the pane until `ready` holds for its screen; false if it never does. The bound is
+  // only there so that a broken program fails the test instead of hanging it: it is far above
+  // the longest wait (a programming run of some 12 s) even on a heavily loaded machine.
   bool WaitFor(const std::function<bool(const std::vector<std::string>&)>& ready) {
-    for (int attempt = 0; attempt < 600; ++attempt) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(3);
+    while (std::chrono::steady_clock::now() < deadline) {
       if (ready(Screen())) return true;
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
-    return false;
+    return ready(Screen());
   }
 
  private:
+  static inline int panes_ = 0;
   std::string socket_;
   std::string socketPath_;
 };
@@ -103,7 +110,20 @@ std::string ProgramThenReport(const std::string& arguments) {
   return ProgramAndReport(arguments) + "; exec sleep 600";
 }
 
+// The report has been printed in full: its last line, "tty=" and the modes, is on the screen
+// (a typed command line holds "tty=$(" instead).
+bool Reported(const std::vector<std::string>& screen) {
+  for (const std::string& line : screen)
+    if (line.rfind("tty=", 0) == 0 && line.rfind("tty=$", 0) != 0) return true;
+  return false;
+}
+
 const std::string kTitle = "                      Z8 Programmer with adapter ROLT PLUS";
+
+// The start screen is drawn down to its bottom frame line (the terminal receives it top down).
+bool StartScreenDrawn(const std::vector<std::string>& screen) {
+  return Row(screen, 1) == kTitle && Row(screen, 24).find("Blank") != std::string::npos;
+}
 
 }  // namespace
 
@@ -111,8 +131,8 @@ TEST(TerminalTmux, StartScreenThenLeftAndEnterQuit) {
   if (!TmuxInstalled()) GTEST_SKIP() << "tmux is not installed";
   TmuxPane pane;
   pane.Start(ProgramThenReport("--sim"), 80, 25);
-  ASSERT_TRUE(pane.WaitFor([](const auto& screen) { return Row(screen, 1) == kTitle; }))
-      << "the title never appeared; the pane shows:\n" << Row(pane.Screen(), 1);
+  ASSERT_TRUE(pane.WaitFor(StartScreenDrawn))
+      << "the start screen never appeared; the pane's first row:\n" << Row(pane.Screen(), 1);
 
   const std::vector<std::string> screen = pane.Screen();
   ASSERT_EQ(screen.size(), 25u);
@@ -126,7 +146,7 @@ TEST(TerminalTmux, StartScreenThenLeftAndEnterQuit) {
 
   // Left moves the bar from Program to Quit; Enter quits.
   pane.Tmux("send-keys -t z8 Left Enter");
-  ASSERT_TRUE(pane.WaitFor([](const auto& screen) { return AnyLineHas(screen, "tty="); }))
+  ASSERT_TRUE(pane.WaitFor(Reported))
       << "the program did not end";
   const std::vector<std::string> after = pane.Screen();
   EXPECT_TRUE(AnyLineHas(after, "status=0"));
@@ -143,7 +163,7 @@ TEST(TerminalTmux, CtrlCEndsTheProgramWithTheTerminalRestored) {
   pane.Start(ProgramThenReport("--sim"), 80, 25);
   ASSERT_TRUE(pane.WaitFor([](const auto& screen) { return Row(screen, 1) == kTitle; }));
   pane.Tmux("send-keys -t z8 C-c");
-  ASSERT_TRUE(pane.WaitFor([](const auto& screen) { return AnyLineHas(screen, "tty="); }));
+  ASSERT_TRUE(pane.WaitFor(Reported));
   const std::vector<std::string> after = pane.Screen();
   EXPECT_TRUE(AnyLineHas(after, "status=130"));  // 128 + SIGINT
   EXPECT_TRUE(AnyLineHas(after, "tty=icanon echo"));
@@ -177,7 +197,7 @@ TEST(TerminalTmux, CtrlCWhileProgrammingSwitchesTheAdapterOffAndRestoresTheTermi
   ASSERT_TRUE(pane.WaitFor([](const auto& screen) { return AnyLineHas(screen, "▓"); }))
       << "programming never showed a progress cell";
   pane.Tmux("send-keys -t z8 C-c");
-  ASSERT_TRUE(pane.WaitFor([](const auto& screen) { return AnyLineHas(screen, "tty="); }));
+  ASSERT_TRUE(pane.WaitFor(Reported));
   const std::vector<std::string> after = pane.Screen();
   EXPECT_TRUE(AnyLineHas(after, "status=130"));
   EXPECT_TRUE(AnyLineHas(after, "tty=icanon echo"));
@@ -204,17 +224,33 @@ TEST(TerminalTmux, CtrlCWhileProgrammingSwitchesTheAdapterOffAndRestoresTheTermi
   for (const std::string& path : {chip, chip + ".options", trace}) std::remove(path.c_str());
 }
 
-// The process that the pane's shell runs in the foreground: the shell's only child.
+// A file under /proc of a process that may end at any moment: what could be read of it, empty
+// when the process was gone before (or while) it was read. A stream would throw on the read
+// error that a process reaped after the open gives.
+std::string ProcFile(const std::string& path) {
+  std::string content;
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return content;
+  char buffer[4096];
+  ssize_t got = 0;
+  while ((got = read(fd, buffer, sizeof buffer)) > 0) content.append(buffer, static_cast<size_t>(got));
+  close(fd);
+  return got < 0 ? std::string() : content;
+}
+
+// The process that the pane's shell runs in the foreground: the shell's only child (0 if the
+// shell has none).
 int ShellChild(TmuxPane& pane) {
   const std::string shell = pane.Show("#{pane_pid}");
-  std::istringstream children(ReadWholeFile("/proc/" + shell + "/task/" + shell + "/children"));
+  std::istringstream children(ProcFile("/proc/" + shell + "/task/" + shell + "/children"));
   int pid = 0;
   children >> pid;
   return pid;
 }
 
+// The process has ended: reaped, or a zombie that its shell has yet to reap.
 bool ProcessGone(int pid) {
-  const std::string stat = ReadWholeFile("/proc/" + std::to_string(pid) + "/stat");
+  const std::string stat = ProcFile("/proc/" + std::to_string(pid) + "/stat");
   const std::string::size_type close = stat.rfind(')');
   return close == std::string::npos || close + 2 >= stat.size() || stat[close + 2] == 'Z';
 }
@@ -223,8 +259,9 @@ TEST(TerminalTmux, CtrlZWhileProgrammingSuspendsOnlyOnceTheSequenceHasEnded) {
   if (!TmuxInstalled()) GTEST_SKIP() << "tmux is not installed";
   const std::string chip = TemporaryPath("chip.bin");
   TmuxPane pane;
-  // An interactive shell with job control, so that Ctrl-Z can suspend the program at all.
-  pane.Start("bash --norc --noprofile", 80, 25);
+  // An interactive shell with job control, so that Ctrl-Z can suspend the program at all; it
+  // replaces the pane's starting shell, so that the program is its child.
+  pane.Start("exec bash --norc --noprofile", 80, 25);
   pane.Tmux("send-keys -t z8 -l " + Quoted(ProgramAndReport("--sim --sim-chip " + Quoted(chip))));
   pane.Tmux("send-keys -t z8 Enter");
   ASSERT_TRUE(pane.WaitFor([](const auto& screen) { return Row(screen, 1) == kTitle; }));
@@ -234,9 +271,11 @@ TEST(TerminalTmux, CtrlZWhileProgrammingSuspendsOnlyOnceTheSequenceHasEnded) {
   pane.Tmux("send-keys -t z8 Enter Down Down Down Enter Enter");
   ASSERT_TRUE(pane.WaitFor([](const auto& screen) { return AnyLineHas(screen, "▓"); }));
   pane.Tmux("send-keys -t z8 C-z");
-  ASSERT_TRUE(pane.WaitFor([](const auto& screen) { return AnyLineHas(screen, "status=148"); }))
-      << "Ctrl-Z never suspended the program";
-  EXPECT_TRUE(AnyLineHas(pane.Screen(), "tty=icanon echo")) << "terminal not handed back";
+  // The shell goes on with the report once the program has stopped.
+  ASSERT_TRUE(pane.WaitFor(Reported)) << "Ctrl-Z never suspended the program";
+  const std::vector<std::string> suspended = pane.Screen();
+  EXPECT_TRUE(AnyLineHas(suspended, "status=148"));  // 128 + SIGTSTP
+  EXPECT_TRUE(AnyLineHas(suspended, "tty=icanon echo")) << "terminal not handed back";
 
   // Back in the foreground, the program is ended at once. Had the suspend come inside the
   // sequence, the stop would now come at its next wait, the chip half programmed.
@@ -244,12 +283,10 @@ TEST(TerminalTmux, CtrlZWhileProgrammingSuspendsOnlyOnceTheSequenceHasEnded) {
   pane.Tmux("send-keys -t z8 Enter");
   ASSERT_TRUE(pane.WaitFor([](const auto& screen) { return Row(screen, 1) == kTitle; }));
   ASSERT_EQ(kill(pid, SIGTERM), 0);
-  bool gone = false;
-  for (int attempt = 0; attempt < 600 && !gone; ++attempt) {
-    gone = ProcessGone(pid);
-    if (!gone) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  ASSERT_TRUE(gone);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+  while (!ProcessGone(pid) && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  ASSERT_TRUE(ProcessGone(pid)) << "the program did not end on SIGTERM";
   const std::string image = ReadWholeFile(chip);
   ASSERT_EQ(image.size(), 2048u);
   EXPECT_EQ(std::count(image.begin(), image.end(), '\0'), 2048) << "bytes programmed";
@@ -260,7 +297,7 @@ TEST(TerminalTmux, TooSmallTerminalIsRefused) {
   if (!TmuxInstalled()) GTEST_SKIP() << "tmux is not installed";
   TmuxPane pane;
   pane.Start(ProgramThenReport("--sim"), 79, 25);
-  ASSERT_TRUE(pane.WaitFor([](const auto& screen) { return AnyLineHas(screen, "tty="); }));
+  ASSERT_TRUE(pane.WaitFor(Reported));
   const std::vector<std::string> after = pane.Screen();
   EXPECT_TRUE(AnyLineHas(after, "status=1"));
   EXPECT_TRUE(AnyLineHas(after, "80 x 25"));
