@@ -124,13 +124,18 @@ int CountLines(const std::vector<std::string>& trace, std::string_view prefix) {
 }
 
 ProcessRun RunBinary(const std::vector<std::string>& args, std::string_view input) {
+  std::vector<std::string> command = {Z8PROG_BINARY};
+  command.insert(command.end(), args.begin(), args.end());
+  return RunProcess(command, input);
+}
+
+ProcessRun RunProcess(const std::vector<std::string>& command, std::string_view input) {
   const std::string inPath = TemporaryPath("stdin");
   const std::string outPath = TemporaryPath("stdout");
   const std::string errPath = TemporaryPath("stderr");
   WriteWholeFile(inPath, input);
 
-  std::vector<std::string> argStrings = {Z8PROG_BINARY};
-  argStrings.insert(argStrings.end(), args.begin(), args.end());
+  std::vector<std::string> argStrings = command;
   std::vector<char*> argv;
   for (std::string& arg : argStrings) argv.push_back(arg.data());
   argv.push_back(nullptr);

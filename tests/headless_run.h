@@ -40,6 +40,8 @@ struct ProcessRun {
   std::string err;
 };
 ProcessRun RunBinary(const std::vector<std::string>& args, std::string_view input = {});
+// Any program run the same way: `command` is its path and then its arguments.
+ProcessRun RunProcess(const std::vector<std::string>& command, std::string_view input = {});
 
 // A file in the temporary folder with a name unique to this process; removed by the owner.
 std::string TemporaryPath(std::string_view stem);
