@@ -1,0 +1,74 @@
+# Installing and packaging: `cmake --install` puts the program in bin/, its manual page in
+# share/man/man1/, its bash completion in share/bash-completion/completions/ and the copyright
+# and changelog in share/doc/z8prog/, under the chosen prefix. The benchmark and the tests stay
+# in the build folder. `cpack -G DEB` after a Release build makes the Debian package of the same
+# files, with its dependencies computed from the binary by dpkg-shlibdeps.
+
+include(GNUInstallDirs)
+
+# The version is the project's, in one place: the changelog's newest entry must name it.
+file(STRINGS ${CMAKE_SOURCE_DIR}/packaging/changelog Z8_CHANGELOG_TOP LIMIT_COUNT 1)
+if(NOT Z8_CHANGELOG_TOP MATCHES "^z8prog \\(${PROJECT_VERSION}\\) ")
+  message(FATAL_ERROR "packaging/changelog: its newest entry is not version ${PROJECT_VERSION}")
+endif()
+
+# Manual pages and changelogs are installed compressed as Debian has them (-n: no name or time
+# stamp in the file, so that two builds give the same bytes).
+find_program(GZIP_EXECUTABLE gzip REQUIRED)
+set(Z8_COMPRESSED)
+foreach(pair "doc/z8prog.1:z8prog.1" "packaging/changelog:changelog")
+  string(REPLACE ":" ";" pair ${pair})
+  list(GET pair 0 source)
+  list(GET pair 1 name)
+  set(copy ${CMAKE_BINARY_DIR}/compressed/${name})
+  add_custom_command(OUTPUT ${copy}.gz
+    COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/${source} ${copy}
+    COMMAND ${GZIP_EXECUTABLE} -9 -n -f ${copy}
+    DEPENDS ${CMAKE_SOURCE_DIR}/${source}
+    VERBATIM)
+  list(APPEND Z8_COMPRESSED ${copy}.gz)
+endforeach()
+add_custom_target(z8docs ALL DEPENDS ${Z8_COMPRESSED})
+
+set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
+    OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+install(TARGETS z8prog RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# A stripped install (`cmake --install --strip`, and the package) also drops the compiler's
+# .comment and .note sections, as Debian's own packages do.
+install(CODE "set(Z8_STRIP \"${CMAKE_STRIP}\")")
+install(CODE [[
+  if(CMAKE_INSTALL_DO_STRIP AND Z8_STRIP)
+    execute_process(COMMAND "${Z8_STRIP}" --remove-section=.comment --remove-section=.note
+                            "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}/bin/z8prog"
+                    COMMAND_ERROR_IS_FATAL ANY)
+  endif()
+]])
+install(FILES ${CMAKE_BINARY_DIR}/compressed/z8prog.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES ${CMAKE_SOURCE_DIR}/completion/z8prog.bash
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions RENAME z8prog)
+install(FILES ${CMAKE_SOURCE_DIR}/packaging/copyright ${CMAKE_BINARY_DIR}/compressed/changelog.gz
+        DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(FILES ${CMAKE_SOURCE_DIR}/packaging/lintian-overrides
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME z8prog)
+
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME z8prog)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_CONTACT "z8prog developers <z8prog@example.org>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "programmer for Z86E04 and Z86E08 OTP microcontrollers")
+string(CONCAT CPACK_PACKAGE_DESCRIPTION
+    "z8prog is a full-screen text-mode programmer for the Z86E04 and Z86E08\n"
+    "one-time-programmable Z8 microcontrollers. It drives the programming\n"
+    "adapter on a PC parallel port through the kernel's ppdev driver: blank\n"
+    "check, read, compare, program with verify, and the protect and low-noise\n"
+    "options, from Intel HEX, Motorola S-record or binary files.\n"
+    "\n"
+    "A built-in simulator of the adapter and chip lets the program be tried\n"
+    "without hardware.")
+set(CPACK_DEBIAN_PACKAGE_SECTION electronics)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+include(CPack)
