@@ -21,7 +21,8 @@
 
 namespace {
 
-constexpr const char* VersionText = "z8prog 2.0";
+// The project's version, from the build (the package carries the same one).
+constexpr const char* VersionText = "z8prog " Z8PROG_VERSION;
 
 void Complain(std::string_view message) { std::cerr << "z8prog: " << message << '\n'; }
 
