@@ -1,6 +1,7 @@
 # Installing and packaging: `cmake --install` puts the program in bin/, its manual page in
-# share/man/man1/, its bash completion in share/bash-completion/completions/ and the copyright
-# and changelog in share/doc/z8prog/, under the chosen prefix. The benchmark and the tests stay
+# share/man/man1/, its bash completion in share/bash-completion/completions/, the copyright
+# and changelog in share/doc/z8prog/ and the package's lintian overrides in
+# share/lintian/overrides/, under the chosen prefix. The benchmark and the tests stay
 # in the build folder. `cpack -G DEB` after a Release build makes the Debian package of the same
 # files, with its dependencies computed from the binary by dpkg-shlibdeps.
 
