@@ -167,7 +167,7 @@ bool RangeAccepted(BufferSide side) {
   const unsigned start = settings.StartDevice, end = settings.EndDevice;
   const unsigned bufferStart = settings.StartBuffer;
   constexpr unsigned BufferTop = DataBufferSize - 1;
-  if (start > end || start > settings.DeviceTop) return false;
+  if (start > end || end > settings.DeviceTop) return false;
   if (side == BufferSide::Whole) return bufferStart + (end - start) <= BufferTop;
   return bufferStart <= BufferTop;
 }

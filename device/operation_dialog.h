@@ -41,8 +41,9 @@ void RewriteCheckSumLine();
 // stores what fits; a buffer start above 2047 leaves nothing to store and is refused).
 enum class BufferSide { Whole, Cut };
 
-// The range rule: StartDevice <= EndDevice, StartDevice <= DeviceTop and the buffer side as
-// above. Comparisons are unsigned.
+// The range rule: StartDevice <= EndDevice <= DeviceTop and the buffer side as above.
+// Comparisons are unsigned. An end past the chip is refused because the chip's address
+// counter wraps there: programming would pulse cells a second time with other bytes.
 bool RangeAccepted(BufferSide side);
 
 // " Range error " in red at the cursor, then two bells.

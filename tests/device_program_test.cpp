@@ -87,11 +87,6 @@ INSTANTIATE_TEST_SUITE_P(
                     NoOptions},
         ProgramCase{"ProgramWeakByte", BlankImage(), {"123:0"}, "<Enter>",
                     {" Programming error 0123", "", "", ""}, 2, ProgrammedUpTo(0x123), NoOptions},
-        // A range whose end passes the last buffer index (its buffer side fits) is not
-        // programmed, and that is not reported as success.
-        ProgramCase{"ProgramEndAbove7FF", BlankImage(), {},
-                    SetAddresses(5, "400", "BFF", "0") + "<Down><Enter>",
-                    {" Programming error 0400", "", "", ""}, 2, BlankImage(), NoOptions},
         // A verify error has no bell of its own in " Program"; in Auto Program it has one and
         // the protect option is left alone.
         ProgramCase{"ProgramVerifyError", BlankImage(1024), {}, "<Enter>",

@@ -92,9 +92,7 @@ INSTANTIATE_TEST_SUITE_P(
         // 16 bytes sit at 100h-10Fh, with 00h still on both sides.
         ReadCase{"SixteenBytesInto0100", "10", "1F", "100", 0, "FF", "110", Sum(Chip, 0x10, 0x1F)},
         // The buffer side passes 7FFh: the bytes that fit are read, up to buffer index 7FFh.
-        ReadCase{"CutAtTheBufferEnd", "0", "7FF", "100", Sum(Chip, 0, 0x6FF), "0", "FF", 0},
-        // An end far above the buffer (as a signed 16-bit number it is negative) is cut too.
-        ReadCase{"EndFFFF", "700", "FFFF", "700", Sum(Chip, 0x700, 0x7FF), "0", "6FF", 0}),
+        ReadCase{"CutAtTheBufferEnd", "0", "7FF", "100", Sum(Chip, 0, 0x6FF), "0", "FF", 0}),
     [](const auto& info) { return info.param.name; });
 
 struct CompareCase {
