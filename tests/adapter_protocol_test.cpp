@@ -1,10 +1,16 @@
 // The port and latch protocol and the control-line operations, checked write by write.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
+#include "adapter/identification.h"
 #include "adapter/latches.h"
 #include "adapter/lines.h"
+#include "adapter/sequences.h"
+#include "platform/trace.h"
 #include "state/settings.h"
 #include "tests/adapter_fixture.h"
+#include "tests/headless_run.h"
 
 namespace adapter_test {
 namespace {
@@ -67,6 +73,41 @@ TEST_F(AdapterProtocol, NoPortSelectedMeansNoPortAccess) {
   EXPECT_EQ(ReadDataByte(), 0xFF);
   WriteLatch(3, 0xAC);
   EXPECT_TRUE(recorder.events.empty());
+}
+
+// The trace logs an access to any I/O address, listed port or not (the recorder sees only
+// LPT1's three): not one of them for any sequence while no port is selected.
+TEST_F(AdapterProtocol, NoPortSelectedMeansNoAccessToAnyAddress) {
+  ResetProgramState();
+  ASSERT_EQ(settings.PortBase, 0);
+  const std::string path = TemporaryPath("no-port-trace");
+  OpenTrace(path);
+  AdapterStartup();
+  ReadAdapterId();
+  ReadRange(0, 3, 0);
+  BlankScan();
+  VerifyRange(0, 3, 0);
+  ProgramRange(0, 3, 0);
+  ProgramProtect();
+  ProgramLowNoise();
+  WriteLatch(5, 0x5A);
+  ReadDataByte();
+  AdapterShutdown();
+  CloseTrace();
+  const std::string trace = ReadWholeFile(path);
+  std::remove(path.c_str());
+  EXPECT_NE(trace.find("wait 2"), std::string::npos) << "the sequences did not run";
+  for (const char* access : {"out ", "in "})
+    EXPECT_EQ(trace.find(access), std::string::npos) << trace;
+}
+
+TEST_F(AdapterProtocol, WriteLatchOutsideOneToFiveWritesNothing) {
+  for (const uint8_t latch : {0, 6}) {
+    SCOPED_TRACE(int(latch));
+    recorder.Clear();
+    WriteLatch(latch, 0x5A);
+    EXPECT_TRUE(recorder.events.empty());
+  }
 }
 
 // Each operation from a given shadow image: the latch writes it makes, in order.

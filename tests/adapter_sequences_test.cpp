@@ -9,7 +9,9 @@
 #include "adapter/sequences.h"
 #include "state/settings.h"
 #include "buffer/data_buffer.h"
+#include "platform/bios.h"
 #include "platform/video.h"
+#include "screen/primitives.h"
 #include "tests/adapter_fixture.h"
 
 namespace adapter_test {
@@ -236,6 +238,12 @@ TEST_F(AdapterSequences, ProgressCellsFallWhereTheCountsSay) {
        Filled(Every(4, 3, 9), 6, 30)},
       {"program 30", [] { ProgramRange(0, 29, 0); }, "wait 2",
        Filled(Every(2, 2, 15), 1, 30)},
+      // Lengths whose sixteenth the rounding term alone decides: 29 bytes (13 mod 16) give a
+      // step of 1 with the reads' 2 and would give 2 with 3; 31 bytes (15 mod 16) give 1 when
+      // programmed and would give 2 with a rounding term of 1.
+      {"read 29", [] { ReadRange(0, 28, 0); }, "read", Filled(Every(2, 2, 14), 1, 29)},
+      {"verify 29", [] { VerifyRange(0, 28, 0); }, "read", Filled(Every(3, 2, 14), 1, 29)},
+      {"program 31", [] { ProgramRange(0, 30, 0); }, "wait 2", Filled(Every(2, 2, 15), 1, 31)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -283,6 +291,55 @@ TEST_F(AdapterSequences, BufferBoundsAreKept) {
     EXPECT_EQ(CountOf(steps, "wait 1"), c.pulses);
     EXPECT_EQ(Shadows(), (std::vector<uint8_t>{0xFE, 0xE4, 0xEC, 0x3F, 0xFF}));
   }
+}
+
+// Right after the identification latch 4 still holds 7Fh (read path off), which tells the
+// order of the preambles' data-drive and read-path writes apart: from the parked 3Fh both
+// orders write the same bytes.
+TEST_F(AdapterSequences, FirstSequenceAfterTheIdentificationWritesItsPreambleInOrder) {
+  struct Case {
+    const char* name;
+    void (*run)();
+    Steps_ start;  // the first steps: up to the read path switched on
+  };
+  // EnterReadMode: supply level 5, power on, data drive off, read path on.
+  const Steps_ readMode = {L(4, 0x7F), L(1, 0xFC), L(4, 0x7F), L(4, 0x3F)};
+  const Case cases[] = {
+      {"read", [] { ReadRange(0, 0, 0); },
+       {L(4, 0x7F), L(4, 0x7F), L(1, 0xFC), L(4, 0x7F), L(4, 0x3F)}},
+      {"blank", [] { BlankScan(); }, readMode},
+      {"verify", [] { VerifyRange(0, 0, 0); }, readMode},
+      {"program", [] { ProgramRange(0, 0, 0); }, {L(4, 0x7F), L(1, 0xFC), L(4, 0x7F), L(4, 0x3F)}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    adapter.LatchImage = {0, 0xFE, 0xE4, 0xEC, 0x7F, 0xFF};  // as the identification leaves it
+    port->idle = 0x00;
+    c.run();
+    const Steps_ steps = Steps();
+    ASSERT_GE(steps.size(), c.start.size());
+    EXPECT_EQ(Lines(Steps_(steps.begin(), steps.begin() + static_cast<long>(c.start.size()))),
+              Lines(c.start));
+  }
+}
+
+// The cursor is hidden before the first port write of a programming run and stays so.
+TEST_F(AdapterSequences, ProgramRangeHidesTheCursorWhileItRuns) {
+  static bool shownAtAWrite;
+  shownAtAWrite = false;
+  CursorOn();
+  port->onWrite = [] {
+    uint8_t start = 0, end = 0;
+    BiosGetCursorType(start, end);
+    shownAtAWrite = shownAtAWrite || start <= end;
+  };
+  ProgramRange(0, 3, 0);
+  port->onWrite = nullptr;
+  EXPECT_FALSE(shownAtAWrite);
+  uint8_t start = 0, end = 0;
+  BiosGetCursorType(start, end);
+  EXPECT_GT(start, end) << "cursor shown after the run";
 }
 
 TEST_F(AdapterSequences, RangeOfAPartReportsSuccessAsDeviceTopPlusOne) {

@@ -147,6 +147,26 @@ TEST_F(AdapterOnSimulator, RangesWithABufferOffset) {
   EXPECT_EQ(buffer.DataBuffer[0x7FF], chip[0x1F7]);
 }
 
+// FillPattern repeats every 100h, so only an offset that is no multiple of it tells a byte
+// taken by buffer index from one taken by device address.
+TEST_F(AdapterOnSimulator, RangesWithAnOffsetThatIsNoMultipleOf100h) {
+  Start();
+  FillPattern();
+  const auto image = buffer.DataBuffer;
+  constexpr int first = 0x10, last = 0x4F, index = 0x135;
+  EXPECT_EQ(ProgramRange(first, last, index), 2048);
+  const auto& chip = sim->Chip().memory;
+  EXPECT_EQ(chip[first - 1], 0xFF);
+  for (int a = first; a <= last; ++a) ASSERT_EQ(chip[a], image[a - first + index]) << a;
+  EXPECT_EQ(chip[last + 1], 0xFF);
+  EXPECT_EQ(VerifyRange(first, last, index), 2048);
+  buffer.DataBuffer.fill(0);
+  ReadRange(first, last, index);
+  for (int a = first; a <= last; ++a) ASSERT_EQ(buffer.DataBuffer[a - first + index], chip[a]) << a;
+  EXPECT_EQ(buffer.DataBuffer[index - 1], 0);
+  EXPECT_EQ(buffer.DataBuffer[index + last - first + 1], 0);
+}
+
 TEST_F(AdapterOnSimulator, OptionProgramming) {
   struct Case { void (*run)(); bool protect, lowNoise; };
   for (const Case& c : {Case{ProgramProtect, true, false}, Case{ProgramLowNoise, false, true}}) {
