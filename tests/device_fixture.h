@@ -42,7 +42,9 @@ inline Image FilledBuffer(const std::vector<Fill>& fills) {
 }
 
 // From the start of the program: the Setup menu's device type set to Z86E04, then the bar
-// back on " Program " and the device menu opened.
+// back on " Program " (and the device menu opened).
+inline constexpr std::string_view SetupZ86E04 =
+    "<Left><Left><Enter><Down><Down><Down><Enter><Esc><Right><Right>";
 inline constexpr std::string_view SetupZ86E04ThenDeviceMenu =
     "<Left><Left><Enter><Down><Down><Down><Enter><Esc><Right><Right><Enter>";
 

@@ -186,5 +186,33 @@ TEST(SumBuffer, CoversDeviceAddressesNotTheBufferStartAndStopsAtTheBufferEnd) {
   EXPECT_EQ(DialogRow(run.screens[1], 4), Padded(" Check Sum                0200"));
 }
 
+struct CheckSumCase {
+  const char* name;
+  std::vector<Fill> fills;
+  std::string start, end;
+  std::string sum;  // four digits
+  friend void PrintTo(const CheckSumCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class CheckSumBounds : public ::testing::TestWithParam<CheckSumCase> {};
+
+TEST_P(CheckSumBounds, SumsExactlyTheBytesOfTheRangeInTheBuffer) {
+  const CheckSumCase& c = GetParam();
+  const HeadlessRun run = RunDevice(FillThenDeviceMenu(c.fills) + DeviceItem(CompareItem) +
+                                    SetAddresses(4, c.start, c.end, ""));
+  EXPECT_EQ(DialogRow(run.screens.back(), 4), Padded(" Check Sum                " + c.sum));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Device, CheckSumBounds,
+    ::testing::Values(
+        CheckSumCase{"OneByteIsThatByte", {{"122", "124", "7E"}, {"123", "123", "81"}}, "123", "123",
+                     "0081"},
+        // The fill leaves EditTop, which lies just behind the buffer, at 07FF: a sum that
+        // read one byte past the buffer would add its FFh.
+        CheckSumCase{"EndPastTheBufferSumsOnlyTheLastByte", {{"7FF", "7FF", "C3"}}, "7FF", "800",
+                     "00C3"}),
+    [](const auto& info) { return info.param.name; });
+
 }  // namespace
 }  // namespace device_test

@@ -28,15 +28,23 @@ struct ProgramCase {
   Image chipAfter;
   std::string_view options;
   std::vector<Fill> fills = Pattern;  // the buffer
+  std::string_view setup = "";        // keys from the start that leave the bar on " Program "
   friend void PrintTo(const ProgramCase& c, std::ostream* os) { *os << c.name; }
 };
 
-// The chip after programming the whole pattern, and after a stop at 0123h (bytes before it
-// programmed, the failing byte never holding its value, nothing after it touched).
-Image ProgrammedUpTo(unsigned failing) {
-  Image chip = BlankImage();
+// A chip of `size` bytes after programming the whole pattern, and after a stop at 0123h (bytes
+// before it programmed, the failing byte never holding its value, nothing after it touched).
+Image ProgrammedUpTo(unsigned failing, int size = BufferSize) {
+  Image chip = BlankImage(size);
   const Image b = FilledBuffer(Pattern);
   for (unsigned i = 0; i < failing && i < chip.size(); ++i) chip[i] = b[i];
+  return chip;
+}
+// A blank chip after device addresses first..last took the pattern from buffer index `from` on.
+Image ProgrammedFrom(unsigned first, unsigned last, unsigned from) {
+  Image chip = BlankImage();
+  const Image b = FilledBuffer(Pattern);
+  for (unsigned a = first; a <= last; ++a) chip[a] = b[a - first + from];
   return chip;
 }
 Image NotBlankAtTop() {
@@ -59,7 +67,8 @@ TEST_P(ProgramRun, ShowsEachStepAndLeavesTheChipAsReported) {
   ChipFile chip(c.chip);
   std::vector<std::string> args = WithChip(chip);
   for (const std::string& w : c.weak) args.insert(args.end(), {"--sim-weak", w});
-  const HeadlessRun run = RunDevice(OpenProgramDialog(c.fills) + c.action, args);
+  const HeadlessRun run =
+      RunDevice(std::string(c.setup) + OpenProgramDialog(c.fills) + c.action, args);
   ASSERT_EQ(run.status, 3);
   const std::string& screen = run.screens.back();
   for (int row = 9; row <= 12; ++row)
@@ -87,6 +96,31 @@ INSTANTIATE_TEST_SUITE_P(
                     NoOptions},
         ProgramCase{"ProgramWeakByte", BlankImage(), {"123:0"}, "<Enter>",
                     {" Programming error 0123", "", "", ""}, 2, ProgrammedUpTo(0x123), NoOptions},
+        // A failure at the device's last address is a failure like any other.
+        ProgramCase{"ProgramWeakTopByte", BlankImage(), {"7FF:0"}, "<Enter>",
+                    {" Programming error 07FF", "", "", ""}, 2, ProgrammedUpTo(0x7FF), NoOptions},
+        ProgramCase{"AutoProgramWeakTopByte", BlankImage(), {"7FF:0"}, "<Up><Enter>",
+                    {" Blank check Ok...", " Programming error at 07FF", "", ""}, 1,
+                    ProgrammedUpTo(0x7FF), NoOptions},
+        ProgramCase{"ProgramZ86E04WeakTopByte", BlankImage(1024), {"3FF:0"}, "<Enter>",
+                    {" Programming error 03FF", "", "", ""}, 2, ProgrammedUpTo(0x3FF, 1024),
+                    NoOptions, Pattern, SetupZ86E04},
+        // Part of the chip: the verify covers the range, not the device.
+        ProgramCase{"ProgramPartOfTheChip", BlankImage(), {},
+                    SetAddresses(5, "0", "FF", "") + "<Down><Enter>",
+                    {" Programming Ok...", " Verify Ok", "", ""}, 1, ProgrammedUpTo(0x100),
+                    NoOptions},
+        // From device address 1: positioning takes one clock pulse.
+        ProgramCase{"ProgramFromAddress1", BlankImage(), {},
+                    SetAddresses(5, "1", "1F", "1") + "<Down><Enter>",
+                    {" Programming Ok...", " Verify Ok", "", ""}, 1, ProgrammedFrom(1, 0x1F, 1),
+                    NoOptions},
+        // A buffer start that is no multiple of 100h: the bytes come from the buffer start on
+        // (00h, then A5h), not from the device addresses (5Ah).
+        ProgramCase{"ProgramFromABufferOffset", BlankImage(), {},
+                    SetAddresses(5, "10", "2F", "123") + "<Down><Enter>",
+                    {" Programming Ok...", " Verify Ok", "", ""}, 1,
+                    ProgrammedFrom(0x10, 0x2F, 0x123), NoOptions},
         // A verify error has no bell of its own in " Program"; in Auto Program it has one and
         // the protect option is left alone.
         ProgramCase{"ProgramVerifyError", BlankImage(1024), {}, "<Enter>",

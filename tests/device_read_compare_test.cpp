@@ -92,7 +92,9 @@ INSTANTIATE_TEST_SUITE_P(
         // 16 bytes sit at 100h-10Fh, with 00h still on both sides.
         ReadCase{"SixteenBytesInto0100", "10", "1F", "100", 0, "FF", "110", Sum(Chip, 0x10, 0x1F)},
         // The buffer side passes 7FFh: the bytes that fit are read, up to buffer index 7FFh.
-        ReadCase{"CutAtTheBufferEnd", "0", "7FF", "100", Sum(Chip, 0, 0x6FF), "0", "FF", 0}),
+        ReadCase{"CutAtTheBufferEnd", "0", "7FF", "100", Sum(Chip, 0, 0x6FF), "0", "FF", 0},
+        // From device address 1: the bytes of addresses 1 and 2 at indices 1 and 2.
+        ReadCase{"FromAddress1", "1", "2", "1", Sum(Chip, 1, 2), "0", "3", Sum(Chip, 1, 2)}),
     [](const auto& info) { return info.param.name; });
 
 struct CompareCase {
@@ -136,7 +138,11 @@ INSTANTIATE_TEST_SUITE_P(
         CompareCase{"EqualBelowTheTop", All5A, {{0x200, 0x00}}, "0", "FF", "", " Compare ok...", 0},
         // Device address 0 is compared with buffer index 100h; the error names the device address.
         CompareCase{"BufferStartShifts", {{"100", "1FF", "5A"}}, {{0x10, 0x11}}, "0", "FF", "100",
-                    " Error at 0010", 1}),
+                    " Error at 0010", 1},
+        // A difference at the device's last address is reported like any other.
+        CompareCase{"DifferenceAtTheTop", All5A, {{0x7FF, 0x00}}, "", "", "", " Error at 07FF", 1},
+        // From device address 1, the chip differing only at address 0.
+        CompareCase{"FromAddress1", All5A, {{0x0, 0x11}}, "1", "FF", "1", " Compare ok...", 0}),
     [](const auto& info) { return info.param.name; });
 
 TEST(DeviceCompare, ResultIsErasedByTheKeyAndTheItemWrittenAgain) {
