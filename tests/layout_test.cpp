@@ -17,6 +17,7 @@ namespace fs = std::filesystem;
 const std::map<std::string, std::set<std::string>> AllowedIncludes = {
     {"platform", {}},
     {"sim", {"platform"}},
+    {"ppdev", {"platform", "sim"}},
     {"state", {"platform"}},
     {"screen", {"platform", "state"}},
     {"buffer", {"platform", "state", "screen"}},

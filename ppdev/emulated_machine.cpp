@@ -1,0 +1,177 @@
+#include "ppdev/emulated_machine.h"
+
+#include <unistd.h>
+
+#include <charconv>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <sstream>
+#include <string_view>
+
+#include "platform/timing.h"
+#include "platform/trace.h"
+#include "sim/simulated_adapter.h"
+
+namespace {
+
+struct MachineState {
+  std::unique_ptr<EmulatedMachine> machine;
+  pid_t owner = 0;  // the process that built it; a forked child never writes the chip back
+  std::FILE* trace = nullptr;
+  std::chrono::steady_clock::time_point origin = std::chrono::steady_clock::now();
+};
+MachineState state;
+
+bool ParseNumber(std::string_view text, int base, long& value) {
+  if (text.empty() || text.front() == '-' || text.front() == '+') return false;
+  const auto [end, result] = std::from_chars(text.data(), text.data() + text.size(), value, base);
+  return result == std::errc{} && end == text.data() + text.size();
+}
+
+[[noreturn]] void Refuse(const std::string& message, int status) {
+  std::fprintf(stderr, "libz8ppdev: %s\n", message.c_str());
+  std::fflush(stderr);
+  _exit(status);
+}
+
+std::vector<std::string> Split(const std::string& text, char separator) {
+  std::vector<std::string> parts;
+  std::string part;
+  std::istringstream stream(text);
+  while (std::getline(stream, part, separator)) parts.push_back(part);
+  return parts;
+}
+
+// The chip goes back to its file when the process that used it ends, as --sim does.
+void FinishMachine() {
+  if (!state.machine || state.owner != getpid()) return;
+  SimulatedPc& pc = state.machine->pc;
+  if (pc.adapter) {
+    std::string error;
+    if (!WriteBackChip(*pc.adapter, error)) std::fprintf(stderr, "libz8ppdev: %s\n", error.c_str());
+    if (const int faults = FaultCount(*pc.adapter); faults != 0)
+      std::fprintf(stderr, "libz8ppdev: the simulator saw %d electrical fault%s\n", faults,
+                   faults == 1 ? "" : "s");
+  }
+  if (state.trace != nullptr) std::fclose(state.trace);
+  state.trace = nullptr;
+}
+
+void TraceAccess(const char* direction, int port, int offset, uint8_t value) {
+  if (state.trace == nullptr) return;
+  std::fprintf(state.trace, "%s %04X %02X\n", direction,
+               unsigned{EmulatedPortBases[port]} + offset, unsigned{value});
+}
+
+}  // namespace
+
+// The simulator's clock and fault trace, inside this library: real time (the emulated chip
+// lives in the real world) and the device trace.
+Microseconds Now() {
+  return std::chrono::duration_cast<Microseconds>(std::chrono::steady_clock::now() - state.origin);
+}
+bool TraceEnabled() { return state.trace != nullptr; }
+void TraceLine(std::string_view line) {
+  if (state.trace != nullptr) std::fprintf(state.trace, "%.*s\n", int(line.size()), line.data());
+}
+
+bool ParseSimVariable(const std::string& text, SimOptions& options, std::string& error) {
+  options = SimOptions{};
+  std::vector<std::string> words;
+  std::istringstream stream(text);
+  for (std::string word; stream >> word;) words.push_back(word);
+  for (size_t i = 0; i < words.size(); ++i) {
+    const std::string& option = words[i];
+    if (i + 1 == words.size()) {
+      error = option + ": a value is missing";
+      return false;
+    }
+    const std::string& value = words[++i];
+    long number = 0;
+    if (option == "--sim-ports" || option == "--sim-adapter") {
+      const bool ports = option == "--sim-ports";
+      if (!ParseNumber(value, 10, number) || number < (ports ? 1 : 0) || number > 3) {
+        error = option + ": bad value \"" + value + "\"";
+        return false;
+      }
+      (ports ? options.ports : options.adapterPort) = static_cast<int>(number);
+    } else if (option == "--sim-chip") {
+      options.chipFile = value;
+    } else if (option == "--sim-weak") {
+      const size_t colon = value.find(':');
+      long pulses = 0;
+      if (colon == std::string::npos || !ParseNumber(value.substr(0, colon), 16, number) ||
+          number > 0x7FF || !ParseNumber(value.substr(colon + 1), 10, pulses) || pulses > 1000000) {
+        error = option + ": bad value \"" + value + "\"";
+        return false;
+      }
+      options.weak.push_back({static_cast<uint16_t>(number), static_cast<int>(pulses)});
+    } else {
+      error = "unknown option \"" + option + "\"";
+      return false;
+    }
+  }
+  if (options.adapterPort > options.ports) {
+    error = "--sim-adapter " + std::to_string(options.adapterPort) + ": only " +
+            std::to_string(options.ports) + " port(s) listed";
+    return false;
+  }
+  return true;
+}
+
+bool ParseFaultVariable(const std::string& text, int portCount,
+                        std::array<PortFaults, EmulatedPortLimit>& faults, std::string& error) {
+  faults = {};
+  for (const std::string& item : Split(text, ',')) {
+    if (item.empty()) continue;
+    const std::vector<std::string> fields = Split(item, ':');
+    long port = 0;
+    long count = 0;
+    const bool vanish = fields.size() == 3 && fields[0] == "vanish";
+    const bool known = (fields.size() == 2 && (fields[0] == "eacces" || fields[0] == "ebusy")) || vanish;
+    if (!known || !ParseNumber(fields[1], 10, port) || (vanish && (!ParseNumber(fields[2], 10, count) || count < 1))) {
+      error = "\"" + item + "\": expected eacces:N, ebusy:N or vanish:N:K";
+      return false;
+    }
+    if (port < 1 || port > portCount) {
+      error = "\"" + item + "\": ports are numbered 1 to " + std::to_string(portCount) +
+              " (port 1 is /dev/parport0)";
+      return false;
+    }
+    PortFaults& fault = faults[port - 1];
+    if (fields[0] == "eacces") fault.refuseOpen = true;
+    if (fields[0] == "ebusy") fault.busyClaim = true;
+    if (vanish) fault.vanishAt = count;
+  }
+  return true;
+}
+
+bool MachineBuilt() { return state.machine != nullptr; }
+
+EmulatedMachine& Machine() {
+  if (state.machine) return *state.machine;
+  auto machine = std::make_unique<EmulatedMachine>();
+  std::string error;
+  SimOptions options;
+  const char* sim = std::getenv("Z8PPDEV_SIM");
+  if (!ParseSimVariable(sim != nullptr ? sim : "", options, error)) Refuse("Z8PPDEV_SIM: " + error, 2);
+  const char* fault = std::getenv("Z8PPDEV_FAULT");
+  if (!ParseFaultVariable(fault != nullptr ? fault : "", options.ports, machine->faults, error))
+    Refuse("Z8PPDEV_FAULT: " + error, 2);
+  if (!BuildSimulatedPc(options, machine->pc, error)) Refuse("Z8PPDEV_SIM: " + error, 1);
+  machine->portCount = options.ports;
+  if (const char* trace = std::getenv("Z8PPDEV_TRACE"); trace != nullptr && *trace != '\0') {
+    state.trace = std::fopen(trace, "w");
+    if (state.trace == nullptr) Refuse(std::string("Z8PPDEV_TRACE: cannot create ") + trace, 2);
+  }
+  if (machine->pc.adapter) machine->pc.adapter->SetClock(&Now);
+  state.owner = getpid();
+  state.machine = std::move(machine);
+  std::atexit(FinishMachine);
+  return *state.machine;
+}
+
+void TraceRegisterWrite(int port, int offset, uint8_t value) { TraceAccess("out", port, offset, value); }
+void TraceRegisterRead(int port, int offset, uint8_t value) { TraceAccess("in", port, offset, value); }

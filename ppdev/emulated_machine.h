@@ -1,0 +1,41 @@
+// The emulated machine behind the preload library: what Z8PPDEV_SIM, Z8PPDEV_FAULT and
+// Z8PPDEV_TRACE ask for, read once on first use, and the simulated hardware on each port.
+// Ports are numbered 0 to 2 here (/dev/parportN); the variables number them 1 to 3, as
+// --sim-adapter numbers LPT1 to LPT3.
+#pragma once
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "sim/simulated_pc.h"
+
+inline constexpr int EmulatedPortLimit = 3;
+inline constexpr std::array<uint16_t, EmulatedPortLimit> EmulatedPortBases = {0x0378, 0x0278,
+                                                                              0x03BC};
+
+struct PortFaults {
+  bool refuseOpen = false;   // eacces
+  bool busyClaim = false;    // ebusy
+  long vanishAt = 0;         // vanish: the ioctl count (from 1) from which ENODEV; 0: never
+};
+
+struct EmulatedMachine {
+  int portCount = 1;
+  SimulatedPc pc;                                   // ports[i] is /dev/parport(i)
+  std::array<PortFaults, EmulatedPortLimit> faults{};
+};
+
+// The machine, built from the variables on the first call. A bad variable ends the process
+// with a message on standard error (status 2; 1 for a chip file that cannot be used).
+EmulatedMachine& Machine();
+bool MachineBuilt();
+
+// Parsers for the two variables, exposed for their own sake: false with `error` set.
+bool ParseSimVariable(const std::string& text, SimOptions& options, std::string& error);
+bool ParseFaultVariable(const std::string& text, int portCount,
+                        std::array<PortFaults, EmulatedPortLimit>& faults, std::string& error);
+
+// The device trace (Z8PPDEV_TRACE): register accesses as the port hardware saw them.
+void TraceRegisterWrite(int port, int offset, uint8_t value);
+void TraceRegisterRead(int port, int offset, uint8_t value);

@@ -1,0 +1,177 @@
+#include "tests/real_path_run.h"
+
+#include <grp.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <sstream>
+
+#include "tests/headless_run.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream stream(text);
+  for (std::string line; std::getline(stream, line);) lines.push_back(line);
+  return lines;
+}
+
+std::vector<std::string> Snapshots(const std::string& text) {
+  std::vector<std::string> screens;
+  const std::vector<std::string> lines = Lines(text);
+  for (size_t i = 0; i + 25 <= lines.size(); i += 25) {
+    std::string screen;
+    for (size_t j = i; j < i + 25; ++j) screen += lines[j] + "\n";
+    screens.push_back(screen);
+  }
+  return screens;
+}
+
+std::string Join(const std::vector<std::string>& words) {
+  std::string text;
+  for (const std::string& word : words) text += (text.empty() ? "" : " ") + word;
+  return text;
+}
+
+// A folder for one run's files; open to everyone when another user runs the program.
+struct RunFolder {
+  explicit RunFolder(bool shared) {
+    std::string pattern = (fs::temp_directory_path() / "z8realpath-XXXXXX").string();
+    path = mkdtemp(pattern.data()) != nullptr ? pattern : "";
+    if (shared && !path.empty()) chmod(path.c_str(), 0777);
+  }
+  ~RunFolder() {
+    std::error_code ignored;
+    if (!path.empty()) fs::remove_all(path, ignored);
+  }
+  std::string File(const char* name) const { return path + "/" + name; }
+  std::string path;
+};
+
+struct Spawn {
+  std::vector<std::string> args;
+  std::vector<std::pair<std::string, std::string>> env;
+  std::optional<RunAs> user;
+};
+
+PathRun Run(std::string_view keys, const Spawn& spawn, bool device) {
+  const RunFolder folder(spawn.user.has_value());
+  std::string binary = Z8PROG_BINARY;
+  std::string library = Z8PPDEV_LIBRARY;
+  if (spawn.user) {
+    // Another user may not reach the build folder; the same files, copied where it can.
+    for (std::string* file : {&binary, &library}) {
+      const std::string copy = folder.File(fs::path(*file).filename().c_str());
+      fs::copy_file(*file, copy);
+      chmod(copy.c_str(), 0755);
+      *file = copy;
+    }
+  }
+  std::vector<std::string> args = {binary};
+  args.insert(args.end(), spawn.args.begin(), spawn.args.end());
+  const std::string keysFile = folder.File("keys"), screenFile = folder.File("screen"),
+                    traceFile = folder.File("trace"), deviceFile = folder.File("device"),
+                    outFile = folder.File("out"), errFile = folder.File("err");
+  if (!keys.empty()) {
+    WriteWholeFile(keysFile, keys);
+    args.insert(args.end(), {"--keys", keysFile, "--screen", screenFile, "--trace", traceFile});
+  }
+  std::vector<char*> argv;
+  for (std::string& arg : args) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+
+  std::fflush(nullptr);
+  const pid_t child = fork();
+  if (child == 0) {
+    if (!std::freopen("/dev/null", "rb", stdin) || !std::freopen(outFile.c_str(), "wb", stdout) ||
+        !std::freopen(errFile.c_str(), "wb", stderr))
+      _exit(126);
+    setsid();
+    for (const auto& [name, value] : spawn.env) setenv(name.c_str(), value.c_str(), 1);
+    if (device) {
+      setenv("LD_PRELOAD", library.c_str(), 1);
+      setenv("Z8PPDEV_TRACE", deviceFile.c_str(), 1);
+      // A sanitized program checks that its runtime loads first; the device library has none.
+      const char* asan = std::getenv("ASAN_OPTIONS");
+      setenv("ASAN_OPTIONS", (std::string(asan ? asan : "") + ":verify_asan_link_order=0").c_str(), 1);
+    }
+    if (spawn.user && (setgroups(0, nullptr) != 0 || setgid(spawn.user->gid) != 0 ||
+                       setuid(spawn.user->uid) != 0))
+      _exit(125);
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  PathRun run;
+  int waitStatus = 0;
+  if (child > 0 && waitpid(child, &waitStatus, 0) == child) {
+    if (WIFEXITED(waitStatus)) run.status = WEXITSTATUS(waitStatus);
+    if (WIFSIGNALED(waitStatus)) run.status = 128 + WTERMSIG(waitStatus);
+  }
+  run.out = ReadWholeFile(outFile);
+  run.err = ReadWholeFile(errFile);
+  run.trace = Lines(ReadWholeFile(traceFile));
+  run.deviceTrace = Lines(ReadWholeFile(deviceFile));
+  run.screens = Snapshots(ReadWholeFile(screenFile));
+  return run;
+}
+
+}  // namespace
+
+PathRun RunRealPath(std::string_view keys, const RealPathSetup& setup,
+                    const std::vector<std::string>& args) {
+  Spawn spawn;
+  spawn.args = args;
+  if (setup.realTime) spawn.args.push_back("--real-time");
+  spawn.env = {{"Z8PPDEV_SIM", Join(setup.sim)}, {"Z8PPDEV_FAULT", setup.faults}};
+  spawn.user = setup.user;
+  return Run(keys, spawn, true);
+}
+
+PathRun RunSimPath(std::string_view keys, const std::vector<std::string>& sim,
+                   const std::vector<std::string>& args) {
+  Spawn spawn;
+  spawn.args = args;
+  spawn.args.push_back("--sim");
+  spawn.args.insert(spawn.args.end(), sim.begin(), sim.end());
+  return Run(keys, spawn, false);
+}
+
+std::vector<std::string> RegisterLines(const std::vector<std::string>& trace) {
+  std::vector<std::string> lines;
+  for (const std::string& line : trace)
+    if (line.starts_with("out ") || line.starts_with("in ") || line.starts_with("fault "))
+      lines.push_back(line);
+  return lines;
+}
+
+bool HasPortAccess() {
+  if (geteuid() == 0) return true;
+  const struct group* lp = getgrnam("lp");
+  if (lp == nullptr) return false;
+  if (getegid() == lp->gr_gid) return true;
+  std::vector<gid_t> groups(static_cast<size_t>(getgroups(0, nullptr)));
+  const int count = getgroups(static_cast<int>(groups.size()), groups.data());
+  for (int i = 0; i < count; ++i)
+    if (groups[static_cast<size_t>(i)] == lp->gr_gid) return true;
+  return false;
+}
+
+std::optional<RunAs> UserWithoutPortAccess(std::string& why) {
+  if (geteuid() != 0) {
+    why = "switching to a user without access needs root (.ci/run runs this suite as root)";
+    return std::nullopt;
+  }
+  const struct passwd* nobody = getpwnam("nobody");
+  if (nobody == nullptr) {
+    why = "there is no user nobody to switch to";
+    return std::nullopt;
+  }
+  return RunAs{nobody->pw_uid, nobody->pw_gid};
+}

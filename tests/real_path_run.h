@@ -1,0 +1,47 @@
+// Runs of the built program through the real-port path: the system's libieee1284 over the
+// emulated ppdev device (libz8ppdev.so preloaded), beside the same run on --sim, with what
+// each wrote: the program's trace, the device's trace, the screens, standard error.
+#pragma once
+#include <optional>
+#include <string>
+#include <string_view>
+#include <sys/types.h>
+#include <vector>
+
+struct PathRun {
+  int status = -1;
+  std::string out;
+  std::string err;
+  std::vector<std::string> trace;        // the program's --trace
+  std::vector<std::string> deviceTrace;  // Z8PPDEV_TRACE (real path only)
+  std::vector<std::string> screens;
+};
+
+// Who runs the program: this process's user, or another one (this process must be root).
+struct RunAs {
+  uid_t uid;
+  gid_t gid;
+};
+
+struct RealPathSetup {
+  std::vector<std::string> sim;  // --sim-* options: Z8PPDEV_SIM on the real path
+  std::string faults;            // Z8PPDEV_FAULT
+  bool realTime = false;         // --real-time on the real path (the emulated chip's clock is real)
+  std::optional<RunAs> user;
+};
+
+// `keys` is a key script; `args` more options (a batch command, --check-ports, ...). With an
+// empty `keys` the program runs without --keys, --screen and --trace.
+PathRun RunRealPath(std::string_view keys, const RealPathSetup& setup,
+                    const std::vector<std::string>& args = {});
+PathRun RunSimPath(std::string_view keys, const std::vector<std::string>& sim,
+                   const std::vector<std::string>& args = {});
+
+// The trace lines a device sees: the port accesses and the simulator's faults.
+std::vector<std::string> RegisterLines(const std::vector<std::string>& trace);
+
+// An unprivileged user without access to the parallel ports (nobody), when this process may
+// switch to one; otherwise empty with `why` set.
+std::optional<RunAs> UserWithoutPortAccess(std::string& why);
+// Whether this process may open the emulated ports: root, or a member of group lp.
+bool HasPortAccess();
