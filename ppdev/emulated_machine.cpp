@@ -92,7 +92,7 @@ bool ParseSimVariable(const std::string& text, SimOptions& options, std::string&
     long number = 0;
     if (option == "--sim-ports" || option == "--sim-adapter") {
       const bool ports = option == "--sim-ports";
-      if (!ParseNumber(value, 10, number) || number < (ports ? 1 : 0) || number > 3) {
+      if (!ParseNumber(value, 10, number) || number < 0 || number > 3) {
         error = option + ": bad value \"" + value + "\"";
         return false;
       }
@@ -113,6 +113,9 @@ bool ParseSimVariable(const std::string& text, SimOptions& options, std::string&
       return false;
     }
   }
+  // No port at all (the parport drivers not loaded) has no adapter either.
+  if (options.ports == 0 && std::string(" " + text + " ").find(" --sim-adapter ") == std::string::npos)
+    options.adapterPort = 0;
   if (options.adapterPort > options.ports) {
     error = "--sim-adapter " + std::to_string(options.adapterPort) + ": only " +
             std::to_string(options.ports) + " port(s) listed";
@@ -160,7 +163,8 @@ EmulatedMachine& Machine() {
   const char* fault = std::getenv("Z8PPDEV_FAULT");
   if (!ParseFaultVariable(fault != nullptr ? fault : "", options.ports, machine->faults, error))
     Refuse("Z8PPDEV_FAULT: " + error, 2);
-  if (!BuildSimulatedPc(options, machine->pc, error)) Refuse("Z8PPDEV_SIM: " + error, 1);
+  if (options.ports > 0 && !BuildSimulatedPc(options, machine->pc, error))
+    Refuse("Z8PPDEV_SIM: " + error, 1);
   machine->portCount = options.ports;
   if (const char* trace = std::getenv("Z8PPDEV_TRACE"); trace != nullptr && *trace != '\0') {
     state.trace = std::fopen(trace, "w");

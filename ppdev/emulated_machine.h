@@ -1,7 +1,8 @@
 // The emulated machine behind the preload library: what Z8PPDEV_SIM, Z8PPDEV_FAULT and
 // Z8PPDEV_TRACE ask for, read once on first use, and the simulated hardware on each port.
 // Ports are numbered 0 to 2 here (/dev/parportN); the variables number them 1 to 3, as
-// --sim-adapter numbers LPT1 to LPT3.
+// --sim-adapter numbers LPT1 to LPT3. Z8PPDEV_SIM also takes --sim-ports 0: a machine whose
+// parport drivers are not loaded, with no port and no /proc tree.
 #pragma once
 #include <array>
 #include <cstdint>

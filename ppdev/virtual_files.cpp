@@ -74,6 +74,7 @@ VirtualPath LookUp(const char* text) {
   if (hidden) return Missing();
 
   const int ports = Machine().portCount;
+  if (proc && ports == 0) return Missing();  // no parport driver, no tree
   if (device) {
     const int number = PortNumber(path.substr(std::strlen("/dev/parport")));
     if (number < 0 || number >= ports) return Missing();  // /dev/parports/N included

@@ -56,7 +56,15 @@ TEST(RealPorts, AFailedOpenSaysWhyAndHowToGetAccess) {
        "Operation not permitted; run the program as a user allowed to use the port"},
       {"held by another driver", E1284_INIT, 0, false, "/dev/parport0",
        "the port could not be initialised (another driver may hold it)"},
-      {"busy", E1284_SYS, EBUSY, false, "/dev/parport0", "Device or resource busy"},
+      {"claimed by another driver", E1284_SYS, EBUSY, false, "/dev/parport0",
+       "/dev/parport0 is held by another driver or program (Device or resource busy); if it is "
+       "the printer driver, free the port with: sudo modprobe -r lp"},
+      {"exclusive registration refused", E1284_SYS, ENXIO, false, "/dev/parport1",
+       "/dev/parport1 is held by another driver or program (No such device or address); if it "
+       "is the printer driver, free the port with: sudo modprobe -r lp"},
+      {"gone", E1284_INIT, ENODEV, false, "/dev/parport0",
+       "/dev/parport0 has gone away (No such device): the port was removed or its driver "
+       "unloaded"},
   };
   for (const Case& c : cases)
     EXPECT_EQ(OpenFailureText(c.code, c.systemError, c.accessDenied, c.deviceFile, "lp"),

@@ -1,5 +1,6 @@
 #include "platform/ports/real_ports.h"
 
+#include <fcntl.h>
 #include <grp.h>
 #include <ieee1284.h>
 #include <sys/stat.h>
@@ -34,12 +35,6 @@ std::string ErrorText(int code, int systemError) {
   }
 }
 
-std::string PortName(const parport& port) {
-  std::string name = port.name != nullptr ? port.name : "parallel port";
-  if (port.filename != nullptr) name += std::string(" (") + port.filename + ")";
-  return name;
-}
-
 // The group that owns `deviceFile` ("lp" when it cannot be told).
 std::string OwningGroup(const char* deviceFile) {
   struct stat info {};
@@ -72,9 +67,14 @@ class RealPort : public ParallelPortRegisters {
     ieee1284_write_control(port_, ControlLinesFromRegister(value));
   }
   uint8_t ReadStatus() override {
+    errno = 0;
     const int lines = ieee1284_read_status(port_);
     if (lines < 0) {
-      FatalError(name_ + ": the status register cannot be read: " + ErrorText(lines, errno));
+      const int error = errno;
+      FatalError(name_ + ": the port stopped answering (" +
+                 (error != 0 ? std::string(std::strerror(error)) : ErrorText(lines, error)) +
+                 "): it was removed or its driver unloaded, so the adapter could not be parked "
+                 "through it; unplug the adapter before taking the chip out");
     }
     return StatusRegisterFromLines(static_cast<uint8_t>(lines));
   }
@@ -84,33 +84,80 @@ class RealPort : public ParallelPortRegisters {
   std::string name_;
 };
 
+// Why the device file itself does not open (0 when it does): the library reports a failed
+// open as a failed initialisation and its errno is then that of its later tries.
+int OpenError(const std::string& deviceFile) {
+  const int fd = open(deviceFile.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (fd >= 0) {
+    close(fd);
+    return 0;
+  }
+  return errno == ENXIO || errno == ENOENT ? ENODEV : errno;
+}
+
+bool ClaimRefused(int systemError) { return systemError == EBUSY || systemError == ENXIO; }
+
 // Opens and claims `port` for pin-level access, exclusively where the system allows it
 // (the port stays claimed for the whole run). Empty on success, else why not.
-std::string OpenAndClaim(parport& port) {
+std::string OpenAndClaim(parport& port, const std::string& deviceFile) {
   int code = E1284_OK;
   int systemError = 0;
   for (int flags : {int{F1284_EXCL}, 0}) {
     int capabilities = 0;
+    errno = 0;
     code = ieee1284_open(&port, flags, &capabilities);
-    if (code == E1284_OK) {
-      if (!(capabilities & CAP1284_RAW)) {
-        ieee1284_close(&port);
-        return "no pin-level access on this port";
-      }
-      code = ieee1284_claim(&port);
-      if (code == E1284_OK) {
-        ieee1284_data_dir(&port, 0);  // the data lines driven by the PC
-        return {};
-      }
-      systemError = errno;
-      ieee1284_close(&port);
-    } else {
-      systemError = errno;
+    if (code != E1284_OK) {
+      systemError = code == E1284_INIT ? OpenError(deviceFile) : errno;
+      continue;
     }
+    // Without a claim the library cannot see what the port offers; the claim says why.
+    code = ieee1284_claim(&port);
+    systemError = errno;
+    if (code == E1284_OK && (capabilities & CAP1284_RAW)) {
+      ieee1284_data_dir(&port, 0);  // the data lines driven by the PC
+      return {};
+    }
+    if (code == E1284_OK) {
+      ieee1284_release(&port);
+      ieee1284_close(&port);
+      return "no pin-level access on this port";
+    }
+    ieee1284_close(&port);
   }
-  const bool refused = DeviceFileRefused(port.filename);
-  return OpenFailureText(code, systemError, refused, port.filename ? port.filename : "",
-                         OwningGroup(port.filename));
+  const bool refused = DeviceFileRefused(deviceFile.c_str());
+  return OpenFailureText(code, systemError, refused, deviceFile, OwningGroup(deviceFile.c_str()));
+}
+
+// The kernel's name of a port it lists ("parport0"), and its number; -1 for a port the library
+// only guessed at a legacy address (named "0x378"), which the system does not list.
+int ListedPortNumber(const parport& port) {
+  const std::string_view name = port.name != nullptr ? port.name : "";
+  constexpr std::string_view Prefix = "parport";
+  if (!name.starts_with(Prefix) || name.size() == Prefix.size()) return -1;
+  int number = 0;
+  for (char c : name.substr(Prefix.size())) {
+    if (c < '0' || c > '9') return -1;
+    number = number * 10 + (c - '0');
+  }
+  return number;
+}
+
+// The port's ppdev device file as the library knows it, empty when it found none.
+std::string PpdevFile(const parport& port) {
+  const std::string_view file = port.filename != nullptr ? port.filename : "";
+  return file.starts_with("/dev/parport") ? std::string(file) : std::string();
+}
+
+// Why a listed port has no device file the library could open: missing (ppdev not loaded) or
+// refused to this user (the library then takes the file for absent).
+std::string MissingDeviceText(int number) {
+  const std::string file = "/dev/parport" + std::to_string(number);
+  struct stat info {};
+  if (stat(file.c_str(), &info) != 0)
+    return file + " is missing: load the ppdev driver with: sudo modprobe ppdev";
+  if (DeviceFileRefused(file.c_str()))
+    return OpenFailureText(E1284_SYS, EACCES, true, file, OwningGroup(file.c_str()));
+  return "libieee1284 cannot use " + file;
 }
 
 bool BaseTaken(const std::array<uint16_t, 3>& bases, uint16_t candidate) {
@@ -124,12 +171,21 @@ bool BaseTaken(const std::array<uint16_t, 3>& bases, uint16_t candidate) {
 
 std::string OpenFailureText(int code, int systemError, bool accessDenied,
                             const std::string& deviceFile, const std::string& group) {
+  const std::string file = deviceFile.empty() ? "the port" : deviceFile;
   const bool permission = accessDenied || (code == E1284_SYS && PermissionError(systemError));
-  if (!permission) return ErrorText(code, systemError);
-  if (deviceFile.empty())
-    return ErrorText(code, systemError) + "; run the program as a user allowed to use the port";
-  return "no permission to read and write " + deviceFile + "; to get access, join its group " +
-         group + ": sudo adduser $USER " + group + ", then log in again";
+  if (permission) {
+    if (deviceFile.empty())
+      return ErrorText(code, systemError) + "; run the program as a user allowed to use the port";
+    return "no permission to read and write " + deviceFile + "; to get access, join its group " +
+           group + ": sudo adduser $USER " + group + ", then log in again";
+  }
+  if ((code == E1284_SYS || code == E1284_INIT) && ClaimRefused(systemError))
+    return file + " is held by another driver or program (" + std::strerror(systemError) +
+           "); if it is the printer driver, free the port with: sudo modprobe -r lp";
+  if ((code == E1284_SYS || code == E1284_INIT) && systemError == ENODEV)
+    return file + " has gone away (" + std::strerror(systemError) +
+           "): the port was removed or its driver unloaded";
+  return ErrorText(code, systemError);
 }
 
 RealPorts OpenRealPorts() {
@@ -141,23 +197,47 @@ RealPorts OpenRealPorts() {
     return result;
   }
   std::array<bool, 3> needsBase{};
-  for (int i = 0; i < list.portc && i < 3; ++i) {
+  int lpt = 0;
+  for (int i = 0; i < list.portc && lpt < 3; ++i) {
     parport& port = *list.portv[i];
-    const std::string name = PortName(port);
-    const std::string problem = OpenAndClaim(port);
-    if (!problem.empty()) {
-      result.problems.push_back(name + ": " + problem);
-      continue;  // LPT(i+1) stays absent
-    }
-    result.ports[i] = std::make_unique<RealPort>(&port, name);
-    if (port.base_addr != 0 && port.base_addr <= 0xFFFF) {
-      result.portBase[i] = static_cast<uint16_t>(port.base_addr);
+    const int number = ListedPortNumber(port);
+    if (number < 0) continue;  // a guess at a legacy address: never touched
+    RealPortInfo info;
+    info.name = port.name;
+    info.deviceFile = PpdevFile(port);
+    info.base = port.base_addr;
+    if (info.deviceFile.empty()) {
+      info.problem = MissingDeviceText(number);
     } else {
-      needsBase[i] = true;
+      info.problem = OpenAndClaim(port, info.deviceFile);
     }
+    const std::string name = info.name + " (" +
+                             (info.deviceFile.empty() ? "/dev/parport" + std::to_string(number)
+                                                      : info.deviceFile) + ")";
+    if (!info.problem.empty()) {
+      result.problems.push_back(name + ": " + info.problem);
+      result.listed.push_back(info);
+      ++lpt;  // this LPT stays absent
+      continue;
+    }
+    info.lpt = lpt + 1;
+    result.ports[lpt] = std::make_unique<RealPort>(&port, name);
+    if (port.base_addr != 0 && port.base_addr <= 0xFFFF) {
+      result.portBase[lpt] = static_cast<uint16_t>(port.base_addr);
+    } else {
+      needsBase[lpt] = true;
+    }
+    result.listed.push_back(info);
+    ++lpt;
   }
   ieee1284_free_ports(&list);  // the open ports keep their own references
   AssignMadeUpBases(result.portBase, needsBase);
+  for (RealPortInfo& info : result.listed)
+    if (info.lpt != 0) info.base = result.portBase[info.lpt - 1];
+  if (result.listed.empty())
+    result.problems.push_back(
+        "no parallel port found: the system lists none. If this machine has one, load its "
+        "drivers with: sudo modprobe parport_pc ppdev (--sim tries the program without hardware)");
   return result;
 }
 

@@ -8,10 +8,23 @@
 
 #include "platform/backend.h"
 
+// One port the system lists, as the library found it.
+struct RealPortInfo {
+  std::string name;        // the kernel's name, "parport0"
+  std::string deviceFile;  // its ppdev file; empty when the library found none it could open
+  unsigned long base = 0;  // I/O base (made up when unknown, for an opened port)
+  int lpt = 0;             // the LPT (1 to 3) it became; 0 when it did not open
+  std::string problem;     // why it could not be opened or claimed
+};
+
+// Ports the library only guesses at legacy addresses, without the system listing them, are
+// never opened: nothing is written to an I/O address that is not a listed parallel port.
 struct RealPorts {
   std::array<std::unique_ptr<ParallelPortRegisters>, 3> ports;  // LPT1..3 in the system's order
   std::array<uint16_t, 3> portBase{};  // base address, or a distinct made-up one when unknown
-  std::vector<std::string> problems;   // ports that could not be opened or claimed, and why
+  std::vector<std::string> problems;   // ports that could not be opened or claimed, and why;
+                                       // or that the system lists none
+  std::vector<RealPortInfo> listed;    // every listed port, in the system's order
 };
 
 RealPorts OpenRealPorts();

@@ -1,0 +1,107 @@
+// Port failures through the real-port path: each gives one plain message (which device, why,
+// what to do), the program goes on as with no adapter on that port or, when the port goes
+// away in the middle of a chip sequence, ends with status 1; nothing crashes or hangs.
+#include <gtest/gtest.h>
+
+#include <ostream>
+
+#include "tests/device_fixture.h"
+#include "tests/real_path_run.h"
+
+namespace device_test {
+namespace {
+
+const std::string Quit = "<Left><Enter>";
+const std::string PermissionText =
+    "parport0 (/dev/parport0): no permission to read and write /dev/parport0; to get access, "
+    "join its group lp: sudo adduser $USER lp, then log in again";
+
+int Occurrences(const std::string& text, const std::string& part) {
+  int count = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+  return count;
+}
+
+struct FaultCase {
+  const char* name;
+  std::vector<std::string> sim;
+  std::string faults;
+  std::string keys;
+  int status;
+  std::string message;     // on standard error after "z8prog: "
+  bool adapterFound;       // the adapter answered on a port that still worked
+  friend void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class RealPathFault : public ::testing::TestWithParam<FaultCase> {};
+
+TEST_P(RealPathFault, SaysWhatHappenedAndEndsAsDocumented) {
+  const FaultCase& c = GetParam();
+  ChipFile chip(BlankImage());
+  std::vector<std::string> sim = {"--sim-chip", chip.Path()};
+  sim.insert(sim.end(), c.sim.begin(), c.sim.end());
+  const PathRun run = RunRealPath(c.keys, {sim, c.faults, false, std::nullopt});
+  EXPECT_EQ(run.status, c.status) << run.err;
+  EXPECT_NE(run.err.find("z8prog: " + c.message + "\n"), std::string::npos) << run.err;
+  EXPECT_EQ(run.err.find("internal error"), std::string::npos) << run.err;
+  ASSERT_FALSE(run.screens.empty());
+  const bool prompted = run.screens.front().find("Press enter to pass...") != std::string::npos;
+  EXPECT_EQ(prompted, !c.adapterFound);
+  EXPECT_EQ(chip.Memory(), BlankImage());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    RealPath, RealPathFault,
+    ::testing::Values(
+        FaultCase{"DeviceFileRefused", {}, "eacces:1", "x", 0, PermissionText, false},
+        FaultCase{"PortHeldByAnotherDriver", {}, "ebusy:1", "x", 0,
+                  "parport0 (/dev/parport0): /dev/parport0 is held by another driver or program "
+                  "(Device or resource busy); if it is the printer driver, free the port with: "
+                  "sudo modprobe -r lp",
+                  false},
+        FaultCase{"PortGoneBeforeItOpens", {}, "vanish:1:3", "x", 0,
+                  "parport0 (/dev/parport0): /dev/parport0 has gone away (No such device): the "
+                  "port was removed or its driver unloaded",
+                  false},
+        // The refused port stays LPT1 without an adapter; the start-up goes on to LPT2.
+        FaultCase{"RefusedLpt1AdapterOnLpt2", {"--sim-ports", "2", "--sim-adapter", "2"},
+                  "eacces:1", Quit, 0, PermissionText, true},
+        // Gone in the middle of reading the chip: the run ends at once with status 1.
+        FaultCase{"PortGoneDuringRead", {}, "vanish:1:3000",
+                  "<Enter>" + DeviceItem(ReadItem) + "<Enter>x<Esc>" + Quit, 1,
+                  "parport0 (/dev/parport0): the port stopped answering (No such device): it was "
+                  "removed or its driver unloaded, so the adapter could not be parked through it; "
+                  "unplug the adapter before taking the chip out",
+                  true},
+        FaultCase{"NoParallelPortAtAll", {"--sim-ports", "0"}, "", "x", 0,
+                  "no parallel port found: the system lists none. If this machine has one, load "
+                  "its drivers with: sudo modprobe parport_pc ppdev (--sim tries the program "
+                  "without hardware)",
+                  false}));
+
+// No raw I/O address is touched without a listed port, and a failure is said once before the
+// screen and once after it, not once per try.
+TEST(RealPathFaults, NoListedPortTouchesNoPortAtAll) {
+  const PathRun run = RunRealPath("x", {{"--sim-ports", "0"}, "", false, std::nullopt});
+  EXPECT_EQ(CountLines(run.trace, "out "), 0);
+  EXPECT_EQ(CountLines(run.trace, "in "), 0);
+  EXPECT_EQ(Occurrences(run.err, "no parallel port found"), 2) << run.err;
+}
+
+// The port a user may not open, as a user who really lacks access: not root and not in the
+// group lp. As root the run switches to nobody; a user who has access cannot test this.
+TEST(RealPathFaults, UserWithoutAccessIsToldHowToGetIt) {
+  std::optional<RunAs> user;
+  if (HasPortAccess()) {
+    std::string why;
+    user = UserWithoutPortAccess(why);
+    if (!user) GTEST_SKIP() << "this user may open the ports, and " << why;
+  }
+  const PathRun run = RunRealPath("x", {{}, "", false, user});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(Occurrences(run.err, "z8prog: " + PermissionText + "\n"), 2) << run.err;
+  EXPECT_EQ(RegisterLines(run.deviceTrace), std::vector<std::string>{});
+}
+
+}  // namespace
+}  // namespace device_test
