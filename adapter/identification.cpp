@@ -3,6 +3,7 @@
 #include "adapter/identification.h"
 
 #include <array>
+#include <string>
 
 #include "adapter/latches.h"
 #include "adapter/lines.h"
@@ -21,6 +22,11 @@ char HexDigit(uint8_t d) { return static_cast<char>(d <= 9 ? d + 0x30 : d + 0x37
 }  // namespace
 
 bool ReadAdapterId() {
+  std::string text;
+  return ReadAdapterId(text);
+}
+
+bool ReadAdapterId(std::string& read) {
   SetVccLevel(5);
   SetSocketPower(false);
   ClearIdSelect();
@@ -39,5 +45,6 @@ bool ReadAdapterId() {
   adapter.LatchImage[3] = static_cast<uint8_t>(adapter.LatchImage[3] | L3IdSelect);
   WriteShadow(3);
   ReadPathOff();
-  return std::string_view(text.data(), text.size()) == ExpectedAdapterId;
+  read.assign(text.data(), text.size());
+  return read == ExpectedAdapterId;
 }

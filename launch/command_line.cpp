@@ -35,6 +35,7 @@ bool ParseWeakByte(std::string_view text, WeakByte& weak) {
 const char* const UsageText =
     "usage: z8prog [--sim [SIM OPTIONS]] [--keys FILE] [--screen FILE] [--attrs FILE]\n"
     "              [--trace FILE] [--real-time]\n"
+    "       z8prog --check-ports [--sim [SIM OPTIONS]] [--trace FILE]\n"
     "       z8prog -h | --help | -V | --version\n"
     "\n"
     "Programs Z86E04 and Z86E08 chips through the adapter on a parallel port.\n"
@@ -51,6 +52,9 @@ const char* const UsageText =
     "  --screen FILE       write screen snapshots as text\n"
     "  --attrs FILE        write screen snapshots as attribute bytes\n"
     "  --trace FILE        log port accesses, waits and bells\n"
+    "  --check-ports       for each parallel port: may this user open and claim it, and\n"
+    "                      does the adapter answer there (nothing is programmed); one\n"
+    "                      line a port; exit 0 when the adapter answered, 1 when not\n"
     "  -h, --help          this text\n"
     "  -V, --version       the program's version\n"
     "\n"
@@ -101,7 +105,9 @@ bool ParseCommandLine(int argc, char** argv, CommandLine& line, std::string& err
       line.version = true;
       return true;
     }
-    if (option == "--sim") {
+    if (option == "--check-ports") {
+      line.checkPorts = true;
+    } else if (option == "--sim") {
       line.sim = true;
     } else if (option == "--sim-ports" || option == "--sim-adapter") {
       const bool ports = option == "--sim-ports";
@@ -145,6 +151,11 @@ bool ParseCommandLine(int argc, char** argv, CommandLine& line, std::string& err
     }
   }
 
+  if (line.checkPorts && (line.keys || line.realTime || !line.screenFile.empty() ||
+                         !line.attrsFile.empty())) {
+    error = "--check-ports: takes only --sim, its options and --trace";
+    return false;
+  }
   if (line.realTime && !line.keys) {
     error = "--real-time: only with --keys";
     return false;

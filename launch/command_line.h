@@ -7,6 +7,7 @@
 struct CommandLine {
   bool help = false;
   bool version = false;
+  bool checkPorts = false;  // --check-ports: report the ports and the adapter, then end
   bool sim = false;
   SimOptions simOptions;
   bool keys = false;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/backend.h"
+#include "launch/check_ports.h"
 #include "launch/command_line.h"
 #include "platform/console.h"
 #include "platform/headless/headless_backend.h"
@@ -130,6 +131,7 @@ int RunPlatform(int argc, char** argv, void (*program)()) {
   PcSetup setup;
   SimulatedPc simulated;
   std::vector<std::string> portProblems;
+  std::vector<PortToCheck> portsToCheck;
   int status = 0;
   if (line.sim) {
     if (!BuildSimulatedPc(line.simOptions, simulated, error)) {
@@ -138,17 +140,31 @@ int RunPlatform(int argc, char** argv, void (*program)()) {
     }
     setup.ports = std::move(simulated.ports);
     setup.portBase = simulated.portBase;
+    for (int i = 0; i < 3; ++i)
+      if (setup.ports[i]) portsToCheck.push_back({i + 1, "simulated", "", setup.portBase[i], true, ""});
   } else {
     RealPorts real = OpenRealPorts();
     setup.ports = std::move(real.ports);
     setup.portBase = real.portBase;
+    for (const RealPortInfo& port : real.listed)
+      portsToCheck.push_back({port.lpt, port.name, port.deviceFile, port.base, port.opened, port.problem});
     portProblems = std::move(real.problems);
-    ReportProblems(portProblems);
+    if (line.checkPorts) {
+      if (!real.listed.empty()) portProblems.clear();  // each port's line says it
+    } else {
+      ReportProblems(portProblems);
+    }
   }
 
-  // The display: the key script or the terminal.
+  // The display: the key script or the terminal; the port check needs neither.
   std::string displayError;
-  if (status == 0) {
+  if (status == 0 && line.checkPorts) {
+    InstallStopSignals();
+    setup.backend = MakeHeadlessBackend({}, false);
+    InstallPc(std::move(setup));
+    status = CheckPorts(portsToCheck, portProblems.empty() ? "" : portProblems.front(), std::cout);
+    portProblems.clear();
+  } else if (status == 0) {
     if (line.keys)
       setup.backend = MakeHeadlessBackend(std::move(script), line.realTime);
     else
@@ -156,7 +172,7 @@ int RunPlatform(int argc, char** argv, void (*program)()) {
     if (!setup.backend) status = 1;
   }
 
-  if (status == 0) {
+  if (status == 0 && !line.checkPorts) {
     InstallStopSignals();
     InstallPc(std::move(setup));
     status = RunProgram(program);

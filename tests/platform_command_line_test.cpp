@@ -40,6 +40,8 @@ TEST(CommandLine, BadOptionsAndValuesEndWithStatus2AndOneLine) {
       {{"-"}, "unexpected argument \"-\""},
       {{"--sim", "--real-time"}, "--real-time: only with --keys"},
       {{"-x"}, "unknown option \"-x\"; try z8prog --help"},
+      {{"--check-ports", "--sim", "--keys", "-"}, "--check-ports"},
+      {{"--check-ports", "--real-time"}, "--check-ports"},
   };
   for (const Case& c : cases) {
     const ProcessRun run = RunBinary(c.args);
@@ -118,6 +120,7 @@ TEST(CommandLine, VersionAndHelpInLongAndShortForm) {
     EXPECT_EQ(run.status, 0) << option;
     EXPECT_NE(run.out.find("--sim-weak ADDR:N"), std::string::npos) << option;
     EXPECT_NE(run.out.find("-h, --help"), std::string::npos) << option;
+    EXPECT_NE(run.out.find("--check-ports"), std::string::npos) << option;
   }
 }
 

@@ -79,9 +79,10 @@ PathRun Run(std::string_view keys, const Spawn& spawn, bool device) {
   const std::string keysFile = folder.File("keys"), screenFile = folder.File("screen"),
                     traceFile = folder.File("trace"), deviceFile = folder.File("device"),
                     outFile = folder.File("out"), errFile = folder.File("err");
+  args.insert(args.end(), {"--trace", traceFile});
   if (!keys.empty()) {
     WriteWholeFile(keysFile, keys);
-    args.insert(args.end(), {"--keys", keysFile, "--screen", screenFile, "--trace", traceFile});
+    args.insert(args.end(), {"--keys", keysFile, "--screen", screenFile});
   }
   std::vector<char*> argv;
   for (std::string& arg : args) argv.push_back(arg.data());

@@ -31,7 +31,7 @@ struct RealPathSetup {
 };
 
 // `keys` is a key script; `args` more options (a batch command, --check-ports, ...). With an
-// empty `keys` the program runs without --keys, --screen and --trace.
+// empty `keys` the program runs without --keys and --screen; --trace is always given.
 PathRun RunRealPath(std::string_view keys, const RealPathSetup& setup,
                     const std::vector<std::string>& args = {});
 PathRun RunSimPath(std::string_view keys, const std::vector<std::string>& sim,

@@ -206,6 +206,7 @@ RealPorts OpenRealPorts() {
     info.name = port.name;
     info.deviceFile = PpdevFile(port);
     info.base = port.base_addr;
+    info.lpt = lpt + 1;
     if (info.deviceFile.empty()) {
       info.problem = MissingDeviceText(number);
     } else {
@@ -220,7 +221,7 @@ RealPorts OpenRealPorts() {
       ++lpt;  // this LPT stays absent
       continue;
     }
-    info.lpt = lpt + 1;
+    info.opened = true;
     result.ports[lpt] = std::make_unique<RealPort>(&port, name);
     if (port.base_addr != 0 && port.base_addr <= 0xFFFF) {
       result.portBase[lpt] = static_cast<uint16_t>(port.base_addr);
@@ -233,7 +234,7 @@ RealPorts OpenRealPorts() {
   ieee1284_free_ports(&list);  // the open ports keep their own references
   AssignMadeUpBases(result.portBase, needsBase);
   for (RealPortInfo& info : result.listed)
-    if (info.lpt != 0) info.base = result.portBase[info.lpt - 1];
+    if (info.opened) info.base = result.portBase[info.lpt - 1];
   if (result.listed.empty())
     result.problems.push_back(
         "no parallel port found: the system lists none. If this machine has one, load its "

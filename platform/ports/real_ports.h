@@ -13,7 +13,8 @@ struct RealPortInfo {
   std::string name;        // the kernel's name, "parport0"
   std::string deviceFile;  // its ppdev file; empty when the library found none it could open
   unsigned long base = 0;  // I/O base (made up when unknown, for an opened port)
-  int lpt = 0;             // the LPT (1 to 3) it became; 0 when it did not open
+  int lpt = 0;             // the LPT (1 to 3) it is, in the system's order
+  bool opened = false;     // opened and claimed
   std::string problem;     // why it could not be opened or claimed
 };
 

@@ -1,0 +1,58 @@
+#include "launch/check_ports.h"
+
+#include <cstdio>
+
+#include "adapter/identification.h"
+#include "adapter/latches.h"
+#include "adapter/lines.h"
+#include "platform/pc_state.h"
+#include "platform/program_end.h"
+
+namespace {
+
+std::string Hex4(unsigned long value) {
+  char text[24];
+  std::snprintf(text, sizeof text, "%04lX", value);
+  return text;
+}
+
+// The adapter's answer on the port at `base`: as start-up finds it, then parked as Quit
+// leaves it. A port that stops answering ends the check of that port with its reason.
+std::string TryAdapter(uint16_t base, bool& answered) {
+  std::string read;
+  try {
+    SelectPort(base);
+    AdapterStartup();
+    answered = ReadAdapterId(read);
+    AdapterShutdown();
+  } catch (const ProgramEnded&) {
+    answered = false;
+    return "stopped answering: " + FatalMessage();
+  }
+  return answered ? "answered " + read : "no answer (read " + read + ", expected " +
+                                             std::string(ExpectedAdapterId) + ")";
+}
+
+}  // namespace
+
+int CheckPorts(const std::vector<PortToCheck>& ports, const std::string& none, std::ostream& out) {
+  if (ports.empty()) {
+    out << none << '\n';
+    return 1;
+  }
+  bool anyAnswered = false;
+  for (const PortToCheck& port : ports) {
+    out << "LPT" << port.lpt << ' ' << port.name;
+    if (!port.deviceFile.empty()) out << ' ' << port.deviceFile;
+    out << " base " << (port.base != 0 ? Hex4(port.base) : "unknown") << ": ";
+    if (!port.opened) {
+      out << "open and claim: refused (" << port.problem << "); adapter: not tried\n";
+      continue;
+    }
+    bool answered = false;
+    const std::string adapter = TryAdapter(static_cast<uint16_t>(port.base), answered);
+    anyAnswered = anyAnswered || answered;
+    out << "open and claim: ok; adapter: " << adapter << '\n';
+  }
+  return anyAnswered ? 0 : 1;
+}

@@ -1,0 +1,94 @@
+// z8prog --check-ports on the simulated PC and through the emulated ppdev device: one line a
+// port, the adapter tried where the port opened, the same port accesses through both paths,
+// and exit 0 only when the adapter answered.
+#include <gtest/gtest.h>
+
+#include <ostream>
+
+#include "tests/real_path_run.h"
+
+namespace {
+
+const std::string Answered = "open and claim: ok; adapter: answered 47E08A25";
+const std::string NoAnswer =
+    "open and claim: ok; adapter: no answer (read FFFFFFFF, expected 47E08A25)";
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  for (size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
+    lines.push_back(text.substr(start, end - start));
+  return lines;
+}
+
+struct CheckCase {
+  const char* name;
+  std::vector<std::string> sim;
+  std::vector<std::string> results;  // after "LPTn NAME [FILE] base BASE: "
+  int status;
+  friend void PrintTo(const CheckCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class CheckPortsBothPaths : public ::testing::TestWithParam<CheckCase> {};
+
+TEST_P(CheckPortsBothPaths, OneLineAPortAndTheSameAccesses) {
+  const CheckCase& c = GetParam();
+  const PathRun sim = RunSimPath("", c.sim, {"--check-ports"});
+  const PathRun real = RunRealPath("", {c.sim, "", false, std::nullopt}, {"--check-ports"});
+  EXPECT_EQ(sim.status, c.status) << sim.err;
+  EXPECT_EQ(real.status, c.status) << real.err;
+  EXPECT_EQ(real.err, "");
+
+  const char* bases[] = {"0378", "0278", "03BC"};
+  std::vector<std::string> simLines, realLines;
+  for (size_t i = 0; i < c.results.size(); ++i) {
+    const std::string lpt = "LPT" + std::to_string(i + 1);
+    simLines.push_back(lpt + " simulated base " + bases[i] + ": " + c.results[i]);
+    realLines.push_back(lpt + " parport" + std::to_string(i) + " /dev/parport" +
+                        std::to_string(i) + " base " + bases[i] + ": " + c.results[i]);
+  }
+  EXPECT_EQ(Lines(sim.out), simLines);
+  EXPECT_EQ(Lines(real.out), realLines);
+  ASSERT_FALSE(sim.trace.empty());
+  EXPECT_EQ(real.trace, sim.trace);
+  // The device saw the program's accesses, and besides them only the driver's claim writes.
+  std::vector<std::string> device = real.deviceTrace;
+  std::erase_if(device, [](const std::string& line) {
+    return line == "out 037A 0C" || line == "out 027A 0C" || line == "out 03BE 0C";
+  });
+  EXPECT_EQ(device, RegisterLines(sim.trace));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CheckPorts, CheckPortsBothPaths,
+    ::testing::Values(CheckCase{"AdapterOnLpt1", {}, {Answered}, 0},
+                      CheckCase{"AdapterOnLpt2OfThree", {"--sim-ports", "3", "--sim-adapter", "2"},
+                                {NoAnswer, Answered, NoAnswer}, 0},
+                      CheckCase{"NoAdapter", {"--sim-ports", "2", "--sim-adapter", "0"},
+                                {NoAnswer, NoAnswer}, 1}));
+
+TEST(CheckPorts, ARefusedPortSaysWhyAndTheOthersAreStillTried) {
+  const PathRun run = RunRealPath(
+      "", {{"--sim-ports", "2", "--sim-adapter", "2"}, "eacces:1", false, std::nullopt},
+      {"--check-ports"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(Lines(run.out),
+            (std::vector<std::string>{
+                "LPT1 parport0 /dev/parport0 base 0378: open and claim: refused (no permission "
+                "to read and write /dev/parport0; to get access, join its group lp: sudo adduser "
+                "$USER lp, then log in again); adapter: not tried",
+                "LPT2 parport1 /dev/parport1 base 0278: " + Answered}));
+}
+
+TEST(CheckPorts, NoPortAtAllEndsWithStatus1) {
+  const PathRun run = RunRealPath("", {{"--sim-ports", "0"}, "", false, std::nullopt},
+                                  {"--check-ports"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out,
+            "no parallel port found: the system lists none. If this machine has one, load its "
+            "drivers with: sudo modprobe parport_pc ppdev (--sim tries the program without "
+            "hardware)\n");
+  EXPECT_EQ(run.deviceTrace, std::vector<std::string>{});
+}
+
+}  // namespace
