@@ -2,10 +2,11 @@
 // how close each comes to the time its waits alone require, what processor time it takes,
 // and how wide the program pulses are on the real clock.
 //
-//   z8bench [--terminal]
+//   z8bench [--terminal | --real-path]
 //
 // --terminal waits through the terminal backend (which draws the screen as the progress
-// cells come) instead of the headless one; it needs an 80 x 25 terminal.
+// cells come) instead of the headless one; it needs an 80 x 25 terminal. --real-path
+// measures the real-port path beside the simulator (bench/real_path.h).
 // Exit status 0 when every sequence gave the right result without a simulator fault (the
 // aims are reported, not enforced), 1 otherwise.
 #include <algorithm>
@@ -24,6 +25,7 @@
 #include "app/program_state.h"
 #include "state/settings.h"
 #include "bench/measuring_backend.h"
+#include "bench/real_path.h"
 #include "buffer/data_buffer.h"
 #include "platform/headless/headless_backend.h"
 #include "platform/terminal/terminal_backend.h"
@@ -107,9 +109,10 @@ bool Report(const char* name, const Measurement& m) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 2 && std::string(argv[1]) == "--real-path") return RunRealPathBench(argv[0]);
   const bool terminal = argc == 2 && std::string(argv[1]) == "--terminal";
   if (argc > 2 || (argc == 2 && !terminal)) {
-    std::fprintf(stderr, "usage: z8bench [--terminal]\n");
+    std::fprintf(stderr, "usage: z8bench [--terminal | --real-path]\n");
     return 2;
   }
   std::unique_ptr<Backend> waits = MakeHeadlessBackend({}, true);
