@@ -7,7 +7,7 @@ _z8prog() {
   local cur=${COMP_WORDS[COMP_CWORD]}
   local prev=${COMP_WORDS[COMP_CWORD - 1]}
   local options='--sim --sim-ports --sim-adapter --sim-chip --sim-weak --keys --real-time
-                 --screen --attrs --trace -h --help -V --version'
+                 --screen --attrs --trace --check-ports -h --help -V --version'
   # Commands, when the program has them, stand first on the line.
   local commands=''
   COMPREPLY=()
