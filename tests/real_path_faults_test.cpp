@@ -79,6 +79,40 @@ INSTANTIATE_TEST_SUITE_P(
                   "without hardware)",
                   false}));
 
+// The emulated chip lives in real time: program pulses on the virtual clock of a key script
+// are far shorter than 1 ms, so they program nothing and the device logs the fault.
+TEST(RealPathFaults, PulsesOnVirtualTimeAreTooShortForTheEmulatedChip) {
+  ChipFile chip(BlankImage());
+  const std::string keys = FillThenDeviceMenu({{"0", "7FF", "00"}}) + DeviceItem(ProgramItem) +
+                           SetAddresses(5, "0", "1", "") + "<Down><Enter>x<Esc>" + Quit;
+  const PathRun run = RunRealPath(keys, {{"--sim-chip", chip.Path()}, "", false, std::nullopt});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_GT(CountLines(run.deviceTrace, "fault program pulse shorter than 1 ms"), 0);
+  EXPECT_NE(run.err.find("libz8ppdev: the simulator saw "), std::string::npos) << run.err;
+  EXPECT_EQ(chip.Memory(), BlankImage());
+}
+
+// A bad variable of the emulated device ends the run at once, saying which and why.
+TEST(RealPathFaults, BadDeviceVariablesAreRefused) {
+  struct Case {
+    std::vector<std::string> sim;
+    std::string faults, message;
+  };
+  const Case cases[] = {
+      {{"--sim-ports", "4"}, "", "libz8ppdev: Z8PPDEV_SIM: --sim-ports: bad value \"4\"\n"},
+      {{"--sim-bogus", "1"}, "", "libz8ppdev: Z8PPDEV_SIM: unknown option \"--sim-bogus\"\n"},
+      {{}, "eacces:0", "libz8ppdev: Z8PPDEV_FAULT: \"eacces:0\": ports are numbered 1 to 1 "
+                       "(port 1 is /dev/parport0)\n"},
+      {{}, "vanish:1", "libz8ppdev: Z8PPDEV_FAULT: \"vanish:1\": expected eacces:N, ebusy:N or "
+                       "vanish:N:K\n"},
+  };
+  for (const Case& c : cases) {
+    const PathRun run = RunRealPath("x", {c.sim, c.faults, false, std::nullopt});
+    EXPECT_EQ(run.status, 2) << c.message;
+    EXPECT_EQ(run.err, c.message);
+  }
+}
+
 // No raw I/O address is touched without a listed port, and a failure is said once before the
 // screen and once after it, not once per try.
 TEST(RealPathFaults, NoListedPortTouchesNoPortAtAll) {

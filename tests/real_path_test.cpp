@@ -31,6 +31,7 @@ struct PathCase {
   Image chip;
   int status;
   bool realTime;  // the run pulses the program line: the emulated chip measures real time
+  bool programs = false;  // the run changes the chip
   friend void PrintTo(const PathCase& c, std::ostream* os) { *os << c.name; }
 };
 
@@ -64,6 +65,8 @@ TEST_P(RealPathEqualsSim, SameTraceAndSameChip) {
   EXPECT_EQ(real.trace, sim.trace);
   EXPECT_EQ(AfterClaimWrites(real.deviceTrace), RegisterLines(sim.trace));
   EXPECT_EQ(real.screens, sim.screens);
+  const std::string options = simChip.Options();  // none written back without an adapter
+  EXPECT_EQ(simChip.Memory() != c.chip || (!options.empty() && options != NoOptions), c.programs);
   EXPECT_EQ(realChip.Memory(), simChip.Memory());
   EXPECT_EQ(realChip.Options(), simChip.Options());
   EXPECT_EQ(real.err.find("z8prog:"), std::string::npos) << real.err;
@@ -86,13 +89,13 @@ INSTANTIATE_TEST_SUITE_P(
                  {}, Programmed(), 0, false},
         PathCase{"ProgramWithAWeakByte",
                  FillThenDeviceMenu(Pattern) + DeviceItem(ProgramItem) +
-                     SetAddresses(5, "F8", "107", "") + "<Enter>x<Esc>" + Quit,
-                 {"--sim-weak", "100:4"}, BlankImage(), 0, true},
+                     SetAddresses(5, "F8", "107", "") + "<Down><Enter>x<Esc>" + Quit,
+                 {"--sim-weak", "100:4"}, BlankImage(), 0, true, true},
         PathCase{"AutoProgramWholeChip",
                  FillThenDeviceMenu(Pattern) + DeviceItem(ProgramItem) + "<Up><Enter>x<Esc>" + Quit,
-                 {}, BlankImage(), 0, true},
+                 {}, BlankImage(), 0, true, true},
         PathCase{"Lock", "<Enter>" + DeviceItem(LockItem) + "1<Enter>x<Esc>" + Quit, {},
-                 Programmed(), 0, true}));
+                 Programmed(), 0, true, true}));
 
 }  // namespace
 }  // namespace device_test
