@@ -254,9 +254,8 @@ namespace {
 int FstatDevice(int fd, struct stat* info) {
   VirtualPath node;
   node.kind = VirtualKind::Device;
-  node.port = 0;
+  node.port = DevicePort(fd);
   FillStat(node, *info);
-  (void)fd;
   return 0;
 }
 }  // namespace

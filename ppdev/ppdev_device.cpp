@@ -27,10 +27,9 @@ struct OpenFile {
   bool registered = false;  // registered with the port at its first claim
   bool exclusive = false;   // PPEXCL before that
   bool claimed = false;
-  bool stateSaved = false;
   uint8_t savedControl = InitialControl;
   int mode = IEEE1284_MODE_COMPAT;
-  int phase = 0  /* forward idle */;
+  int phase = 0;  // IEEE 1284 forward idle
   int flags = 0;
   timeval timeout{};
 };
@@ -102,7 +101,6 @@ int Claim(int fd, OpenFile& file) {
 void Release(OpenFile& file) {
   PortHardware& hw = device.ports[file.port];
   file.savedControl = hw.control;
-  file.stateSaved = true;
   file.claimed = false;
   hw.holder = -1;
 }
@@ -130,8 +128,9 @@ int OpenPermission(int port) {
   if (geteuid() == 0) return 0;  // the owner, with read and write
   const gid_t lp = LpGroup();
   if (getegid() == lp) return 0;
-  std::vector<gid_t> groups(static_cast<size_t>(getgroups(0, nullptr) > 0 ? getgroups(0, nullptr) : 0));
-  const int count = groups.empty() ? 0 : getgroups(static_cast<int>(groups.size()), groups.data());
+  const int size = getgroups(0, nullptr);
+  std::vector<gid_t> groups(static_cast<size_t>(size > 0 ? size : 0));
+  const int count = groups.empty() ? 0 : getgroups(size, groups.data());
   for (int i = 0; i < count; ++i)
     if (groups[static_cast<size_t>(i)] == lp) return 0;
   return -EACCES;
@@ -149,6 +148,7 @@ void OpenDevice(int fd, int port) {
 }
 
 bool IsDevice(int fd) { return device.files.count(fd) != 0; }
+int DevicePort(int fd) { return device.files.at(fd).port; }
 
 void CloseDevice(int fd) {
   const auto found = device.files.find(fd);
@@ -162,6 +162,9 @@ int DeviceIoctl(int fd, unsigned long request, void* argument) {
   const int port = file.port;
   PortHardware& hw = device.ports[port];
   ++hw.ioctls;
+  // A request that passes a value needs somewhere to take it from or put it.
+  if (argument == nullptr && _IOC_TYPE(request) == PP_IOCTL && _IOC_SIZE(request) != 0)
+    return -EFAULT;
   const long vanishAt = Machine().faults[port].vanishAt;
   if (vanishAt != 0 && hw.ioctls >= vanishAt) return -ENODEV;
 

@@ -7,9 +7,11 @@
 #include <cstdint>
 
 // A descriptor opened on /dev/parport`port` (0 to 2) is registered here, and forgotten on close
-// (a claimed port is released as the kernel releases it).
+// (a claimed port is released as the kernel releases it). Such a descriptor is not meant to
+// be duplicated: a copy made by dup is an ordinary descriptor of the null device.
 void OpenDevice(int fd, int port);
 bool IsDevice(int fd);
+int DevicePort(int fd);  // of a descriptor that IsDevice
 void CloseDevice(int fd);
 
 // One ioctl on an open device: 0, or -errno.
