@@ -1,13 +1,22 @@
-// The memory image of the chip: 2048 bytes, index 0 to 2047. Nothing ever clears it; loads,
-// fills, edits and device reads change only the bytes they reach.
+// The memory image of the chip: 2048 bytes, index 0 to 2047. It starts erased, every byte
+// FFh as on a blank chip, so that programming bytes no file reached leaves them blank.
+// Nothing ever clears it again; loads, fills, edits and device reads change only the bytes
+// they reach.
 #pragma once
 #include <array>
 #include <cstdint>
 
 inline constexpr int DataBufferSize = 2048;
+inline constexpr uint8_t ErasedByte = 0xFF;
+
+constexpr std::array<uint8_t, DataBufferSize> ErasedData() {
+  std::array<uint8_t, DataBufferSize> data{};
+  data.fill(ErasedByte);
+  return data;
+}
 
 struct BufferState {
-  std::array<uint8_t, DataBufferSize> DataBuffer{};  // all 00h before the first write
+  std::array<uint8_t, DataBufferSize> DataBuffer = ErasedData();
   uint16_t EditTop = 0;   // the hex editor's remembered buffer index
   uint16_t CheckSum = 0;  // sum of DataBuffer over the device range, modulo 65536
 };

@@ -69,7 +69,7 @@ TEST_F(AdapterSequences, ReadRangeOfOneByteAtFive) {
                   {L(2, 0xE0), L(1, 0xFC), L(3, 0xE4), "read", L(2, 0xE4)}, Clock, Park,
                   Repeat({"cell"}, 15)}));
   EXPECT_EQ(buffer.DataBuffer[0], 0x5A);
-  EXPECT_EQ(buffer.DataBuffer[1], 0x00);
+  EXPECT_EQ(buffer.DataBuffer[1], ErasedByte);
 }
 
 TEST_F(AdapterSequences, BlankScanStopsAtTheFirstByteThatIsNotBlank) {

@@ -31,9 +31,9 @@ inline std::string FillThenDeviceMenu(const std::vector<Fill>& fills) {
   return keys + "<Esc><Left>";
 }
 
-// The buffer those fills leave (it starts as all 00h).
+// The buffer those fills leave.
 inline Image FilledBuffer(const std::vector<Fill>& fills) {
-  Image b(BufferSize, 0);
+  Image b(BufferSize, 0xFF);  // the buffer starts erased
   for (const Fill& f : fills) {
     const unsigned s = std::stoul(f.start, nullptr, 16), e = std::stoul(f.end, nullptr, 16);
     for (unsigned i = s; i <= e; ++i) b[i] = static_cast<uint8_t>(std::stoul(f.data, nullptr, 16));

@@ -93,7 +93,8 @@ TEST_P(OperationFrame, DrawsTheBoxItemsAndChecksum) {
   EXPECT_EQ(DialogRow(screen, 1), " Start Device             0000 ");
   EXPECT_EQ(DialogRow(screen, 2), " End Device               07FF ");
   EXPECT_EQ(DialogRow(screen, 3), " Start Buffer             0000 ");
-  EXPECT_EQ(DialogRow(screen, 4), Padded(" Check Sum                0000"));
+  // 2048 erased bytes of FFh: 2048 x 255 = 7F800h, modulo 65536.
+  EXPECT_EQ(DialogRow(screen, 4), Padded(" Check Sum                F800"));
   EXPECT_EQ(DialogRow(screen, 5), Repeat("=", 31));
   for (size_t i = 0; i < c.actions.size(); ++i) {
     const int row = 6 + static_cast<int>(i);
@@ -183,7 +184,8 @@ TEST(SumBuffer, CoversDeviceAddressesNotTheBufferStartAndStopsAtTheBufferEnd) {
   const HeadlessRun run = RunDevice(keys);
   ASSERT_EQ(run.screens.size(), 2u);
   EXPECT_EQ(DialogRow(run.screens[0], 4), Padded(" Check Sum                0100"));
-  EXPECT_EQ(DialogRow(run.screens[1], 4), Padded(" Check Sum                0200"));
+  // 100h bytes of 02h, then the erased bytes 200h-7FFh (600h x FFh), and nothing past 7FFh.
+  EXPECT_EQ(DialogRow(run.screens[1], 4), Padded(" Check Sum                FC00"));
 }
 
 struct CheckSumCase {

@@ -54,9 +54,11 @@ Image NotBlankAtTop() {
 }
 
 // A 1024-byte chip under the Z86E08's range 0000-07FF: its address counter wraps, so the
-// 00h bytes of the upper half program over the 5Ah of the lower half (each reads back as
-// programmed) and the verify finds 00h at device address 0.
-const std::vector<Fill> LowerHalf5A = {{"0", "3FF", "5A"}};
+// 00h bytes of the buffer's upper half program over the 5Ah of the lower half (each reads
+// back as programmed) and the verify finds 00h at device address 0.
+const std::vector<Fill> LowerHalf5A = {{"0", "3FF", "5A"}, {"400", "7FF", "00"}};
+
+const std::vector<Fill> SmallFill = {{"10", "2F", "C3"}};
 
 const std::string Blank = Padded("");
 
@@ -94,6 +96,11 @@ INSTANTIATE_TEST_SUITE_P(
         ProgramCase{"ProgramBlankChip", BlankImage(), {}, "<Enter>",
                     {" Programming Ok...", " Verify Ok", "", ""}, 1, ProgrammedUpTo(0x800),
                     NoOptions},
+        // Bytes that nothing wrote stay erased in the buffer, so the whole-chip default range
+        // leaves them blank on the chip.
+        ProgramCase{"ProgramSmallFillLeavesTheRestBlank", BlankImage(), {}, "<Enter>",
+                    {" Programming Ok...", " Verify Ok", "", ""}, 1, FilledBuffer(SmallFill),
+                    NoOptions, SmallFill},
         ProgramCase{"ProgramWeakByte", BlankImage(), {"123:0"}, "<Enter>",
                     {" Programming error 0123", "", "", ""}, 2, ProgrammedUpTo(0x123), NoOptions},
         // A failure at the device's last address is a failure like any other.

@@ -29,6 +29,9 @@ unsigned Sum(const Image& bytes, unsigned first, unsigned last) {
   return std::accumulate(bytes.begin() + first, bytes.begin() + last + 1, 0u);
 }
 
+// The sum of `count` bytes of the buffer that nothing has written yet (FFh each).
+unsigned Erased(unsigned count) { return count * 0xFF; }
+
 std::string CheckSumRow(unsigned sum) { return Padded(" Check Sum                " + Hex4(sum)); }
 
 std::string Cells15() {
@@ -88,13 +91,16 @@ const Image Chip = PatternImage();
 INSTANTIATE_TEST_SUITE_P(
     Device, ReadIntoBuffer,
     ::testing::Values(
-        // The sum shown covers buffer bytes 10h-1Fh (still 00h), not the bytes just read; the
-        // 16 bytes sit at 100h-10Fh, with 00h still on both sides.
-        ReadCase{"SixteenBytesInto0100", "10", "1F", "100", 0, "FF", "110", Sum(Chip, 0x10, 0x1F)},
+        // The sum shown covers buffer bytes 10h-1Fh (still erased), not the bytes just read;
+        // the 16 bytes sit at 100h-10Fh, with erased bytes still on both sides.
+        ReadCase{"SixteenBytesInto0100", "10", "1F", "100", Erased(0x10), "FF", "110",
+                 Erased(2) + Sum(Chip, 0x10, 0x1F)},
         // The buffer side passes 7FFh: the bytes that fit are read, up to buffer index 7FFh.
-        ReadCase{"CutAtTheBufferEnd", "0", "7FF", "100", Sum(Chip, 0, 0x6FF), "0", "FF", 0},
+        ReadCase{"CutAtTheBufferEnd", "0", "7FF", "100", Erased(0x100) + Sum(Chip, 0, 0x6FF), "0",
+                 "FF", Erased(0x100)},
         // From device address 1: the bytes of addresses 1 and 2 at indices 1 and 2.
-        ReadCase{"FromAddress1", "1", "2", "1", Sum(Chip, 1, 2), "0", "3", Sum(Chip, 1, 2)}),
+        ReadCase{"FromAddress1", "1", "2", "1", Sum(Chip, 1, 2), "0", "3",
+                 Erased(2) + Sum(Chip, 1, 2)}),
     [](const auto& info) { return info.param.name; });
 
 struct CompareCase {

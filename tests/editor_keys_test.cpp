@@ -23,11 +23,11 @@ std::string Times(int n, const std::string& key) {
   return keys;
 }
 
-// The buffer, all 00 at the start of a run, against the bytes `changed`.
+// The buffer, all erased (FFh) at the start of a run, against the bytes `changed`.
 void ExpectChanged(const std::map<int, uint8_t>& changed) {
   for (int i = 0; i < DataBufferSize; ++i) {
     const auto it = changed.find(i);
-    const uint8_t expected = it == changed.end() ? 0 : it->second;
+    const uint8_t expected = it == changed.end() ? ErasedByte : it->second;
     if (buffer.DataBuffer[i] != expected) {
       ADD_FAILURE() << "index " << std::hex << i << ": " << int(buffer.DataBuffer[i])
                     << " instead of " << int(expected);
@@ -109,7 +109,7 @@ TEST(HexEditor, ShowsBytesAndCharacters) {
   const HeadlessRun run = RunHeadless(OpenEditor + "417F801F<Snap><PgDn><PgUp>");
   ASSERT_EQ(run.screens.size(), 2u);
   const std::string row =
-      "│  0000 41 7F 80 1F 00 00 00 00 - 00 00 00 00 00 00 00 00    A⌂..............  │";
+      "│  0000 41 7F 80 1F FF FF FF FF - FF FF FF FF FF FF FF FF    A⌂..............  │";
   for (const std::string& screen : run.screens) EXPECT_EQ(SnapshotRow(screen, 7), row);
   EXPECT_EQ(SnapshotAttr(run.attrs[0], 9, 7), 0x1E);   // entered: yellow on blue
   EXPECT_EQ(SnapshotAttr(run.attrs[0], 62, 7), 0x1E);

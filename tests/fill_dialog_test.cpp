@@ -22,9 +22,9 @@ struct Span {
   uint8_t value;
 };
 
-// Every byte of the buffer against `spans`; bytes in no span must be 00.
+// Every byte of the buffer against `spans`; bytes in no span must still be erased (FFh).
 void ExpectBuffer(const std::vector<Span>& spans) {
-  std::vector<uint8_t> expected(DataBufferSize, 0);
+  std::vector<uint8_t> expected(DataBufferSize, ErasedByte);
   for (const Span& span : spans)
     for (int i = span.first; i <= span.last; ++i) expected[i] = span.value;
   for (int i = 0; i < DataBufferSize; ++i) {
@@ -45,14 +45,14 @@ struct FillCase {
 };
 
 TEST(FillDialog, FillsClampsAndRefuses) {
-  const std::string all = "0<Enter>7FF<Enter>FF<Enter>";
+  const std::string all = "0<Enter>7FF<Enter>5A<Enter>";
   const std::vector<FillCase> cases = {
-      {"whole buffer", all, {{0, 0x7FF, 0xFF}}, 0, 0},
+      {"whole buffer", all, {{0, 0x7FF, 0x5A}}, 0, 0},
       {"end clamped to 7FF with a bell", all + "100<Enter>FFFF<Enter>00<Enter>",
-       {{0, 0xFF, 0xFF}}, 1, 0x100},
+       {{0, 0xFF, 0x5A}, {0x100, 0x7FF, 0x00}}, 1, 0x100},
       {"one byte", "7FF<Enter>7FF<Enter>5A<Enter>", {{0x7FF, 0x7FF, 0x5A}}, 0, 0x7FF},
-      {"empty data is 00", all + "10<Enter>1F<Enter><Enter>", {{0, 0xF, 0xFF}, {0x20, 0x7FF, 0xFF}},
-       0, 0x10},
+      {"empty data is 00", all + "10<Enter>1F<Enter><Enter>",
+       {{0, 0xF, 0x5A}, {0x10, 0x1F, 0x00}, {0x20, 0x7FF, 0x5A}}, 0, 0x10},
       {"one digit of data", "20<Enter>2F<Enter>a<Enter>", {{0x20, 0x2F, 0x0A}}, 0, 0x20},
       {"five digits keep the last four", "10020<Enter>1002F<Enter>A<Enter>", {{0x20, 0x2F, 0x0A}},
        0, 0x20},
@@ -133,7 +133,7 @@ TEST_F(FillProgress, MarksTurnEvery128Bytes) {
     EXPECT_EQ(RowText(2, 3, 6), std::string(" ... ") + c.mark);
     EXPECT_EQ(buffer.DataBuffer[c.count - 1], 0x77);
     if (c.count < DataBufferSize) {
-      EXPECT_EQ(buffer.DataBuffer[c.count], 0x00);
+      EXPECT_EQ(buffer.DataBuffer[c.count], ErasedByte);
     }
   }
 }

@@ -69,7 +69,7 @@ TEST_F(LoadDialogTest, TheFileTypeChoosesTheReaderAndThePrompt) {
     EXPECT_EQ(BoxText(run.screens[1]), " FILE NAME :||") << "loaded, the next name asked";
     EXPECT_EQ(buffer.DataBuffer[c.index], 0xAA);
     EXPECT_EQ(buffer.DataBuffer[c.index + 1], 0xBB);
-    EXPECT_EQ(buffer.DataBuffer[c.index - 1], 0x00);
+    EXPECT_EQ(buffer.DataBuffer[c.index - 1], ErasedByte);
   }
 }
 
@@ -81,7 +81,7 @@ TEST_F(LoadDialogTest, EscOrAnEmptyNameClosesTheBoxAndLoadsNothing) {
     ASSERT_GE(run.screens.size(), 2u);
     EXPECT_EQ(run.screens.back(), run.screens[0]) << "the File menu as it was";
     EXPECT_EQ(run.attrs.back(), run.attrs[0]);
-    EXPECT_EQ(buffer.DataBuffer[0], 0x00);
+    EXPECT_EQ(buffer.DataBuffer[0], ErasedByte);
   }
 }
 
@@ -96,7 +96,7 @@ TEST_F(LoadDialogTest, SeveralFilesMergeInOneVisit) {
   EXPECT_EQ(buffer.DataBuffer[0x001], 0x22);
   EXPECT_EQ(buffer.DataBuffer[0x7FE], 0x33);
   EXPECT_EQ(buffer.DataBuffer[0x7FF], 0x44);
-  EXPECT_EQ(buffer.DataBuffer[0x002], 0x00);
+  EXPECT_EQ(buffer.DataBuffer[0x002], ErasedByte);
 }
 
 TEST_F(LoadDialogTest, AStoppedLoadPausesAndKeepsWhatItStored) {
@@ -106,7 +106,7 @@ TEST_F(LoadDialogTest, AStoppedLoadPausesAndKeepsWhatItStored) {
   EXPECT_EQ(BoxText(pause.screens[0]),
             " Loading...Invalid file type|| Strike any key...");
   EXPECT_EQ(buffer.DataBuffer[0x10], 0x77);
-  EXPECT_EQ(buffer.DataBuffer[0x11], 0x00);
+  EXPECT_EQ(buffer.DataBuffer[0x11], ErasedByte);
 
   const HeadlessRun next = RunWithBuffer(keys + "x");
   EXPECT_EQ(BoxText(next.screens.back()), " FILE NAME :||");

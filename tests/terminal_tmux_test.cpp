@@ -125,6 +125,12 @@ bool StartScreenDrawn(const std::vector<std::string>& screen) {
   return Row(screen, 1) == kTitle && Row(screen, 24).find("Blank") != std::string::npos;
 }
 
+// From the start screen: File, Fill 0-7FF with 00h, then Left opens the device menu and
+// Program, Program starts programming 2048 bytes of 00h (the buffer starts erased, FFh).
+const std::string kFillZeroAndProgram =
+    "send-keys -t z8 Right Enter Down Down Enter 0 Enter 7FF Enter 00 Enter Escape Left "
+    "Down Down Down Enter Enter";
+
 }  // namespace
 
 TEST(TerminalTmux, StartScreenThenLeftAndEnterQuit) {
@@ -192,8 +198,8 @@ TEST(TerminalTmux, CtrlCWhileProgrammingSwitchesTheAdapterOffAndRestoresTheTermi
   pane.Start(ProgramThenReport("--sim --sim-chip " + Quoted(chip) + " --trace " + Quoted(trace)),
              80, 25);
   ASSERT_TRUE(pane.WaitFor([](const auto& screen) { return Row(screen, 1) == kTitle; }));
-  // Program, Program: the buffer's 00h bytes go into the blank chip, 2048 of them (8 s).
-  pane.Tmux("send-keys -t z8 Enter Down Down Down Enter Enter");
+  // The 00h bytes go into the blank chip, 2048 of them (8 s).
+  pane.Tmux(kFillZeroAndProgram);
   ASSERT_TRUE(pane.WaitFor([](const auto& screen) { return AnyLineHas(screen, "▓"); }))
       << "programming never showed a progress cell";
   pane.Tmux("send-keys -t z8 C-c");
@@ -267,8 +273,8 @@ TEST(TerminalTmux, CtrlZWhileProgrammingSuspendsOnlyOnceTheSequenceHasEnded) {
   ASSERT_TRUE(pane.WaitFor([](const auto& screen) { return Row(screen, 1) == kTitle; }));
   const int pid = ShellChild(pane);
   ASSERT_GT(pid, 0);
-  // Program, Program: 2048 bytes of 00h into the blank chip, then the verify (12 s).
-  pane.Tmux("send-keys -t z8 Enter Down Down Down Enter Enter");
+  // 2048 bytes of 00h into the blank chip, then the verify (12 s).
+  pane.Tmux(kFillZeroAndProgram);
   ASSERT_TRUE(pane.WaitFor([](const auto& screen) { return AnyLineHas(screen, "▓"); }));
   pane.Tmux("send-keys -t z8 C-z");
   // The shell goes on with the report once the program has stopped.
