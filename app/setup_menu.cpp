@@ -2,7 +2,9 @@
 
 #include <string_view>
 
+#include "adapter/identification.h"
 #include "adapter/latches.h"
+#include "adapter/lines.h"
 #include "state/settings.h"
 #include "platform/bios.h"
 #include "platform/console.h"
@@ -49,7 +51,9 @@ void SetLabel(uint16_t x, uint16_t sel, std::string_view label) {
 
 }  // namespace
 
-// A BIOS word of 0 is an absent port and is never selected.
+// A BIOS word of 0 is an absent port and is never selected. Another port is searched for the
+// adapter as at start-up (its latches set to the start-up values, then the identification),
+// so an adapter plugged in there is found; the same port again sends nothing.
 void PortToggle(uint16_t x, uint16_t sel) {
   const uint16_t lpt1 = BiosLptBase(1), lpt2 = BiosLptBase(2), lpt3 = BiosLptBase(3);
   int next = 0;
@@ -61,8 +65,13 @@ void PortToggle(uint16_t x, uint16_t sel) {
     next = 1;
   }
   if (next == 0) return;
+  const bool another = BiosLptBase(next) != settings.PortBase;
   SelectPort(BiosLptBase(next));
   SetLabel(x, sel, PortLabels[next]);
+  if (another) {
+    AdapterStartup();
+    session.AdapterPresent = ReadAdapterId();
+  }
 }
 
 void LoadMethodToggle(uint16_t x, uint16_t sel) {

@@ -39,10 +39,9 @@ void PrintTo(const PortCase& c, std::ostream* os) { *os << c.ports; }
 
 class SetupPorts : public ::testing::TestWithParam<PortCase> {};
 
-TEST_P(SetupPorts, ToggleFollowsTheLptTableAndSendsNothing) {
+TEST_P(SetupPorts, ToggleFollowsTheLptTable) {
   const PortCase& c = GetParam();
   const std::vector<std::string> args = {"--sim", "--sim-ports", c.ports};
-  const HeadlessRun startup = RunHeadless("", args);
   std::string keys = OpenSetup;
   for (std::size_t i = 0; i < c.labels.size(); ++i) keys += "<Enter><Snap>";
   const HeadlessRun run = RunHeadless(keys, args);
@@ -55,8 +54,42 @@ TEST_P(SetupPorts, ToggleFollowsTheLptTableAndSendsNothing) {
   EXPECT_EQ(settings.PortBase, c.base);
   EXPECT_EQ(settings.StatusPort, c.base + 1);
   EXPECT_EQ(settings.ControlPort, c.base + 2);
+}
+
+// Another port chosen is searched for the adapter as at start-up; the port kept sends nothing.
+TEST(SetupPortSearch, AnotherPortIsSearchedForTheAdapter) {
+  // Esc closes Setup, Right Right takes the bar to Program, Enter Enter runs the blank check.
+  const std::string blankCheck = "<Esc><Right><Right><Enter><Enter>";
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;
+    std::string keys;
+    bool found;
+  };
+  const Case cases[] = {
+      // Start-up tries LPT1 and LPT2 and asks for the adapter; Setup moves on to LPT3.
+      {"the adapter on LPT3", {"--sim", "--sim-ports", "3", "--sim-adapter", "3"},
+       "<Enter>" + OpenSetup + "<Enter>" + blankCheck, true},
+      {"away from the adapter", {"--sim", "--sim-ports", "2"}, OpenSetup + "<Enter>" + blankCheck,
+       false},
+      {"back to the adapter", {"--sim", "--sim-ports", "2"},
+       OpenSetup + "<Enter><Enter>" + blankCheck, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const HeadlessRun run = RunHeadless(c.keys, c.args);
+    ASSERT_EQ(run.status, 3);
+    EXPECT_EQ(session.AdapterPresent, c.found);
+    const std::string& screen = run.screens.back();
+    EXPECT_NE(screen.find(c.found ? "Blank ok..." : "No adapter..."), std::string::npos) << screen;
+  }
+
+  // On a PC with LPT1 only the toggle keeps the port and sends nothing to it.
+  const std::vector<std::string> one = {"--sim"};
+  const HeadlessRun startup = RunHeadless("", one);
+  const HeadlessRun kept = RunHeadless(OpenSetup + "<Enter><Enter>", one);
+  EXPECT_EQ(PortLines(kept.trace), PortLines(startup.trace));
   EXPECT_TRUE(session.AdapterPresent);
-  EXPECT_EQ(PortLines(run.trace), PortLines(startup.trace));
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -59,6 +59,7 @@ TEST_F(SetupToggleTest, PortToggleNeverSelectsAnAbsentPort) {
       {{0, 0, 0}, 0, {0}, {1}},
   };
   for (const Case& c : cases) {
+    accesses_ = 0;
     InstallPorts(c.bases);
     if (c.start != 0) SelectPort(c.start);
     for (std::size_t i = 0; i < c.bases_after.size(); ++i) {
@@ -66,7 +67,8 @@ TEST_F(SetupToggleTest, PortToggleNeverSelectsAnAbsentPort) {
       EXPECT_EQ(settings.PortBase, c.bases_after[i]) << "press " << i + 1;
       EXPECT_EQ(Label(PortItem), PortLabels[c.lpt_labels[i]]) << "press " << i + 1;
     }
-    EXPECT_EQ(accesses_, 0);
+    // Only a move to another port searches it for the adapter.
+    EXPECT_EQ(accesses_ != 0, c.bases_after.front() != c.start);
   }
 }
 
