@@ -3,6 +3,7 @@
 
 #include <deque>
 #include <map>
+#include <string_view>
 #include <vector>
 
 #include "platform/terminal/curses_wide.h"
@@ -21,6 +22,7 @@ class ScriptedInput final : public TerminalInputSource {
   explicit ScriptedInput(std::vector<TerminalInput> inputs) : inputs_(inputs.begin(), inputs.end()) {}
   TerminalInput Read() override { return Take(); }
   TerminalInput ReadNoWait() override { return Take(); }
+  TerminalInput ReadFollowing() override { return Take(); }
   std::string KeyName(uint32_t code) override {
     auto found = names.find(code);
     return found == names.end() ? "" : found->second;
@@ -90,16 +92,72 @@ TEST(TerminalKeyDecoder, GivesDosCodes) {
   }
 }
 
-TEST(TerminalKeyDecoder, CtrlHomeAndEndByNameOrByOwnCode) {
-  // Terminal descriptions give these keys codes of their own, known only by name; where the
-  // description lacks them the backend defines its own codes.
+TEST(TerminalKeyDecoder, CtrlHomeAndEndByTheirTerminfoNames) {
+  // Terminal descriptions give these keys codes of their own, known only by name.
   constexpr int kDescribedHome = KEY_MAX + 32, kDescribedEnd = KEY_MAX + 27;
-  constexpr int kOwnHome = KEY_MAX + 1024, kOwnEnd = KEY_MAX + 1025;
-  ScriptedInput input({Key(kDescribedHome), Key(kDescribedEnd), Key(kOwnHome), Key(kOwnEnd),
-                       Key(KEY_MAX + 40)});
+  ScriptedInput input({Key(kDescribedHome), Key(kDescribedEnd), Key(KEY_MAX + 40)});
   input.names = {{kDescribedHome, "kHOM5"}, {kDescribedEnd, "kEND5"}, {KEY_MAX + 40, "kHOM3"}};
   KeyDecoder decoder(input);
-  decoder.AddFunctionKey(kOwnHome, {0, 119});
-  decoder.AddFunctionKey(kOwnEnd, {0, 117});
-  EXPECT_EQ(DecodeAll(decoder), (std::vector<int>{0, 119, 0, 117, 0, 119, 0, 117}));
+  EXPECT_EQ(DecodeAll(decoder), (std::vector<int>{0, 119, 0, 117}));
+}
+
+// What a terminal sends when its description does not list the key: Esc and the rest of the
+// sequence as plain characters.
+std::vector<TerminalInput> Raw(std::string_view text) {
+  std::vector<TerminalInput> inputs;
+  for (char c : text) inputs.push_back(Char(static_cast<unsigned char>(c)));
+  return inputs;
+}
+
+TEST(TerminalKeyDecoder, EscapeSequencesOfCommonTerminals) {
+  struct SequenceCase {
+    const char* terminal;
+    const char* sequence;
+    std::vector<int> bytes;
+  };
+  const std::vector<SequenceCase> cases = {
+      // Arrows in normal and application cursor mode.
+      {"xterm, VTE, tmux, screen, linux", "\033[A\033[B\033[C\033[D", {0, 72, 0, 80, 0, 77, 0, 75}},
+      {"xterm, VTE, tmux, vt100 (application)", "\033OA\033OB\033OC\033OD",
+       {0, 72, 0, 80, 0, 77, 0, 75}},
+      // Home and End.
+      {"xterm, VTE", "\033[H\033[F\033OH\033OF", {0, 71, 0, 79, 0, 71, 0, 79}},
+      {"tmux, screen, linux", "\033[1~\033[4~", {0, 71, 0, 79}},
+      {"rxvt", "\033[7~\033[8~", {0, 71, 0, 79}},
+      // PgUp, PgDn, Ins, Del.
+      {"all", "\033[5~\033[6~\033[2~\033[3~", {0, 73, 0, 81, 0, 82, 0, 83}},
+      // Ctrl-Home and Ctrl-End.
+      {"xterm, VTE, tmux", "\033[1;5H\033[1;5F", {0, 119, 0, 117}},
+      {"rxvt", "\033[7^\033[8^", {0, 119, 0, 117}},
+      // F1 to F10.
+      {"xterm, VTE, tmux F1-F4", "\033OP\033OQ\033OR\033OS", {0, 59, 0, 60, 0, 61, 0, 62}},
+      {"rxvt, VT220 F1-F5", "\033[11~\033[12~\033[13~\033[14~\033[15~",
+       {0, 59, 0, 60, 0, 61, 0, 62, 0, 63}},
+      {"F6-F10", "\033[17~\033[18~\033[19~\033[20~\033[21~", {0, 64, 0, 65, 0, 66, 0, 67, 0, 68}},
+      {"linux F1-F5", "\033[[A\033[[B\033[[C\033[[D\033[[E", {0, 59, 0, 60, 0, 61, 0, 62, 0, 63}},
+      {"keypad Enter", "\033OM", {13}},
+      // Sequences of keys the program does not use are read whole: one key of their own.
+      {"Ctrl-Up (xterm)", "\033[1;5A7", {0, 0xFF, '7'}},
+      {"Ctrl-Alt-Shift-Up (xterm)", "\033[1;8A", {0, 0xFF}},
+      {"F11 (xterm)", "\033[23~x", {0, 0xFF, 'x'}},
+      {"an intermediate byte", "\033[ @q", {0, 0xFF, 'q'}},
+      {"keypad 5 (SS3)", "\033Ou", {0, 0xFF}},
+      {"Alt-[ cut short", "\033[", {0, 0xFF}},
+      {"a control character ends a sequence", "\033[1\rz", {0, 0xFF, 13, 'z'}},
+      {"far too long", "\033[111111111111111111111111111111111111111A", {0, 0xFF}},
+  };
+  for (const SequenceCase& c : cases) {
+    ScriptedInput input(Raw(c.sequence));
+    KeyDecoder decoder(input);
+    EXPECT_EQ(DecodeAll(decoder), c.bytes) << c.terminal;
+  }
+}
+
+// A key the terminal description lists, arriving inside a sequence, is kept.
+TEST(TerminalKeyDecoder, AListedKeyInsideASequenceIsKept) {
+  std::vector<TerminalInput> inputs = Raw("\033[1");
+  inputs.push_back(Key(KEY_UP));
+  ScriptedInput input(inputs);
+  KeyDecoder decoder(input);
+  EXPECT_EQ(DecodeAll(decoder), (std::vector<int>{0, 0xFF, 0, 72}));
 }

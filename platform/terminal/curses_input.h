@@ -7,12 +7,12 @@ class CursesInput final : public TerminalInputSource {
  public:
   TerminalInput Read() override;        // waits at most ReadTimeoutMs
   TerminalInput ReadNoWait() override;  // only what has already arrived
+  TerminalInput ReadFollowing() override;
   std::string KeyName(uint32_t code) override;
 
   static constexpr int ReadTimeoutMs = 100;
 };
 
-// Sets up key reading on the open curses screen: keypad decoding, a short Esc delay, and
-// escape sequences for Home, End, Ctrl-Home and Ctrl-End that the terminal description
-// lacks (codes of our own for the Ctrl forms, made known to `decoder`).
-void SetUpKeys(KeyDecoder& decoder);
+// Sets up key reading on the open curses screen: keypad decoding of the sequences that the
+// terminal description lists, and a short Esc delay. The key decoder reads the others.
+void SetUpKeys();

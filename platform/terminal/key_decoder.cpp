@@ -46,6 +46,50 @@ const std::array kNamedKeys = {
     NamedKey{"kEND5", Extended(scan::CtrlEnd)},
 };
 
+// Escape sequences (what follows the Esc) of the keys the program uses, in the forms that
+// xterm, VTE, tmux, screen, rxvt, the Linux console and vt100 send, whether or not the
+// terminal description lists them.
+struct SequenceKey {
+  std::string_view sequence;
+  DosKey key;
+};
+const std::array kSequenceKeys = {
+    SequenceKey{"[A", Extended(scan::Up)},         SequenceKey{"[B", Extended(scan::Down)},
+    SequenceKey{"[C", Extended(scan::Right)},      SequenceKey{"[D", Extended(scan::Left)},
+    SequenceKey{"OA", Extended(scan::Up)},         SequenceKey{"OB", Extended(scan::Down)},
+    SequenceKey{"OC", Extended(scan::Right)},      SequenceKey{"OD", Extended(scan::Left)},
+    SequenceKey{"[H", Extended(scan::Home)},       SequenceKey{"[F", Extended(scan::End)},
+    SequenceKey{"OH", Extended(scan::Home)},       SequenceKey{"OF", Extended(scan::End)},
+    SequenceKey{"[1~", Extended(scan::Home)},      SequenceKey{"[4~", Extended(scan::End)},
+    SequenceKey{"[7~", Extended(scan::Home)},      SequenceKey{"[8~", Extended(scan::End)},
+    SequenceKey{"[5~", Extended(scan::PgUp)},      SequenceKey{"[6~", Extended(scan::PgDn)},
+    SequenceKey{"[2~", Extended(scan::Ins)},       SequenceKey{"[3~", Extended(scan::Del)},
+    SequenceKey{"[1;5H", Extended(scan::CtrlHome)}, SequenceKey{"[1;5F", Extended(scan::CtrlEnd)},
+    SequenceKey{"[1;5~", Extended(scan::CtrlHome)}, SequenceKey{"[4;5~", Extended(scan::CtrlEnd)},
+    SequenceKey{"[7;5~", Extended(scan::CtrlHome)}, SequenceKey{"[8;5~", Extended(scan::CtrlEnd)},
+    SequenceKey{"[7^", Extended(scan::CtrlHome)},  SequenceKey{"[8^", Extended(scan::CtrlEnd)},
+    SequenceKey{"OM", DosKey{13, 0}},  // Enter on the keypad in application mode
+    // F1 to F10: xterm and VTE (SS3 P-S, CSI 15~ on), VT220 and rxvt (CSI 11~-15~), the
+    // Linux console (CSI [A-[E).
+    SequenceKey{"OP", Extended(scan::F1)},         SequenceKey{"OQ", Extended(scan::F1 + 1)},
+    SequenceKey{"OR", Extended(scan::F1 + 2)},     SequenceKey{"OS", Extended(scan::F1 + 3)},
+    SequenceKey{"[11~", Extended(scan::F1)},       SequenceKey{"[12~", Extended(scan::F1 + 1)},
+    SequenceKey{"[13~", Extended(scan::F1 + 2)},   SequenceKey{"[14~", Extended(scan::F1 + 3)},
+    SequenceKey{"[15~", Extended(scan::F1 + 4)},   SequenceKey{"[17~", Extended(scan::F1 + 5)},
+    SequenceKey{"[18~", Extended(scan::F1 + 6)},   SequenceKey{"[19~", Extended(scan::F1 + 7)},
+    SequenceKey{"[20~", Extended(scan::F1 + 8)},   SequenceKey{"[21~", Extended(scan::F1 + 9)},
+    SequenceKey{"[[A", Extended(scan::F1)},        SequenceKey{"[[B", Extended(scan::F1 + 1)},
+    SequenceKey{"[[C", Extended(scan::F1 + 2)},    SequenceKey{"[[D", Extended(scan::F1 + 3)},
+    SequenceKey{"[[E", Extended(scan::F1 + 4)},
+};
+
+// The longest escape sequence read; a longer one is read on to its end and dropped.
+constexpr std::size_t kLongestSequence = 32;
+
+bool IsParameterByte(uint32_t c) { return c >= 0x30 && c <= 0x3F; }
+bool IsIntermediateByte(uint32_t c) { return c >= 0x20 && c <= 0x2F; }
+bool IsFinalByte(uint32_t c) { return c >= 0x40 && c <= 0x7E; }
+
 // Characters that the terminal sends for keys the DOS keyboard codes differently.
 struct CharacterKey {
   uint32_t character;
@@ -76,8 +120,6 @@ DecodedInput KeyInput(DosKey key) { return {DecodedInput::Kind::Key, key}; }
 
 }  // namespace
 
-void KeyDecoder::AddFunctionKey(uint32_t code, DosKey key) { added_[code] = key; }
-
 DecodedInput KeyDecoder::Next() {
   TerminalInput input = pending_;
   pending_ = {};
@@ -95,10 +137,13 @@ DecodedInput KeyDecoder::Decode(TerminalInput input) {
       break;
   }
   if (input.code == kEsc) {
-    // Alt-A arrives as Esc followed at once by 'a'; anything else after Esc is a key of its own.
+    // Alt-A arrives as Esc followed at once by 'a', an escape sequence as Esc followed at
+    // once by '[' or 'O'; anything else after Esc is a key of its own.
     TerminalInput next = source_.ReadNoWait();
-    if (next.kind == TerminalInput::Kind::Character && (next.code == 'a' || next.code == 'A'))
-      return KeyInput(Extended(scan::AltA));
+    if (next.kind == TerminalInput::Kind::Character) {
+      if (next.code == 'a' || next.code == 'A') return KeyInput(Extended(scan::AltA));
+      if (next.code == '[' || next.code == 'O') return DecodeSequence(static_cast<char>(next.code));
+    }
     pending_ = next;
     return KeyInput({kEsc, 0});
   }
@@ -113,9 +158,38 @@ DecodedInput KeyDecoder::DecodeFunctionKey(uint32_t code) {
   if (code == static_cast<uint32_t>(KEY_RESIZE)) return {DecodedInput::Kind::Resize, {}};
   for (const CodeKey& entry : kFunctionKeys)
     if (static_cast<uint32_t>(entry.code) == code) return KeyInput(entry.key);
-  if (auto found = added_.find(code); found != added_.end()) return KeyInput(found->second);
   const std::string name = source_.KeyName(code);
   for (const NamedKey& entry : kNamedKeys)
     if (entry.name == name) return KeyInput(entry.key);
   return {};
+}
+
+DecodedInput KeyDecoder::DecodeSequence(char introducer) {
+  std::string sequence(1, introducer);
+  bool complete = false;
+  while (!complete) {
+    const TerminalInput next = source_.ReadFollowing();
+    if (next.kind != TerminalInput::Kind::Character) {
+      // Cut short: what came is dropped, a key that came instead is kept.
+      pending_ = next;
+      break;
+    }
+    const uint32_t c = next.code;
+    if (introducer == 'O' || (sequence == "[[" && c < 0x80)) {
+      complete = true;  // SS3 and the Linux console's Esc [ [ take exactly one byte
+    } else if (sequence == "[" && c == '[') {
+      // the Linux console's function keys: one more byte follows
+    } else if (IsFinalByte(c)) {
+      complete = true;
+    } else if (!IsParameterByte(c) && !IsIntermediateByte(c)) {
+      pending_ = next;  // not part of any sequence: a key of its own
+      break;
+    }
+    if (sequence.size() < kLongestSequence) sequence += static_cast<char>(c);
+  }
+  if (complete && sequence.size() < kLongestSequence) {
+    for (const SequenceKey& entry : kSequenceKeys)
+      if (entry.sequence == sequence) return KeyInput(entry.key);
+  }
+  return KeyInput(Extended(scan::Unrecognised));
 }

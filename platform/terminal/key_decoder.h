@@ -4,7 +4,6 @@
 #pragma once
 #include <cstdint>
 #include <string>
-#include <unordered_map>
 
 // One read from the terminal: nothing (the wait ran out), a character (a Unicode code point)
 // or a function key (a curses KEY_* code, or a code defined at run time).
@@ -21,6 +20,9 @@ class TerminalInputSource {
   virtual TerminalInput Read() = 0;
   // The next input only if it has already arrived.
   virtual TerminalInput ReadNoWait() = 0;
+  // The next byte of an escape sequence already begun: waits a little (the escape delay),
+  // as its bytes may arrive one by one.
+  virtual TerminalInput ReadFollowing() = 0;
   // The terminal description's name of a function key code ("kHOM5"), empty if it has none.
   virtual std::string KeyName(uint32_t code) = 0;
 };
@@ -38,12 +40,14 @@ struct DecodedInput {
   DosKey key;
 };
 
+// Escape sequences that the terminal description does not list arrive as Esc and plain
+// characters. The decoder reads them whole by the grammar terminals use (CSI: Esc [, then
+// parameter bytes 30h-3Fh, intermediate bytes 20h-2Fh and one final byte 40h-7Eh; the Linux
+// console's Esc [ [ and one byte; SS3: Esc O and one byte) and looks them up: a known one is
+// its key, any other is the one key Unrecognised, which no part of the program takes.
 class KeyDecoder {
  public:
   explicit KeyDecoder(TerminalInputSource& source) : source_(source) {}
-  // A function key code defined at run time (for an escape sequence the terminal
-  // description lacks) and the key it stands for.
-  void AddFunctionKey(uint32_t code, DosKey key);
   // Reads and decodes one input. Nothing when the wait ran out or the input has no DOS
   // key (it is dropped); Resize for a change of the terminal's size.
   DecodedInput Next();
@@ -51,10 +55,10 @@ class KeyDecoder {
  private:
   DecodedInput Decode(TerminalInput input);
   DecodedInput DecodeFunctionKey(uint32_t code);
+  DecodedInput DecodeSequence(char introducer);
 
   TerminalInputSource& source_;
-  std::unordered_map<uint32_t, DosKey> added_;
-  TerminalInput pending_;  // read after an Esc that turned out to stand alone
+  TerminalInput pending_;  // read after an Esc or a sequence, not part of it
 };
 
 // Scan codes of the extended keys the decoder produces.
@@ -62,4 +66,6 @@ namespace scan {
 inline constexpr uint8_t Up = 72, Down = 80, Left = 75, Right = 77, Home = 71, End = 79,
                          PgUp = 73, PgDn = 81, Ins = 82, Del = 83, CtrlHome = 119,
                          CtrlEnd = 117, AltA = 30, F1 = 59;
+// An escape sequence the decoder does not know: an extended key no PC keyboard sends.
+inline constexpr uint8_t Unrecognised = 0xFF;
 }

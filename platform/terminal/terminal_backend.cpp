@@ -48,7 +48,7 @@ class TerminalBackend final : public Backend {
     nonl();
     intrflush(stdscr, FALSE);
     typeahead(-1);  // draw in full even while keys wait to be read (typed during a sequence)
-    SetUpKeys(decoder_);
+    SetUpKeys();
     renderer_.Start();
     lastDraw_ = RealClock::now();
   }
