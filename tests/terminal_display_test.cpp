@@ -5,7 +5,9 @@
 #include <set>
 #include <utility>
 
+#include "platform/cp437.h"
 #include "platform/terminal/colour_map.h"
+#include "platform/terminal/line_drawing.h"
 #include "platform/terminal/renderer.h"
 
 namespace {
@@ -72,4 +74,21 @@ TEST(TerminalCursor, ShapeFollowsTheBiosCursorType) {
     EXPECT_EQ(CursorLookOf(static_cast<uint8_t>(lines.first), static_cast<uint8_t>(lines.second)),
               look)
         << lines.first << "-" << lines.second;
+}
+
+// Outside a UTF-8 locale every frame glyph of code page 437, the shades and the arrows have
+// an alternate character; the rest of the upper half falls back to '?', ASCII stays itself.
+TEST(TerminalLineDrawing, FramesShadesAndArrowsHaveAnAlternateCharacter) {
+  for (int code = 176; code <= 219; ++code)
+    EXPECT_NE(AlternateCharacterLetter(Cp437ToUnicode(static_cast<uint8_t>(code))), 0) << code;
+  for (int code : {24, 25, 26, 27})
+    EXPECT_NE(AlternateCharacterLetter(Cp437ToUnicode(static_cast<uint8_t>(code))), 0) << code;
+  EXPECT_EQ(AlternateCharacterLetter(Cp437ToUnicode(196)), 'q');
+  EXPECT_EQ(AlternateCharacterLetter(Cp437ToUnicode(205)), 'q');  // double as single
+  EXPECT_EQ(AlternateCharacterLetter(Cp437ToUnicode(201)), 'l');
+  EXPECT_EQ(AlternateCharacterLetter(Cp437ToUnicode(178)), 'a');
+  EXPECT_EQ(AlternateCharacterLetter(U'A'), 0);
+  EXPECT_EQ(AsciiFallback(U'A'), 'A');
+  EXPECT_EQ(AsciiFallback(Cp437ToUnicode(130)), '?');  // é
+  EXPECT_EQ(AsciiFallback(Cp437ToUnicode(127)), '?');  // ⌂
 }

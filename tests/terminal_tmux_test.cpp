@@ -315,3 +315,104 @@ TEST(TerminalTmux, NoTerminalIsRefused) {
   EXPECT_EQ(run.status, 1);
   EXPECT_NE(run.err.find("terminal"), std::string::npos) << run.err;
 }
+
+// The escape sequences of common terminals, typed as raw bytes into the hex editor under
+// several terminal descriptions: each moves the cursor as its key does, whether or not the
+// description lists it, and a sequence of a key the program does not use changes nothing.
+TEST(TerminalTmux, EscapeSequencesReachTheEditorUnderEveryTerminalType) {
+  if (!TmuxInstalled()) GTEST_SKIP() << "tmux is not installed";
+  const std::string right = "1b 5b 43 ";  // Esc [ C, ends the cases that come back to 000
+  struct Case {
+    const char* what;
+    std::string bytes;   // hexadecimal, as send-keys -H takes them
+    const char* cursor;  // where the cursor stands afterwards (0-based column, row)
+    const char* page;    // the first data row's index and byte
+  };
+  const std::vector<Case> cases = {
+      {"Right, CSI", right, "11,6", "0000 FF"},
+      {"Right, SS3", "1b 4f 43", "11,6", "0000 FF"},
+      {"Down, CSI", "1b 5b 42", "8,7", "0000 FF"},
+      {"Down, SS3", "1b 4f 42", "8,7", "0000 FF"},
+      {"Up, CSI", "1b 5b 42 1b 5b 41 " + right, "11,6", "0000 FF"},
+      {"Up, SS3", "1b 4f 42 1b 4f 41 " + right, "11,6", "0000 FF"},
+      {"Left, CSI", right + right + "1b 5b 44", "11,6", "0000 FF"},
+      {"Left, SS3", "1b 4f 43 1b 4f 43 1b 4f 44", "11,6", "0000 FF"},
+      {"End, CSI F", "1b 5b 46", "55,6", "0000 FF"},
+      {"End, SS3 F", "1b 4f 46", "55,6", "0000 FF"},
+      {"End, CSI 4~", "1b 5b 34 7e", "55,6", "0000 FF"},
+      {"End, CSI 8~", "1b 5b 38 7e", "55,6", "0000 FF"},
+      {"Home, CSI H", "1b 5b 46 1b 5b 48 " + right, "11,6", "0000 FF"},
+      {"Home, SS3 H", "1b 5b 46 1b 4f 48 " + right, "11,6", "0000 FF"},
+      {"Home, CSI 1~", "1b 5b 46 1b 5b 31 7e " + right, "11,6", "0000 FF"},
+      {"Home, CSI 7~", "1b 5b 46 1b 5b 37 7e " + right, "11,6", "0000 FF"},
+      {"Ctrl-End, CSI 1;5F", "1b 5b 31 3b 35 46", "55,21", "0000 FF"},
+      {"Ctrl-End, rxvt", "1b 5b 38 5e", "55,21", "0000 FF"},
+      {"Ctrl-Home, CSI 1;5H", "1b 5b 31 3b 35 46 1b 5b 31 3b 35 48 " + right, "11,6", "0000 FF"},
+      {"Ctrl-Home, rxvt", "1b 5b 38 5e 1b 5b 37 5e " + right, "11,6", "0000 FF"},
+      {"PgDn", "1b 5b 36 7e", "8,6", "0100 FF"},
+      {"PgUp", "1b 5b 36 7e 1b 5b 35 7e " + right, "11,6", "0000 FF"},
+      // Function keys ring in the editor and leave it open.
+      {"F1, SS3", "1b 4f 50 " + right, "11,6", "0000 FF"},
+      {"F1, VT", "1b 5b 31 31 7e " + right, "11,6", "0000 FF"},
+      {"F1, Linux console", "1b 5b 5b 41 " + right, "11,6", "0000 FF"},
+      {"F10", "1b 5b 32 31 7e " + right, "11,6", "0000 FF"},
+      // Keys the program does not use: nothing typed, nothing closed.
+      {"Ctrl-Up", "1b 5b 31 3b 35 41 " + right, "11,6", "0000 FF"},
+      {"Ctrl-Alt-Shift-Up", "1b 5b 31 3b 38 41 " + right, "11,6", "0000 FF"},
+      {"Ctrl-Up in the Alt-A box, then Enter", "1b 61 1b 5b 31 3b 35 41 0d " + right, "11,6",
+       "0000 FF"},
+  };
+  for (const char* term : {"xterm-256color", "screen", "linux", "vt100"}) {
+    SCOPED_TRACE(term);
+    TmuxPane pane;
+    pane.Start(std::string("TERM=") + term + " " + ProgramThenReport("--sim"), 80, 25);
+    ASSERT_TRUE(pane.WaitFor([](const auto& screen) { return Row(screen, 1) == kTitle; }));
+    pane.Tmux("send-keys -t z8 Right Right Enter");
+    const auto at = [&pane](const std::string& cursor, const std::string& page) {
+      return pane.WaitFor([&](const auto& screen) {
+        return AnyLineHas(screen, "Alt-A : Go to address") &&
+               Row(screen, 7).find("  " + page + " ") != std::string::npos &&
+               pane.Show("#{cursor_x},#{cursor_y}") == cursor;
+      });
+    };
+    ASSERT_TRUE(at("8,6", "0000 FF")) << "the editor did not open";
+    for (const Case& c : cases) {
+      // Alt-A with an empty address: back to index 000 on the first page.
+      pane.Tmux("send-keys -t z8 -H 1b 61 0d");
+      ASSERT_TRUE(at("8,6", "0000 FF")) << c.what << ": not back at 000";
+      pane.Tmux("send-keys -t z8 -H " + c.bytes);
+      EXPECT_TRUE(at(c.cursor, c.page))
+          << c.what << ": the cursor stands at " << pane.Show("#{cursor_x},#{cursor_y}")
+          << ", row 7 reads " << Row(pane.Screen(), 7);
+    }
+  }
+}
+
+TEST(TerminalTmux, ATerminalThatCannotPlaceTheCursorIsRefused) {
+  if (!TmuxInstalled()) GTEST_SKIP() << "tmux is not installed";
+  TmuxPane pane;
+  pane.Start("TERM=dumb " + ProgramThenReport("--sim"), 80, 25);
+  ASSERT_TRUE(pane.WaitFor([](const auto& screen) { return AnyLineHas(screen, "tty="); }));
+  const std::vector<std::string> after = pane.Screen();
+  EXPECT_TRUE(AnyLineHas(after, "status=1"));
+  EXPECT_TRUE(AnyLineHas(
+      after, "z8prog: the terminal type (TERM) is unknown or cannot drive a full screen"));
+  EXPECT_TRUE(AnyLineHas(after, "tty=icanon echo"));
+}
+
+// Outside a UTF-8 locale the frames go through the alternate character set (shift out, the
+// line-drawing letters) and no byte beyond ASCII reaches the terminal.
+TEST(TerminalTmux, ANonUtf8LocaleDrawsFramesThroughTheAlternateCharacterSet) {
+  if (!TmuxInstalled()) GTEST_SKIP() << "tmux is not installed";
+  TmuxPane pane;
+  pane.Start("LC_ALL=C TERM=screen " + ProgramThenReport("--sim"), 80, 25);
+  ASSERT_TRUE(pane.WaitFor([](const auto& screen) { return Row(screen, 1) == kTitle; }));
+  pane.Tmux("send-keys -t z8 Right Right Enter");  // the editor: frames, arrows, a 7Fh glyph
+  ASSERT_TRUE(pane.WaitFor([](const auto& screen) { return AnyLineHas(screen, "Alt-A"); }));
+  const std::string shown = pane.Tmux("capture-pane -p -e -t z8");
+  EXPECT_EQ(std::count_if(shown.begin(), shown.end(), [](char c) { return (c & 0x80) != 0; }), 0)
+      << shown;
+  const std::vector<std::string> rows = Lines(shown);
+  ASSERT_GE(rows.size(), 4u);
+  EXPECT_NE(rows[3].find("\x0elqqqq"), std::string::npos) << rows[3];
+}

@@ -5,6 +5,7 @@
 
 #include "platform/cp437.h"
 #include "platform/terminal/curses_wide.h"
+#include "platform/terminal/line_drawing.h"
 
 CursorLook CursorLookOf(uint8_t startLine, uint8_t endLine) {
   if (startLine > endLine || (startLine & 0x20) != 0) return CursorLook::Hidden;
@@ -12,7 +13,8 @@ CursorLook CursorLookOf(uint8_t startLine, uint8_t endLine) {
   return CursorLook::Block;
 }
 
-void Renderer::Start() {
+void Renderer::Start(bool utf8) {
+  utf8_ = utf8;
   depth_ = ColourDepth::None;
   if (has_colors() && start_color() == OK) depth_ = ChooseColourDepth(true, COLORS, COLOR_PAIRS);
   if (depth_ != ColourDepth::None) {
@@ -36,11 +38,20 @@ void Renderer::Draw(std::span<const uint16_t, ScreenCells> cells, ScreenPoint cu
     if (cellLook.bold) attributes |= A_BOLD;
     if (cellLook.blink) attributes |= A_BLINK;
     if (cellLook.reverse) attributes |= A_REVERSE;
-    const wchar_t text[2] = {static_cast<wchar_t>(Cp437ToUnicode(CellCharacter(cell))), L'\0'};
-    cchar_t shown;
-    setcchar(&shown, text, attributes, cellLook.pair, nullptr);
-    // The string form writes without moving the cursor, so the bottom-right cell is safe.
-    mvadd_wchnstr(index / ScreenColumns, index % ScreenColumns, &shown, 1);
+    const char32_t glyph = Cp437ToUnicode(CellCharacter(cell));
+    // The string forms write without moving the cursor, so the bottom-right cell is safe.
+    if (utf8_) {
+      const wchar_t text[2] = {static_cast<wchar_t>(glyph), L'\0'};
+      cchar_t shown;
+      setcchar(&shown, text, attributes, cellLook.pair, nullptr);
+      mvadd_wchnstr(index / ScreenColumns, index % ScreenColumns, &shown, 1);
+    } else {
+      const char letter = AlternateCharacterLetter(glyph);
+      chtype shown = letter != 0 ? NCURSES_ACS(letter)
+                                 : static_cast<chtype>(static_cast<unsigned char>(AsciiFallback(glyph)));
+      shown |= attributes | static_cast<chtype>(COLOR_PAIR(cellLook.pair));
+      mvaddchnstr(index / ScreenColumns, index % ScreenColumns, &shown, 1);
+    }
     shown_[index] = cell;
   }
   shownValid_ = true;

@@ -19,6 +19,7 @@
 #include "platform/terminal/curses_input.h"
 #include "platform/terminal/curses_wide.h"
 #include "platform/terminal/key_decoder.h"
+#include "platform/terminal/line_drawing.h"
 #include "platform/terminal/renderer.h"
 #include "platform/video.h"
 
@@ -32,24 +33,32 @@ constexpr uint16_t kDrawWaitMin = 2;
 
 bool TooSmall() { return COLS < ScreenColumns || LINES < ScreenRows; }
 
-// Code page 437 glyphs need a UTF-8 character type; the C locale would draw them blank.
-void ChooseUtf8Locale() {
-  const char* chosen = std::setlocale(LC_CTYPE, "");
-  if (chosen == nullptr || std::strcmp(nl_langinfo(CODESET), "UTF-8") != 0) {
-    std::setlocale(LC_CTYPE, "C.UTF-8");
-  }
+// The user's character type. True when it is UTF-8, so that code page 437 glyphs can be sent
+// as they are; in any other the terminal would show UTF-8 bytes as garbage, so the renderer
+// draws through the alternate character set instead. A locale that cannot be loaded is
+// taken as C.UTF-8.
+bool ChooseLocale() {
+  if (std::setlocale(LC_CTYPE, "") == nullptr && std::setlocale(LC_CTYPE, "C.UTF-8") == nullptr)
+    return false;
+  return std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+}
+
+// A terminal that cannot place the cursor cannot show the screen at all.
+bool CanAddressTheCursor() {
+  const char* cup = tigetstr("cup");
+  return cup != nullptr && cup != reinterpret_cast<const char*>(-1);
 }
 
 class TerminalBackend final : public Backend {
  public:
-  explicit TerminalBackend(SCREEN* screen) : screen_(screen), decoder_(input_) {
+  TerminalBackend(SCREEN* screen, bool utf8) : screen_(screen), utf8_(utf8), decoder_(input_) {
     cbreak();  // Ctrl-C stays a signal: it asks the program to stop, restoring the terminal
     noecho();
     nonl();
     intrflush(stdscr, FALSE);
     typeahead(-1);  // draw in full even while keys wait to be read (typed during a sequence)
     SetUpKeys();
-    renderer_.Start();
+    renderer_.Start(utf8);
     lastDraw_ = RealClock::now();
   }
 
@@ -137,13 +146,16 @@ class TerminalBackend final : public Backend {
 
   // The program's screen is not on the terminal while the shell runs; what it wrote above
   // the cursor before handing over (the line telling how to come back) is shown in its place.
-  static void ShowRowsAboveCursor() {
+  void ShowRowsAboveCursor() const {
     const auto cells = VideoMemory(ColourTextSegment);
     std::string text;
     for (int row = 0; row < CursorScreenPosition().row; ++row) {
       std::string line;
       for (int column = 0; column < ScreenColumns; ++column)
-        AppendCp437Utf8(line, CellCharacter(cells[row * ScreenColumns + column]));
+        if (utf8_)
+          AppendCp437Utf8(line, CellCharacter(cells[row * ScreenColumns + column]));
+        else
+          line += AsciiFallback(Cp437ToUnicode(CellCharacter(cells[row * ScreenColumns + column])));
       line.erase(line.find_last_not_of(' ') + 1);
       text += line + '\n';
     }
@@ -152,6 +164,7 @@ class TerminalBackend final : public Backend {
   }
 
   SCREEN* screen_;
+  bool utf8_;
   CursesInput input_;
   KeyDecoder decoder_;
   Renderer renderer_;
@@ -166,12 +179,21 @@ std::unique_ptr<Backend> OpenTerminalBackend(std::string& error) {
     error = "standard input and output must be a terminal (or give --keys FILE)";
     return nullptr;
   }
-  ChooseUtf8Locale();
+  const bool utf8 = ChooseLocale();
   InstallSuspendRequest();
+  static constexpr const char* kUnusable =
+      "the terminal type (TERM) is unknown or cannot drive a full screen";
   SCREEN* screen = newterm(nullptr, stdout, stdin);
   if (screen == nullptr) {
     RestoreSuspendSignal();
-    error = "the terminal type (TERM) is unknown or cannot drive a full screen";
+    error = kUnusable;
+    return nullptr;
+  }
+  if (!CanAddressTheCursor()) {
+    endwin();
+    delscreen(screen);
+    RestoreSuspendSignal();
+    error = kUnusable;
     return nullptr;
   }
   if (TooSmall()) {
@@ -184,5 +206,5 @@ std::unique_ptr<Backend> OpenTerminalBackend(std::string& error) {
     error = message;
     return nullptr;
   }
-  return std::make_unique<TerminalBackend>(screen);
+  return std::make_unique<TerminalBackend>(screen, utf8);
 }

@@ -1,0 +1,12 @@
+// Glyphs drawn through the terminal's alternate character set where the locale cannot encode
+// them (a locale that is not UTF-8): each is named by its letter in the terminal
+// description's `acsc` table, as curses' ACS_ characters are.
+#pragma once
+
+// The `acsc` letter that draws `glyph` (a Unicode code point), nearest in shape: double and
+// mixed frame lines as single ones, the dark shade as the checker board. 0 if none does.
+char AlternateCharacterLetter(char32_t glyph);
+
+// What to send for `glyph` in such a locale when no alternate character draws it: ASCII as
+// itself, anything else as '?'.
+char AsciiFallback(char32_t glyph);
