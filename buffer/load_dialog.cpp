@@ -52,8 +52,7 @@ void LoadDialog() {
     do {
       DeleteLine();
       WriteText(" FILE NAME :");
-      InputLine(name, 36);
-      UpperCaseText(name);
+      InputLine(name, 36);  // taken as typed: file names differ by case
       if (name.empty() || IsEscText(name)) {
         RemoveFileBox(area);
         SetTextBackground(1);

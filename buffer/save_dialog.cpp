@@ -56,10 +56,17 @@ bool AskRange(const SaveArea& area, int32_t& start, int32_t& end) {
   return false;
 }
 
-// The short-write report; the file that was there before is kept.
-void WriteErrorOrDiskFull(const SaveArea& area) {
-  WriteText("\r\n  Write Error or Disk Full");
-  WriteLineEnd();
+// The report of a write or commit that failed (`code`): a short write or a full disk as
+// such, anything else (a rename refused, ...) by its own message. The file that was there
+// before is kept.
+void WriteErrorOrDiskFull(const SaveArea& area, uint8_t code) {
+  if (code == DosWriteError) {
+    WriteText("\r\n  Write Error or Disk Full");
+    WriteLineEnd();
+  } else {
+    WriteText("\r\n");
+    IoErrorMessage(code);
+  }
   WriteText("  Strike any key...");
   WriteChar(BellChar);
   uint8_t key = 0;
@@ -81,24 +88,35 @@ void SaveDialog() {
   SetTextColor(14);
   WriteText("\n\r FILE NAME : ");
   Text name;
-  InputLine(name, 30);
-  if (IsEscText(name) || name.empty()) {
-    LeaveSaveDialog(area);
-    return;
-  }
-  UpperCaseText(name);
-
   DosOutputFile file;
   uint8_t result = 0;
   uint8_t key = 0;  // the key read at a pause; none yet
+  // The name as typed. A missing folder on the way or a folder named asks for the name
+  // again below its message, before any question about overwriting.
+  for (;;) {
+    InputLine(name, 30);
+    if (IsEscText(name) || name.empty()) {
+      LeaveSaveDialog(area);
+      return;
+    }
+    DosInputFile existing;
+    result = DosOpenRead(name, existing);
+    DosClose(existing);
+    if (result != DosPathNotFound && !DosIsFolder(name)) break;
+    ClearWindow();
+    IoErrorMessage(result == DosPathNotFound ? DosPathNotFound : DosAccessDenied);
+    WriteText(" FILE NAME : ");
+  }
+
+  bool opened = true;  // the open for this pass has been made
   do {
     key = 0;
-    bool asked = false;  // the overwrite question was answered in this pass
-    if (result != DosWriteProtected) {
+    if (!opened && result != DosWriteProtected) {
       DosInputFile existing;
       result = DosOpenRead(name, existing);
       DosClose(existing);
     }
+    opened = false;
     if (result == DosFileNotFound || result == DosWriteProtected ||
         result == DosDriveNotReady) {
       result = DosCreate(name, file);
@@ -114,7 +132,6 @@ void SaveDialog() {
         RemoveFileBox(area);
         return;
       }
-      asked = true;
       result = DosCreate(name, file);
     }
     if (result != 0 && result != DosFileNotFound) {
@@ -124,9 +141,10 @@ void SaveDialog() {
     if (result == DosDriveNotReady) {
       WriteText(" Stricke any key when ready...");
       GetKey(key);
-    } else if (result == DosWriteProtected || (result != 0 && !asked)) {
-      // A file that cannot be made where the open found none would otherwise send the
-      // loop round for ever without a key being read.
+    } else if (result != 0) {
+      // Every failure stands until a key is read: after the overwrite question the next
+      // pass would ask it again over the message, and a file that cannot be made where the
+      // open found none would send the loop round for ever without a key being read.
       WriteText(" Strike any key when ready...");
       GetKey(key);
     }
@@ -149,12 +167,12 @@ void SaveDialog() {
     DosWrite(file, std::span<const uint8_t>(block.data(), filled), written);
     if (written < filled) {
       DosAbort(file);
-      WriteErrorOrDiskFull(area);
+      WriteErrorOrDiskFull(area, DosWriteError);
       return;
     }
   } while (start <= end);
-  if (DosCommit(file) != 0) {
-    WriteErrorOrDiskFull(area);
+  if (const uint8_t committed = DosCommit(file); committed != 0) {
+    WriteErrorOrDiskFull(area, committed);
     return;
   }
   LeaveSaveDialog(area);

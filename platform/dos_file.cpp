@@ -39,6 +39,49 @@ std::string BaseOf(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+// Where a dangling symbolic link at `path` points (followed through further dangling links),
+// or `path` itself when it is no link. Empty when the links go round in a loop.
+std::string FollowDanglingLinks(std::string path) {
+  for (int hop = 0; hop < 40; ++hop) {
+    struct stat info {};
+    if (lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return path;
+    std::string target(PATH_MAX, '\0');
+    const ssize_t length = readlink(path.c_str(), target.data(), target.size());
+    if (length <= 0) return path;
+    target.resize(static_cast<std::size_t>(length));
+    path = target.front() == '/' ? target : FolderOf(path) + "/" + target;
+  }
+  return {};
+}
+
+// Copies what the temporary file holds over the target itself: the target keeps its inode,
+// so its owner and group, which a rename would lose.
+uint8_t CopyOverTarget(int temporary, const std::string& target) {
+  if (lseek(temporary, 0, SEEK_SET) != 0) return WriteSideCode(errno);
+  const int handle = open(target.c_str(), O_WRONLY | O_TRUNC | O_NOCTTY | O_CLOEXEC);
+  if (handle < 0) return WriteSideCode(errno);
+  uint8_t code = 0;
+  char block[4096];
+  for (;;) {
+    const ssize_t got = read(temporary, block, sizeof block);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) {
+      if (got < 0) code = DosWriteError;
+      break;
+    }
+    for (ssize_t put = 0; put < got && code == 0;) {
+      const ssize_t n = write(handle, block + put, static_cast<std::size_t>(got - put));
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) code = n < 0 ? WriteSideCode(errno) : DosWriteError;
+      else put += n;
+    }
+    if (code != 0) break;
+  }
+  if (code == 0 && fsync(handle) != 0) code = WriteSideCode(errno);
+  if (close(handle) != 0 && code == 0) code = WriteSideCode(errno);
+  return code;
+}
+
 // A new temporary file beside `target`, created with mode 0666 less the umask.
 int CreateTemporaryBeside(const std::string& target, std::string& tempPath) {
   static unsigned serial = 0;
@@ -46,7 +89,7 @@ int CreateTemporaryBeside(const std::string& target, std::string& tempPath) {
       FolderOf(target) + "/." + BaseOf(target) + ".z8tmp-" + std::to_string(getpid()) + "-";
   for (int attempt = 0; attempt < 100; ++attempt) {
     tempPath = stem + std::to_string(++serial);
-    const int handle = open(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    const int handle = open(tempPath.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (handle >= 0 || errno != EEXIST) return handle;
   }
   errno = EEXIST;
@@ -122,6 +165,14 @@ uint8_t DosCreate(std::string_view name, DosOutputFile& file) {
   }
 
   std::string target = found.path;
+  if (!found.exists) {
+    // A dangling link: the file it names is created, and the link stays.
+    target = FollowDanglingLinks(target);
+    if (target.empty()) return DosPathNotFound;
+    struct stat folder {};
+    if (stat(FolderOf(target).c_str(), &folder) != 0) return WriteSideCode(errno);
+    if (!S_ISDIR(folder.st_mode)) return DosPathNotFound;
+  }
   if (found.exists) {
     // A file the user may not write stays as it is, as a truncating create would refuse it.
     if (access(target.c_str(), W_OK) != 0) return WriteSideCode(errno);
@@ -137,10 +188,14 @@ uint8_t DosCreate(std::string_view name, DosOutputFile& file) {
     return WriteSideCode(errno);
   }
   if (found.exists) {
-    // The replacement keeps the owner where the system allows giving the file away, and
-    // always the permissions.
-    [[maybe_unused]] const int ownerKept = fchown(handle, found.info.st_uid, found.info.st_gid);
+    // The replacement keeps the owner and group where the system allows giving the file
+    // away, and always the permissions. Where it does not, the commit writes the target in
+    // place instead of renaming over it.
+    [[maybe_unused]] const int given = fchown(handle, found.info.st_uid, found.info.st_gid);
     fchmod(handle, found.info.st_mode & 07777);
+    struct stat made {};
+    file.copyInPlace = fstat(handle, &made) != 0 || made.st_uid != found.info.st_uid ||
+                       made.st_gid != found.info.st_gid;
   }
   file.handle = handle;
   file.targetPath = target;
@@ -169,6 +224,13 @@ uint8_t DosCommit(DosOutputFile& file) {
   }
   uint8_t code = 0;
   if (fsync(file.handle) != 0) code = WriteSideCode(errno);
+  if (code == 0 && file.copyInPlace) {
+    code = CopyOverTarget(file.handle, file.targetPath);
+    unlink(file.tempPath.c_str());
+    close(file.handle);
+    file = DosOutputFile{};
+    return code;
+  }
   if (close(file.handle) != 0 && code == 0) code = WriteSideCode(errno);
   file.handle = -1;
   if (code == 0 && rename(file.tempPath.c_str(), file.targetPath.c_str()) != 0)
@@ -180,6 +242,11 @@ uint8_t DosCommit(DosOutputFile& file) {
   }
   file = DosOutputFile{};
   return code;
+}
+
+bool DosIsFolder(std::string_view name) {
+  const FoundName found = FindDosName(name);
+  return found.code == 0 && found.exists && S_ISDIR(found.info.st_mode);
 }
 
 void DosAbort(DosOutputFile& file) {

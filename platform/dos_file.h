@@ -1,9 +1,10 @@
 // DOS-style files: the only way the program reaches the file system. Every operation reports
 // a DOS error code (0 when it went well) from the one mapping table of dos_file_codes.cpp.
 //
-// Names are taken as the program holds them (upper-cased by the dialogs). `\` separates
-// folders as well as `/`. An existing file or folder is found whatever the case of its
-// name, component by component; a new file is created under the name as given.
+// Names are taken as the user typed them. `\` separates folders as well as `/`, and a
+// leading `~/` is the user's home folder. The name as typed is tried first; only a
+// component that does not exist so is looked up without regard to case (so a name typed in
+// capitals still finds a lower-case file). A new file is created under the name as typed.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -37,11 +38,15 @@ void DosClose(DosInputFile& file);
 
 // A file being created or truncated. A regular file (new or old) is written to a temporary
 // file in the same folder that replaces the target only at DosCommit, so a failed save never
-// loses the file that was there; a replaced file keeps its permissions. A target that exists
-// and is not a regular file (a device such as /dev/full) is written in place.
+// loses the file that was there; a replaced file keeps its permissions, and its owner and
+// group: where the system will not give the temporary file to the target's owner, the
+// commit copies the content, written in full by then, over the target itself. A target that
+// exists and is not a regular file (a device such as /dev/full) is written in place. A
+// dangling symbolic link gets the file it names.
 struct DosOutputFile {
   int handle = -1;
   bool inPlace = false;
+  bool copyInPlace = false;  // the commit copies over the target instead of renaming
   std::string tempPath;    // the temporary file; empty when writing in place
   std::string targetPath;  // the file the temporary one replaces
 };
@@ -56,3 +61,6 @@ uint8_t DosWrite(DosOutputFile& file, std::span<const uint8_t> data, std::size_t
 uint8_t DosCommit(DosOutputFile& file);
 // Gives up: closes the file and removes the temporary file; the target is untouched.
 void DosAbort(DosOutputFile& file);
+
+// True when `name` is an existing folder (found as DosOpenRead finds names).
+bool DosIsFolder(std::string_view name);

@@ -1,9 +1,11 @@
 // Finding a DOS name on a case-sensitive file system: each component is taken as spelt
-// when it exists so, otherwise as the folder's entry that equals it ignoring case.
+// when it exists so, otherwise as the folder's entry that equals it ignoring case. A
+// leading `~/` is the user's home folder.
 #include <dirent.h>
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <optional>
 #include <string>
 #include <vector>
@@ -61,7 +63,21 @@ std::vector<std::string_view> Components(std::string_view name) {
 
 }  // namespace
 
-FoundName FindDosName(std::string_view name) {
+namespace {
+
+// `name` with a leading `~/` (or `~\`) replaced by the home folder ($HOME); others as given.
+std::string ExpandHome(std::string_view name) {
+  const bool home = name.size() >= 2 && name[0] == '~' && (name[1] == '/' || name[1] == '\\');
+  const char* folder = home ? std::getenv("HOME") : nullptr;
+  if (folder == nullptr || *folder == '\0') return std::string(name);
+  return std::string(folder) + "/" + std::string(name.substr(2));
+}
+
+}  // namespace
+
+FoundName FindDosName(std::string_view typed) {
+  const std::string expanded = ExpandHome(typed);
+  const std::string_view name = expanded;
   FoundName found;
   const bool absolute = !name.empty() && (name.front() == '/' || name.front() == '\\');
   std::string folder = absolute ? "/" : ".";

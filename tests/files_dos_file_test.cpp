@@ -1,8 +1,10 @@
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <filesystem>
 
 #include "platform/dos_file.h"
@@ -178,6 +180,96 @@ TEST_F(DosFileTest, DevicesAreWrittenInPlace) {
   DosAbort(file);
   EXPECT_EQ(fs::status("/dev/full").type(), fs::file_type::character);
   EXPECT_EQ(CreateAndWrite("/dev/null", "gone"), 0);
+}
+
+// Names as typed: the exact name first, only then one that differs in case; `~/` is home.
+TEST_F(DosFileTest, TheNameAsTypedComesFirstThenAnyCase) {
+  Put("a.hex", "lower");
+  Put("A.HEX", "upper");
+  fs::create_directories("Sub");
+  Put("Sub/x.bin", "deep");
+  const char* home = std::getenv("HOME");
+  const std::string savedHome = home != nullptr ? home : "";
+  setenv("HOME", fs::current_path().c_str(), 1);
+  const std::pair<const char*, const char*> cases[] = {
+      {"a.hex", "lower"}, {"A.HEX", "upper"}, {"SUB/X.BIN", "deep"},
+      {"~/a.hex", "lower"}, {"~/sub/x.bin", "deep"},
+  };
+  for (const auto& [name, content] : cases) {
+    SCOPED_TRACE(name);
+    DosInputFile file;
+    ASSERT_EQ(DosOpenRead(name, file), 0);
+    EXPECT_EQ(ReadAll(file), content);
+    DosClose(file);
+  }
+  ASSERT_EQ(CreateAndWrite("~/Out1.bin", "new"), 0);
+  EXPECT_EQ(Get("Out1.bin"), "new");
+  ASSERT_EQ(CreateAndWrite("a.hex", "replaced"), 0);
+  EXPECT_EQ(Get("a.hex"), "replaced");
+  EXPECT_EQ(Get("A.HEX"), "upper");
+  if (home != nullptr) setenv("HOME", savedHome.c_str(), 1); else unsetenv("HOME");
+  EXPECT_EQ(Listing(), "A.HEX Out1.bin Sub a.hex ");
+}
+
+TEST_F(DosFileTest, ADanglingLinkGetsTheFileItNames) {
+  fs::create_directories("real");
+  fs::create_symlink("real/made.bin", "link.bin");
+  fs::create_symlink("nodir/made.bin", "broken.bin");
+  ASSERT_EQ(CreateAndWrite("link.bin", "made"), 0);
+  EXPECT_TRUE(fs::is_symlink("link.bin"));
+  EXPECT_EQ(Get("real/made.bin"), "made");
+  EXPECT_EQ(CreateAndWrite("broken.bin", "x"), DosPathNotFound);
+  EXPECT_TRUE(fs::is_symlink("broken.bin"));
+  EXPECT_EQ(Listing("real"), "made.bin ");
+}
+
+// A rename the system refuses is reported as such (here the target became a folder between
+// the create and the commit), and the temporary file goes.
+TEST_F(DosFileTest, ARefusedRenameIsAccessDenied) {
+  Put("old.bin", "old");
+  DosOutputFile file;
+  ASSERT_EQ(DosCreate("old.bin", file), 0);
+  std::size_t count = 0;
+  const uint8_t bytes[] = {1};
+  ASSERT_EQ(DosWrite(file, bytes, count), 0);
+  fs::remove("old.bin");
+  fs::create_directories("old.bin/inside");
+  EXPECT_EQ(DosCommit(file), DosAccessDenied);
+  EXPECT_EQ(Listing(), "old.bin ");
+}
+
+// Replacing keeps the owner and group: given to the temporary file where the system allows
+// it (root), otherwise the new content is copied over the old file, which keeps its inode.
+TEST_F(DosFileTest, AReplacedFileKeepsItsOwner) {
+  if (geteuid() != 0) GTEST_SKIP() << "only root can make another user's file";
+  constexpr uid_t kNobody = 65534;
+  Put("theirs.bin", "before");
+  ASSERT_EQ(chown("theirs.bin", kNobody, kNobody), 0);
+  ASSERT_EQ(CreateAndWrite("theirs.bin", "root's"), 0);
+  struct stat info {};
+  ASSERT_EQ(stat("theirs.bin", &info), 0);
+  EXPECT_EQ(info.st_uid, kNobody);
+  EXPECT_EQ(info.st_gid, kNobody);
+  EXPECT_EQ(Get("theirs.bin"), "root's");
+
+  // Another user who may write root's file and its folder, but cannot give files away.
+  Put("roots.bin", "before");
+  ASSERT_EQ(chmod("roots.bin", 0666), 0);
+  ASSERT_EQ(chmod(".", 0777), 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    const bool dropped = setgid(kNobody) == 0 && setuid(kNobody) == 0;
+    _exit(dropped && CreateAndWrite("roots.bin", "theirs, in place") == 0 ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  ASSERT_EQ(stat("roots.bin", &info), 0);
+  EXPECT_EQ(info.st_uid, 0u);
+  EXPECT_EQ(info.st_gid, 0u);
+  EXPECT_EQ(Get("roots.bin"), "theirs, in place");
+  EXPECT_EQ(Listing(), "roots.bin theirs.bin ");
 }
 
 TEST(DosFileCodes, SystemErrorsKeepTheirDosMeaning) {

@@ -33,7 +33,7 @@ TEST_F(LoadDialogTest, TheBoxAndItsPrompts) {
 
 TEST_F(LoadDialogTest, AMissingFileIsNamedInDoubleQuotesAndTheNamePromptFollows) {
   const HeadlessRun run = RunWithBuffer(ToLoad + "nothere.hex<Enter>10<Enter>");
-  EXPECT_EQ(BoxText(run.screens.back()), " File Not Found|   \"NOTHERE.HEX\"| FILE NAME :");
+  EXPECT_EQ(BoxText(run.screens.back()), " File Not Found|   \"nothere.hex\"| FILE NAME :");
   EXPECT_EQ(SnapshotAttr(run.attrs.back(), 30, 12), 0x7B);
 }
 
@@ -82,6 +82,21 @@ TEST_F(LoadDialogTest, EscOrAnEmptyNameClosesTheBoxAndLoadsNothing) {
     EXPECT_EQ(run.screens.back(), run.screens[0]) << "the File menu as it was";
     EXPECT_EQ(run.attrs.back(), run.attrs[0]);
     EXPECT_EQ(buffer.DataBuffer[0], ErasedByte);
+  }
+}
+
+// The name is taken as typed: of two files that differ only in case, the one typed loads;
+// a name that matches none exactly still finds one whatever its case.
+TEST_F(LoadDialogTest, TheFileNamedAsTypedIsLoaded) {
+  Put("a.hex", ":0100000011EE\n:00000001FF\n");
+  Put("A.HEX", ":0100000022DD\n:00000001FF\n");
+  Put("low.hex", ":0100010033CB\n:00000001FF\n");
+  const std::pair<const char*, std::pair<int, uint8_t>> cases[] = {
+      {"a.hex", {0, 0x11}}, {"A.HEX", {0, 0x22}}, {"LOW.HEX", {1, 0x33}}};
+  for (const auto& [name, stored] : cases) {
+    SCOPED_TRACE(name);
+    RunWithBuffer(ToLoad + name + "<Enter><Enter>");
+    EXPECT_EQ(buffer.DataBuffer[stored.first], stored.second);
   }
 }
 

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "buffer/data_buffer.h"
 #include "tests/files_dialog_fixture.h"
@@ -38,10 +40,10 @@ TEST_F(SaveDialogTest, TheRangeIsWrittenAsRawBytes) {
     std::string keys = ToSaveAfterSnap + c.start + "<Enter>" + c.end + "<Enter>";
     if (*c.end == '\0') keys += "x" + std::string(c.start) + "<Enter>7FF<Enter>";
     const HeadlessRun run = RunWithBuffer(keys + "image.bin<Enter>", Pattern);
-    EXPECT_EQ(Get("IMAGE.BIN"), PatternBytes(c.from, c.to));
-    EXPECT_EQ(Listing(), "IMAGE.BIN ");
+    EXPECT_EQ(Get("image.bin"), PatternBytes(c.from, c.to));
+    EXPECT_EQ(Listing(), "image.bin ") << "created under the name as typed";
     EXPECT_EQ(run.screens.back(), run.screens[0]) << "back in the File menu";
-    std::filesystem::remove("IMAGE.BIN");
+    std::filesystem::remove("image.bin");
   }
 }
 
@@ -86,7 +88,7 @@ TEST_F(SaveDialogTest, AnExistingFileIsOverwrittenOnlyWithY) {
   const std::string keys = ToSave + "0<Enter>3<Enter>old.bin<Enter><Snap><Esc>q";
   Put("old.bin", "keep this");
   const HeadlessRun refused = RunWithBuffer(keys + "n", Pattern);
-  EXPECT_EQ(BoxText(refused.screens[0]), " \"OLD.BIN\" is exist Over write Y/N :||");
+  EXPECT_EQ(BoxText(refused.screens[0]), " \"old.bin\" is exist Over write Y/N :||");
   EXPECT_EQ(DialogBells(refused), 2) << "Esc and q ring the bell";
   EXPECT_EQ(Get("old.bin"), "keep this");
   EXPECT_EQ(Listing(), "old.bin ");
@@ -101,7 +103,7 @@ TEST_F(SaveDialogTest, ADiskFullDeviceGivesTheMessageAndTouchesNothingElse) {
       RunWithBuffer(ToSave + "0<Enter>7ff<Enter>/dev/full<Enter>y<Snap>", Pattern);
   ASSERT_GE(run.screens.size(), 1u);
   EXPECT_EQ(BoxText(run.screens[0]),
-            " Writing.../DEV/FULL|  Write Error or Disk Full|  Strike any key...");
+            " Writing.../dev/full|  Write Error or Disk Full|  Strike any key...");
   EXPECT_EQ(DialogBells(run), 1);
   EXPECT_EQ(std::filesystem::status("/dev/full").type(), std::filesystem::file_type::character);
   for (const auto& entry : std::filesystem::directory_iterator("/dev"))
@@ -117,7 +119,7 @@ TEST_F(SaveDialogTest, ADeviceNotReadyPausesThenRetriesOrLeavesOnEsc) {
   const HeadlessRun retried = RunWithBuffer(keys + "x<Snap>n", Pattern);
   ASSERT_EQ(retried.screens.size(), 4u);
   EXPECT_EQ(BoxText(retried.screens[1]), " Drive Not Read| Stricke any key when ready...|");
-  EXPECT_EQ(BoxText(retried.screens[2]), " \"PIPE\" is exist Over write Y/N :||");
+  EXPECT_EQ(BoxText(retried.screens[2]), " \"pipe\" is exist Over write Y/N :||");
   EXPECT_EQ(retried.screens.back(), retried.screens[0]);
 
   const HeadlessRun left = RunWithBuffer(keys + "<Esc>", Pattern);
@@ -139,12 +141,48 @@ TEST_F(SaveDialogTest, ACreateThatFailsAfterNotFoundPausesAndEscCloses) {
   EXPECT_EQ(DialogBells(run), 0);
 }
 
-TEST_F(SaveDialogTest, AFolderIsRefusedAndLeftAsItIs) {
+// A folder, or a folder on the way that is missing, is named below the name prompt, which
+// asks again; no question about overwriting comes.
+TEST_F(SaveDialogTest, AFolderOrAMissingFolderAsksForTheNameAgain) {
   std::filesystem::create_directory("dir");
-  const HeadlessRun run = RunWithBuffer(ToSave + "0<Enter>3<Enter>dir<Enter>y<Snap>n", Pattern);
-  EXPECT_EQ(BoxText(run.screens[0]), " \"DIR\" is exist Over write Y/N :||");
-  EXPECT_EQ(Listing(), "dir ");
-  EXPECT_EQ(Listing("dir"), "");
+  const struct {
+    const char* name;
+    const char* shown;
+  } cases[] = {{"dir", " File Access Denied| FILE NAME :|"},
+               {"nodir/x.bin", " Path Not Found| FILE NAME :|"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const HeadlessRun run = RunWithBuffer(
+        ToSave + "0<Enter>3<Enter>" + c.name + "<Enter><Snap>saved.bin<Enter>", Pattern);
+    ASSERT_GE(run.screens.size(), 1u);
+    EXPECT_EQ(BoxText(run.screens[0]), c.shown);
+    EXPECT_EQ(Get("saved.bin"), PatternBytes(0, 3));
+    EXPECT_EQ(Listing(), "dir saved.bin ");
+    EXPECT_EQ(Listing("dir"), "");
+    std::filesystem::remove("saved.bin");
+  }
+}
+
+// A failure after the overwrite question was answered Y stands until a key is read; only
+// then is the question asked again.
+TEST_F(SaveDialogTest, AFailureAfterYesWaitsForAKey) {
+  std::vector<std::string> names = {"/proc/version"};  // no file can be made beside it
+  Put("fixed.bin", "fixed");
+  if (std::system("chattr +i fixed.bin 2>/dev/null") == 0) names.push_back("fixed.bin");
+  for (const std::string& name : names) {
+    SCOPED_TRACE(name);
+    const HeadlessRun run = RunWithBuffer(
+        ToSaveAfterSnap + "0<Enter>3<Enter>" + name + "<Enter>y<Snap>x<Snap>n", Pattern);
+    ASSERT_EQ(run.screens.size(), 4u);
+    const std::string failed = BoxText(run.screens[1]);
+    EXPECT_NE(failed.find("| Strike any key when ready..."), std::string::npos) << failed;
+    EXPECT_TRUE(failed.starts_with(" File Access Denied|") || failed.starts_with(" Path Not Found|"))
+        << failed;
+    EXPECT_EQ(BoxText(run.screens[2]), " \"" + name + "\" is exist Over write Y/N :||");
+    EXPECT_EQ(run.screens.back(), run.screens[0]);
+  }
+  std::system("chattr -i fixed.bin 2>/dev/null");
+  EXPECT_EQ(Get("fixed.bin"), "fixed");
 }
 
 }  // namespace
