@@ -223,21 +223,6 @@ TEST_F(DosFileTest, ADanglingLinkGetsTheFileItNames) {
   EXPECT_EQ(Listing("real"), "made.bin ");
 }
 
-// A rename the system refuses is reported as such (here the target became a folder between
-// the create and the commit), and the temporary file goes.
-TEST_F(DosFileTest, ARefusedRenameIsAccessDenied) {
-  Put("old.bin", "old");
-  DosOutputFile file;
-  ASSERT_EQ(DosCreate("old.bin", file), 0);
-  std::size_t count = 0;
-  const uint8_t bytes[] = {1};
-  ASSERT_EQ(DosWrite(file, bytes, count), 0);
-  fs::remove("old.bin");
-  fs::create_directories("old.bin/inside");
-  EXPECT_EQ(DosCommit(file), DosAccessDenied);
-  EXPECT_EQ(Listing(), "old.bin ");
-}
-
 // Replacing keeps the owner and group: given to the temporary file where the system allows
 // it (root), otherwise the new content is copied over the old file, which keeps its inode.
 TEST_F(DosFileTest, AReplacedFileKeepsItsOwner) {

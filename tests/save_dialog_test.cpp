@@ -163,6 +163,21 @@ TEST_F(SaveDialogTest, AFolderOrAMissingFolderAsksForTheNameAgain) {
   }
 }
 
+// A rename the system refuses at the end (over an append-only file) is named by its reason,
+// not taken for a full disk; the file stays as it was.
+TEST_F(SaveDialogTest, ARefusedReplacementShowsTheAccessMessage) {
+  Put("kept.bin", "kept");
+  if (std::system("chattr +a kept.bin 2>/dev/null") != 0)
+    GTEST_SKIP() << "the file system cannot mark a file append-only here";
+  const HeadlessRun run =
+      RunWithBuffer(ToSave + "0<Enter>3<Enter>kept.bin<Enter>y<Snap>", Pattern);
+  std::system("chattr -a kept.bin 2>/dev/null");
+  ASSERT_GE(run.screens.size(), 1u);
+  EXPECT_EQ(BoxText(run.screens[0]), " Writing...kept.bin| File Access Denied|  Strike any key...");
+  EXPECT_EQ(Get("kept.bin"), "kept");
+  EXPECT_EQ(Listing(), "kept.bin ");
+}
+
 // A failure after the overwrite question was answered Y stands until a key is read; only
 // then is the question asked again.
 TEST_F(SaveDialogTest, AFailureAfterYesWaitsForAKey) {
