@@ -366,7 +366,7 @@ TEST(TerminalTmux, EscapeSequencesReachTheEditorUnderEveryTerminalType) {
     SCOPED_TRACE(term);
     TmuxPane pane;
     pane.Start(std::string("TERM=") + term + " " + ProgramThenReport("--sim"), 80, 25);
-    ASSERT_TRUE(pane.WaitFor([](const auto& screen) { return Row(screen, 1) == kTitle; }));
+    ASSERT_TRUE(pane.WaitFor(StartScreenDrawn));
     pane.Tmux("send-keys -t z8 Right Right Enter");
     const auto at = [&pane](const std::string& cursor, const std::string& page) {
       return pane.WaitFor([&](const auto& screen) {
@@ -392,7 +392,7 @@ TEST(TerminalTmux, ATerminalThatCannotPlaceTheCursorIsRefused) {
   if (!TmuxInstalled()) GTEST_SKIP() << "tmux is not installed";
   TmuxPane pane;
   pane.Start("TERM=dumb " + ProgramThenReport("--sim"), 80, 25);
-  ASSERT_TRUE(pane.WaitFor([](const auto& screen) { return AnyLineHas(screen, "tty="); }));
+  ASSERT_TRUE(pane.WaitFor(Reported));
   const std::vector<std::string> after = pane.Screen();
   EXPECT_TRUE(AnyLineHas(after, "status=1"));
   EXPECT_TRUE(AnyLineHas(
@@ -406,7 +406,7 @@ TEST(TerminalTmux, ANonUtf8LocaleDrawsFramesThroughTheAlternateCharacterSet) {
   if (!TmuxInstalled()) GTEST_SKIP() << "tmux is not installed";
   TmuxPane pane;
   pane.Start("LC_ALL=C TERM=screen " + ProgramThenReport("--sim"), 80, 25);
-  ASSERT_TRUE(pane.WaitFor([](const auto& screen) { return Row(screen, 1) == kTitle; }));
+  ASSERT_TRUE(pane.WaitFor(StartScreenDrawn));
   pane.Tmux("send-keys -t z8 Right Right Enter");  // the editor: frames, arrows, a 7Fh glyph
   ASSERT_TRUE(pane.WaitFor([](const auto& screen) { return AnyLineHas(screen, "Alt-A"); }));
   const std::string shown = pane.Tmux("capture-pane -p -e -t z8");
