@@ -64,7 +64,10 @@ class TmuxPane {
     socketPath_ = Show("#{socket_path}");
   }
   std::string Tmux(const std::string& arguments) {
-    return Output("tmux -L " + socket_ + " -f /dev/null " + arguments + " 2>/dev/null");
+    // A UTF-8 locale for tmux and the programs in its pane, whatever the test runs under
+    // (a clean machine may have none set); a test that wants another sets its own.
+    return Output("LC_ALL=C.UTF-8 tmux -L " + socket_ + " -f /dev/null " + arguments +
+                  " 2>/dev/null");
   }
   std::vector<std::string> Screen() { return Lines(Tmux("capture-pane -p -t z8")); }
   std::string Show(const std::string& format) {
