@@ -1,10 +1,14 @@
-// Waiting on the real clock: never shorter than asked, without holding a processor busy
-// for more than the last fraction of a millisecond.
+// Waiting on the real clock: never shorter than asked, and late by as little as the machine
+// allows, without holding a processor busy for more than the last stretch of a wait.
 #pragma once
 #include <chrono>
 
 using RealClock = std::chrono::steady_clock;
 
-// Sleeps until shortly before `deadline`, then spins the last stretch, which a sleep
-// would overshoot.
+// Sleeps to an absolute point shortly before `deadline`, then spins the rest on the clock.
+// How far before: a little more than the sleeps' recent wake-up lateness, so that the wait
+// ends on time without spinning longer than needed.
 void WaitUntil(RealClock::time_point deadline);
+
+// The spin stretch the next wait will use, in microseconds (for the benchmark).
+long SpinStretchMicroseconds();
