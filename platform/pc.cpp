@@ -4,6 +4,7 @@
 #include "platform/console.h"
 #include "platform/pc_state.h"
 #include "platform/program_end.h"
+#include "platform/timing.h"
 
 namespace {
 
@@ -38,6 +39,7 @@ void InstallPc(PcSetup setup) {
   ClearVideoMemory();
   ResetCursorType();
   ResetPortShadows();
+  SetPulseRunning(false);
 }
 
 void UninstallPc() {

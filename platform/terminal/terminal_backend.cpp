@@ -16,6 +16,7 @@
 #include "platform/real_wait.h"
 #include "platform/shell.h"
 #include "platform/suspend_request.h"
+#include "platform/timing.h"
 #include "platform/terminal/curses_input.h"
 #include "platform/terminal/curses_wide.h"
 #include "platform/terminal/key_decoder.h"
@@ -26,8 +27,8 @@
 namespace {
 
 // During a chip sequence the screen follows video memory at most this often, and only in
-// waits of at least kDrawWaitMin: the 2 ms address clocks carry the drawing, the 1 ms program
-// pulses never do, so a pulse is not stretched by a redraw.
+// waits of at least kDrawWaitMin outside a pulse: the 2 ms address clocks carry the drawing,
+// the program and option pulses never do, so a pulse is not stretched by a redraw.
 constexpr auto kDrawInterval = std::chrono::milliseconds(30);
 constexpr uint16_t kDrawWaitMin = 2;
 
@@ -98,7 +99,8 @@ class TerminalBackend final : public Backend {
     const RealClock::time_point deadline =
         RealClock::now() + std::chrono::milliseconds(milliseconds);
     // A running chip sequence shows its progress marks as it goes.
-    if (milliseconds >= kDrawWaitMin && RealClock::now() - lastDraw_ > kDrawInterval) DrawScreen();
+    if (milliseconds >= kDrawWaitMin && !PulseRunning() && RealClock::now() - lastDraw_ > kDrawInterval)
+      DrawScreen();
     WaitUntil(deadline);
   }
 
