@@ -7,6 +7,7 @@
 #include "state/settings.h"
 #include "buffer/data_buffer.h"
 #include "platform/console.h"
+#include "platform/real_time.h"
 #include "platform/timing.h"
 #include "screen/primitives.h"
 
@@ -35,6 +36,7 @@ bool ProgramAddress(uint8_t v) {
 
 // The option pulse; `mode` 12 programs protect, 5 low noise.
 void ProgramOption(int mode) {
+  BeginChipSequence();
   SetVppLevel(5);
   SetVpp(true);
   SetVccLevel(5);
@@ -78,6 +80,7 @@ bool ProgramByte(uint8_t value) {
 }
 
 int16_t ProgramRange(int16_t start, int16_t end, int16_t index) {
+  BeginChipSequence();
   SetTextBackground(7);
   GotoXY(15, WhereY());
   SetTextColor(14);

@@ -5,6 +5,7 @@
 #include "adapter/sequences.h"
 #include "state/settings.h"
 #include "buffer/data_buffer.h"
+#include "platform/real_time.h"
 
 namespace {
 
@@ -26,6 +27,7 @@ uint8_t ReadDeviceByte() {
 }  // namespace
 
 void ReadRange(int16_t start, int16_t end, int16_t index) {
+  BeginChipSequence();
   ProgressSteps progress = MakeProgressSteps(start, end, ReadRounding, ReadCells);
   SetVccLevel(5);
   SetVppLevel(12);
@@ -52,6 +54,7 @@ void ReadRange(int16_t start, int16_t end, int16_t index) {
 }
 
 BlankResult BlankScan() {
+  BeginChipSequence();
   int16_t next = 0;
   bool blank = true;
   int16_t count = 0;
@@ -76,6 +79,7 @@ BlankResult BlankScan() {
 }
 
 int16_t VerifyRange(int16_t start, int16_t end, int16_t index) {
+  BeginChipSequence();
   ProgressSteps progress = MakeProgressSteps(start, end, ReadRounding, ReadCells);
   auto first = static_cast<int16_t>(settings.DeviceTop + 1);
   bool ok = true;

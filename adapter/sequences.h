@@ -1,5 +1,6 @@
 // Chip sequences: read, blank check, verify and programming. Each starts and ends with the
-// lines parked and draws its own progress cells at the cursor. Addresses and counters are
+// lines parked and draws its own progress cells at the cursor; each asks to be scheduled
+// ahead of other work until the next key wait (BeginChipSequence). Addresses and counters are
 // 16-bit signed; DataBuffer is never touched outside 0..2047:
 //   ReadRange stops after storing index 2047 and reads nothing for an index outside the buffer;
 //   VerifyRange counts a buffer index outside the buffer as a difference at that address;

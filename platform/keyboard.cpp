@@ -2,9 +2,15 @@
 
 #include "platform/backend.h"
 #include "platform/program_end.h"
+#include "platform/real_time.h"
+#include "platform/trace.h"
 
 uint8_t ReadKey() {
   if (StopRequested()) HonourStopRequest();
+  // No chip sequence runs at a key wait: it is scheduled as ordinary work again, and the
+  // trace gathered meanwhile goes to its file.
+  EndChipSequence();
+  WriteOutTrace();
   const uint8_t key = CurrentBackend().ReadKeyByte();
   // A signal that arrived during the wait is honoured before the program acts on the key.
   if (StopRequested()) HonourStopRequest();
