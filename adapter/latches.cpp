@@ -50,6 +50,7 @@ void WriteLatch(uint8_t latch, uint8_t value) {
   OutControl(select & ~LatchClockBit);
   OutData(value);
   OutControl(select | LatchClockBit);
+  adapter.LatchStoredAt = Now();
   OutControl(select & ~LatchClockBit);
   OutControl(SelectCodes[0]);
   OutData(0x00);

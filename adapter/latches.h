@@ -4,6 +4,8 @@
 #include <array>
 #include <cstdint>
 
+#include "platform/timing.h"
+
 // Control-register codes: 0 idle, 1-5 write latch 1-5, 6 read low half, 7 read high half.
 inline constexpr std::array<uint8_t, 8> SelectCodes = {0x03, 0x05, 0x0D, 0x0F,
                                                        0x06, 0x0E, 0x04, 0x00};
@@ -12,6 +14,9 @@ inline constexpr std::array<uint8_t, 8> SelectCodes = {0x03, 0x05, 0x0D, 0x0F,
 // values are the bytes AdapterStartup writes first.
 struct AdapterState {
   std::array<uint8_t, 6> LatchImage{0, 0xFF, 0x04, 0xAC, 0xFF, 0xFF};
+  // When the last WriteLatch stored its byte (the port write of the latch clock's rising
+  // edge), on the monotonic clock: where a pulse on a latched line begins or ends.
+  Microseconds LatchStoredAt{0};
 };
 inline AdapterState adapter;
 

@@ -3,6 +3,7 @@
 #include "adapter/lines.h"
 
 #include "adapter/latches.h"
+#include "adapter/pulse_telemetry.h"
 #include "platform/timing.h"
 
 namespace {
@@ -57,9 +58,15 @@ void SetVpp(bool on) {
   Write(4);
 }
 
+// A low phase of the program line is a pulse: it is measured from the write that stores it
+// low to the one that stores it high again. With the option line at 12 it is an option pulse.
 void SetProgramLine(int level) {
+  const bool wasLow = !(Shadow(1) & L1Program);
   AssignBits(1, L1Program, level != 0);
   Write(1);
+  const bool low = level == 0;
+  if (low && !wasLow) PulseBegins(adapter.LatchStoredAt, !(Shadow(1) & L1Option));
+  if (!low && wasLow) PulseEnds(adapter.LatchStoredAt);
 }
 
 void SetOutputEnable(int level) {

@@ -1,6 +1,7 @@
 #include "app/program_state.h"
 
 #include "adapter/latches.h"
+#include "adapter/pulse_telemetry.h"
 #include "app/file_menu.h"
 #include "state/settings.h"
 #include "app/setup_menu.h"
@@ -16,6 +17,7 @@ void ResetProgramState() {
   session = Session{};
   buffer = BufferState{};
   adapter = AdapterState{};
+  ClearPulseTelemetry();
   deviceRecords = DeviceRecords{};
   fileMenu = FileMenuState{};
   editor = EditorState{};

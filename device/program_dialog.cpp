@@ -4,6 +4,7 @@
 // window's last, so it never scrolls.
 #include <string_view>
 
+#include "adapter/pulse_telemetry.h"
 #include "adapter/sequences.h"
 #include "state/settings.h"
 #include "device/device_dialogs.h"
@@ -50,6 +51,7 @@ void ProgramAndVerify() {
     GotoXY(RangeErrorColumn, WhereY());
     ShowRangeError();
   } else {
+    ResetPulseTelemetry();
     const int16_t result = ProgramTheRange();
     GotoXY(1, WhereY() + 2);
     if (!SequenceSucceeded(result)) {
@@ -164,6 +166,7 @@ bool VerifyStep() {
 }  // namespace
 
 void AutoProgram() {
+  ResetPulseTelemetry();
   if (BlankCheckStep() && ProgrammingStep() && VerifyStep()) {
     ProgramProtect();
     WriteText(" Protect Ok...");

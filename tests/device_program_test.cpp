@@ -4,6 +4,7 @@
 
 #include <ostream>
 
+#include "adapter/pulse_telemetry.h"
 #include "tests/device_fixture.h"
 
 namespace device_test {
@@ -175,6 +176,25 @@ TEST(DeviceProgram, AutoProgramRowsClearOnAKeyAndTheDialogStaysOnTheItem) {
   for (int row = 9; row <= 12; ++row) EXPECT_EQ(DialogRow(screen, row), Blank) << row;
   EXPECT_EQ(DialogRow(screen, 6), Padded(" Auto Program"));
   EXPECT_EQ(SnapshotAttr(run.attrs.back(), 22, 14), WhiteOnBlue);
+}
+
+// Program and Auto Program each count their own pulses from their start; the run's figures
+// count them all.
+TEST(DeviceProgram, EachProgramCountsItsOwnPulses) {
+  // Program 0000-000F (two pulses a byte), then Auto Program 0000-0007, which stops at the
+  // blank check: the chip is no longer blank.
+  ChipFile used;
+  RunDevice(OpenProgramDialog() + SetAddresses(5, "0", "F", "") + "<Down><Enter>x" +
+                SetAddresses(5, "0", "7", "") + "<Enter>",
+            WithChip(used));
+  EXPECT_EQ(pulseTelemetry.pulses, 0);
+  EXPECT_EQ(runPulseTelemetry.pulses, 32);
+
+  ChipFile blank;
+  RunDevice(OpenProgramDialog() + SetAddresses(5, "0", "7", "") + "<Enter>", WithChip(blank));
+  EXPECT_EQ(pulseTelemetry.pulses, 16 + 1);  // with the protect pulse
+  EXPECT_EQ(pulseTelemetry.longestMicroseconds, 1000);
+  EXPECT_EQ(pulseTelemetry.longPulses, 0);
 }
 
 }  // namespace

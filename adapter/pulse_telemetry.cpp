@@ -1,0 +1,53 @@
+#include "adapter/pulse_telemetry.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace {
+
+struct PulseInProgress {
+  bool running = false;
+  bool option = false;
+  Microseconds start{0};
+};
+PulseInProgress pulse;
+
+void Count(PulseTelemetry& figures, int64_t width, bool option) {
+  ++figures.pulses;
+  if (option) return;
+  if (width > LongPulseMicroseconds) ++figures.longPulses;
+  figures.longestMicroseconds = std::max(figures.longestMicroseconds, width);
+}
+
+}  // namespace
+
+void ResetPulseTelemetry() { pulseTelemetry = PulseTelemetry{}; }
+
+void PulseBegins(Microseconds storedAt, bool option) {
+  pulse = {true, option, storedAt};
+  SetPulseRunning(true);
+}
+
+void PulseEnds(Microseconds storedAt) {
+  if (!pulse.running) return;
+  SetPulseRunning(false);
+  const int64_t width = (storedAt - pulse.start).count();
+  Count(pulseTelemetry, width, pulse.option);
+  Count(runPulseTelemetry, width, pulse.option);
+  pulse = PulseInProgress{};
+}
+
+void ClearPulseTelemetry() {
+  pulse = PulseInProgress{};
+  pulseTelemetry = PulseTelemetry{};
+  runPulseTelemetry = PulseTelemetry{};
+  SetPulseRunning(false);
+}
+
+std::string PulseTelemetryText(const PulseTelemetry& figures) {
+  char text[128];
+  std::snprintf(text, sizeof text, "%d pulse%s, %d of them longer than %.1f ms, the longest %.3f ms",
+                figures.pulses, figures.pulses == 1 ? "" : "s", figures.longPulses,
+                LongPulseMicroseconds / 1000.0, static_cast<double>(figures.longestMicroseconds) / 1000.0);
+  return text;
+}

@@ -1,0 +1,38 @@
+// Pulse-width telemetry: how long the chip's program line was really held low. Every program
+// and option pulse is measured on the monotonic clock, from the port write that starts it
+// (latch 1 stored with the program line low) to the one that ends it (stored high again),
+// on real ports as on the simulator. Widths are in microseconds.
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "platform/timing.h"
+
+// A program pulse is asked for 1 ms; one that lasted longer than this is counted as long.
+inline constexpr int64_t LongPulseMicroseconds = 1500;
+
+struct PulseTelemetry {
+  int pulses = 0;                   // program and option pulses given
+  int longPulses = 0;               // program pulses longer than LongPulseMicroseconds
+  int64_t longestMicroseconds = 0;  // the longest program pulse; 0 while none was given
+};
+
+// Since the start of the last Program or Auto Program (ResetPulseTelemetry).
+inline PulseTelemetry pulseTelemetry;
+// Over the whole run: reported after it ends when a pulse ran long.
+inline PulseTelemetry runPulseTelemetry;
+
+// pulseTelemetry back to no pulses; runPulseTelemetry keeps counting.
+void ResetPulseTelemetry();
+
+// The program line's latch was stored low at `storedAt` (a pulse begins; `option`: the
+// option line is at 12, so it is an option pulse) or high again (it ends). Kept by the
+// control-line operations; the platform is told a pulse runs in between.
+void PulseBegins(Microseconds storedAt, bool option);
+void PulseEnds(Microseconds storedAt);
+// No pulse in progress and both sets of figures at zero (a fresh run).
+void ClearPulseTelemetry();
+
+// The figures in words, for a report on standard error: "4097 pulses, 3 of them longer than
+// 1.5 ms, the longest 4.948 ms".
+std::string PulseTelemetryText(const PulseTelemetry& figures);

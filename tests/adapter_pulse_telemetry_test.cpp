@@ -1,0 +1,117 @@
+// Pulse-width telemetry against the simulator's own measurement of the same pulses, on a
+// clock whose waits run long by different amounts.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <memory>
+#include <string>
+
+#include "adapter/identification.h"
+#include "adapter/latches.h"
+#include "adapter/lines.h"
+#include "adapter/pulse_telemetry.h"
+#include "adapter/sequences.h"
+#include "app/program_state.h"
+#include "buffer/data_buffer.h"
+#include "platform/backend.h"
+#include "platform/program_end.h"
+#include "sim/simulated_adapter.h"
+#include "sim/simulated_pc.h"
+
+namespace {
+
+// The test's clock: every reading of it and every port write takes time, and each 1 ms wait
+// overruns by the next amount of a fixed round, as waits do when the system takes the
+// processor away.
+Microseconds clockNow{0};
+
+class OverrunningClock final : public Backend {
+ public:
+  uint8_t ReadKeyByte() override { EndProgram(3); }
+  void Wait(uint16_t ms) override {
+    clockNow += Microseconds{ms * 1000};
+    if (ms == 1) clockNow += Overruns[waits_++ % Overruns.size()];
+  }
+  Microseconds Now() override { return clockNow++; }
+  void Bell() override {}
+  void RunShell() override {}
+
+ private:
+  static constexpr std::array<Microseconds, 7> Overruns = {
+      Microseconds{0}, Microseconds{800}, Microseconds{3}, Microseconds{498},
+      Microseconds{3100}, Microseconds{0}, Microseconds{501}};
+  size_t waits_ = 0;
+};
+
+class SlowPort final : public ParallelPortRegisters {
+ public:
+  explicit SlowPort(std::unique_ptr<ParallelPortRegisters> port) : port_(std::move(port)) {}
+  void WriteData(uint8_t value) override {
+    clockNow += Microseconds{2};
+    port_->WriteData(value);
+  }
+  void WriteControl(uint8_t value) override {
+    clockNow += Microseconds{2};
+    port_->WriteControl(value);
+  }
+  uint8_t ReadStatus() override { return port_->ReadStatus(); }
+
+ private:
+  std::unique_ptr<ParallelPortRegisters> port_;
+};
+
+TEST(PulseTelemetry, MeasuresThePulsesTheSimulatorSaw) {
+  ResetProgramState();
+  SimOptions options;
+  options.weak = {{0x03, 4}, {0x09, 7}};
+  SimulatedPc pc;
+  std::string error;
+  ASSERT_TRUE(BuildSimulatedPc(options, pc, error)) << error;
+  const std::shared_ptr<SimulatedAdapter> sim = pc.adapter;
+  PcSetup setup;
+  setup.backend = std::make_unique<OverrunningClock>();
+  setup.ports = std::move(pc.ports);
+  setup.ports[0] = std::make_unique<SlowPort>(std::move(setup.ports[0]));
+  setup.portBase = pc.portBase;
+  InstallPc(std::move(setup));
+  SelectPort(pc.portBase[0]);
+  AdapterStartup();
+  ASSERT_TRUE(ReadAdapterId());
+  for (int i = 0; i < 16; ++i) buffer.DataBuffer[i] = static_cast<uint8_t>(i * 17);
+
+  ResetPulseTelemetry();
+  ASSERT_EQ(ProgramRange(0, 15, 0), 2048);
+  ProgramProtect();
+
+  const std::vector<PulseRecord>& program = sim->ProgramPulses();
+  ASSERT_EQ(program.size(), 14u * 2 + 4 + 7);
+  ASSERT_EQ(sim->OptionPulses().size(), 1u);
+  const auto longer = [](const PulseRecord& p) { return p.width.count() > LongPulseMicroseconds; };
+  const int longInSim = static_cast<int>(std::count_if(program.begin(), program.end(), longer));
+  const int64_t longestInSim =
+      std::max_element(program.begin(), program.end(), [](const auto& a, const auto& b) {
+        return a.width < b.width;
+      })->width.count();
+  // The round of overruns puts pulses on both sides of the 1.5 ms line.
+  ASSERT_GT(longInSim, 0);
+  ASSERT_LT(longInSim, static_cast<int>(program.size()));
+
+  EXPECT_EQ(pulseTelemetry.pulses, static_cast<int>(program.size()) + 1);
+  EXPECT_EQ(pulseTelemetry.longPulses, longInSim);
+  EXPECT_EQ(pulseTelemetry.longestMicroseconds, longestInSim);
+  EXPECT_EQ(runPulseTelemetry.pulses, pulseTelemetry.pulses);
+  EXPECT_TRUE(sim->Faults().empty());
+
+  // A reset starts the figures of the next operation; those of the run go on.
+  ResetPulseTelemetry();
+  ProgramLowNoise();
+  EXPECT_EQ(pulseTelemetry.pulses, 1);
+  EXPECT_EQ(pulseTelemetry.longPulses, 0);
+  EXPECT_EQ(pulseTelemetry.longestMicroseconds, 0);
+  EXPECT_EQ(runPulseTelemetry.pulses, static_cast<int>(program.size()) + 2);
+  EXPECT_EQ(runPulseTelemetry.longestMicroseconds, longestInSim);
+  InstallPc(PcSetup{});
+}
+
+}  // namespace
