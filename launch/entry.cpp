@@ -6,9 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/backend.h"
+#include "adapter/pulse_telemetry.h"
 #include "launch/check_ports.h"
 #include "launch/command_line.h"
+#include "platform/backend.h"
 #include "platform/console.h"
 #include "platform/headless/headless_backend.h"
 #include "platform/headless/key_script.h"
@@ -16,6 +17,7 @@
 #include "platform/pc_state.h"
 #include "platform/ports/real_ports.h"
 #include "platform/program_end.h"
+#include "platform/real_time.h"
 #include "platform/terminal/terminal_backend.h"
 #include "platform/trace.h"
 #include "sim/simulated_pc.h"
@@ -34,6 +36,7 @@ void ResetPlatform() {
   std::string ignored;
   CloseSnapshots(ignored);
   ResetStopState();
+  ResetSequenceTiming();
   ResetConsole();
   ClearVideoMemory();
   ResetCursorType();
@@ -158,6 +161,7 @@ int RunPlatform(int argc, char** argv, void (*program)()) {
 
   // The display: the key script or the terminal; the port check needs neither.
   std::string displayError;
+  std::string refusal;  // why real-time scheduling was refused, if it was
   if (status == 0 && line.checkPorts) {
     InstallStopSignals();
     setup.backend = MakeHeadlessBackend({}, false);
@@ -173,9 +177,13 @@ int RunPlatform(int argc, char** argv, void (*program)()) {
   }
 
   if (status == 0 && !line.checkPorts) {
+    // Where waits take real time, chip sequences go ahead of other work on the machine.
+    SetSequenceTiming(line.keys && !line.realTime ? SequenceTiming::Off : SequenceTiming::RealTime);
     InstallStopSignals();
     InstallPc(std::move(setup));
     status = RunProgram(program);
+    refusal = RealTimeRefusal();
+    ResetSequenceTiming();
   }
 
   // Taking it all down, on every path: the screen as it was left, the terminal restored
@@ -202,5 +210,7 @@ int RunPlatform(int argc, char** argv, void (*program)()) {
   if (!snapshotsWritten) outputCutShort(snapshotError);
   if (!FatalMessage().empty()) Complain(FatalMessage());
   ReportProblems(portProblems);
+  if (runPulseTelemetry.longPulses > 0) Complain("program pulses ran long: " + PulseTelemetryText(runPulseTelemetry));
+  if (!refusal.empty()) Complain(refusal);
   return status;
 }

@@ -123,13 +123,15 @@ int CountLines(const std::vector<std::string>& trace, std::string_view prefix) {
   return count;
 }
 
-ProcessRun RunBinary(const std::vector<std::string>& args, std::string_view input) {
+ProcessRun RunBinary(const std::vector<std::string>& args, std::string_view input,
+                     void (*inChild)()) {
   std::vector<std::string> command = {Z8PROG_BINARY};
   command.insert(command.end(), args.begin(), args.end());
-  return RunProcess(command, input);
+  return RunProcess(command, input, inChild);
 }
 
-ProcessRun RunProcess(const std::vector<std::string>& command, std::string_view input) {
+ProcessRun RunProcess(const std::vector<std::string>& command, std::string_view input,
+                      void (*inChild)()) {
   const std::string inPath = TemporaryPath("stdin");
   const std::string outPath = TemporaryPath("stdout");
   const std::string errPath = TemporaryPath("stderr");
@@ -149,6 +151,7 @@ ProcessRun RunProcess(const std::vector<std::string>& command, std::string_view 
         !std::freopen(errPath.c_str(), "wb", stderr))
       _exit(126);
     setsid();
+    if (inChild) inChild();
     execv(argv[0], argv.data());
     _exit(127);
   }

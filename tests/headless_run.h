@@ -33,15 +33,17 @@ int CountLines(const std::vector<std::string>& trace, std::string_view prefix);
 
 // The program binary run as a child process: its exit status (128 + signal when it was
 // killed) and what it wrote on standard output and standard error. `input` is its
-// standard input.
+// standard input; `inChild`, when given, runs in the child just before the program starts.
 struct ProcessRun {
   int status;
   std::string out;
   std::string err;
 };
-ProcessRun RunBinary(const std::vector<std::string>& args, std::string_view input = {});
+ProcessRun RunBinary(const std::vector<std::string>& args, std::string_view input = {},
+                     void (*inChild)() = nullptr);
 // Any program run the same way: `command` is its path and then its arguments.
-ProcessRun RunProcess(const std::vector<std::string>& command, std::string_view input = {});
+ProcessRun RunProcess(const std::vector<std::string>& command, std::string_view input = {},
+                      void (*inChild)() = nullptr);
 
 // A file in the temporary folder with a name unique to this process; removed by the owner.
 std::string TemporaryPath(std::string_view stem);
