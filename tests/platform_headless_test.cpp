@@ -127,6 +127,32 @@ TEST(PortIo, DispatchShadowsAndTrace) {
   std::remove(tracePath.c_str());
 }
 
+// The trace gathers in memory and reaches its file in blocks: never while a pulse runs,
+// once a block has gathered outside one, and all of it at a key wait.
+TEST(Trace, WrittenOutBetweenPulsesAndAtKeyWaits) {
+  PcSetup setup;
+  setup.backend = MakeHeadlessBackend({ScriptStep{false, 'q'}}, false);
+  InstallPc(std::move(setup));
+  const std::string tracePath = TemporaryPath("trace");
+  OpenTrace(tracePath);
+  const auto written = [&tracePath] { return ReadWholeFile(tracePath).size(); };
+  const std::string line(63, 'x');  // 64 bytes with its line end
+
+  SetPulseRunning(true);
+  for (int i = 0; i < 4096; ++i) TraceLine(line);
+  EXPECT_EQ(written(), 0u);
+  SetPulseRunning(false);
+  TraceLine(line);
+  EXPECT_EQ(written(), 4097u * 64);
+  TraceLine("wait 2");
+  EXPECT_EQ(written(), 4097u * 64);
+  EXPECT_EQ(ReadKey(), 'q');
+  EXPECT_EQ(written(), 4097u * 64 + 7);
+  EXPECT_TRUE(CloseTrace());
+  InstallPc(PcSetup{});
+  std::remove(tracePath.c_str());
+}
+
 // Echoes printable keys to the screen and keeps every key byte read.
 std::vector<int> keysRead;
 void EchoKeys() {
