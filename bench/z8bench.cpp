@@ -1,35 +1,46 @@
 // z8bench: runs the chip sequences over a whole simulated Z86E08 with real waits and shows
 // how close each comes to the time its waits alone require, what processor time it takes,
-// and how wide the program pulses are on the real clock.
+// and how wide the program pulses are on the real clock: once with ordinary scheduling and
+// once with real-time scheduling, each time also as one whole-chip Auto Program.
 //
-//   z8bench [--terminal | --real-path]
+//   z8bench [--terminal] [--load [N]] | --real-path
 //
 // --terminal waits through the terminal backend (which draws the screen as the progress
 // cells come) instead of the headless one; it needs an 80 x 25 terminal. --real-path
 // measures the real-port path beside the simulator (bench/real_path.h).
+// --load runs N busy threads beside the sequences (without N: one per processor), so that
+// a figure on a busy machine can be reproduced.
 // Exit status 0 when every sequence gave the right result without a simulator fault (the
-// aims are reported, not enforced), 1 otherwise.
+// aims are reported, not enforced), 1 otherwise, 2 for a bad command line.
+#include <sys/resource.h>
+#include <time.h>
+
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdarg>
 #include <cstdio>
-#include <ctime>
+#include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "adapter/identification.h"
 #include "adapter/latches.h"
 #include "adapter/lines.h"
+#include "adapter/pulse_telemetry.h"
 #include "adapter/sequences.h"
 #include "app/program_state.h"
-#include "state/settings.h"
+#include "bench/busy_load.h"
 #include "bench/measuring_backend.h"
 #include "bench/real_path.h"
 #include "buffer/data_buffer.h"
 #include "platform/headless/headless_backend.h"
+#include "platform/real_time.h"
 #include "platform/terminal/terminal_backend.h"
 #include "sim/simulated_adapter.h"
+#include "sim/simulated_chip.h"
 #include "sim/simulated_pc.h"
 
 namespace {
@@ -38,33 +49,64 @@ using WallClock = std::chrono::steady_clock;
 
 // The waits a whole 2048-byte chip needs by the sequences' own timing, in milliseconds: the
 // physical limit. Every address costs its 2 ms clock; programming a byte that takes at its
-// first pulse adds that pulse and the extra one, 1 ms each.
+// first pulse adds that pulse and the extra one, 1 ms each; the protect option 221 ms.
 constexpr int ChipBytes = 2048;
 constexpr int ClockMs = 2, PulseMs = 1;
 constexpr int ReadPassMs = ChipBytes * ClockMs;
 constexpr int ProgramPassMs = ChipBytes * (2 * PulseMs + ClockMs);
+constexpr int ProtectMs = 1 + 200 + 20;
+constexpr int AutoProgramMs = ReadPassMs + ProgramPassMs + ReadPassMs + ProtectMs;
+
+// The aims, on a quiet machine and under load alike.
+constexpr double MaxRatio = 1.01;
+constexpr double MaxCpuShare = 0.10;
+constexpr int64_t MinPulseUs = 1000, MaxP99PulseUs = 1050, MaxPulseUs = 1500;
+
+struct Options {
+  bool terminal = false;
+  unsigned load = 0;  // busy threads beside the sequences
+};
 
 struct Measurement {
   double wallSeconds;
   double waitSeconds;   // the waits the sequence is required to make
   int64_t askedMs;      // the waits it asked for; anything else is a wrong result
-  double cpuSeconds;
-  std::vector<int64_t> pulses;  // program-pulse widths, microseconds
+  double cpuSeconds;    // of the thread that runs the sequence
+  long pageFaults;      // taken by that thread meanwhile
+  std::vector<int64_t> pulses;  // program-pulse widths as the simulator saw them, microseconds
+  PulseTelemetry telemetry;     // the same pulses as the program measured them
 };
+
+double ThreadCpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + t.tv_nsec / 1e9;
+}
+
+// Page faults the thread that runs the sequences has taken so far (minor and major).
+long ThreadPageFaults() {
+  rusage usage{};
+  getrusage(RUSAGE_THREAD, &usage);
+  return usage.ru_minflt + usage.ru_majflt;
+}
 
 template <typename Run>
 Measurement Measure(MeasuringBackend& backend, SimulatedAdapter& sim, int requiredMs, Run run) {
   sim.ClearPulseRecords();
   backend.ResetWaitSum();
-  const std::clock_t cpu0 = std::clock();
+  ResetPulseTelemetry();
+  const long faults0 = ThreadPageFaults();
+  const double cpu0 = ThreadCpuSeconds();
   const auto wall0 = WallClock::now();
   run();
   const auto wall1 = WallClock::now();
-  const std::clock_t cpu1 = std::clock();
+  const double cpu1 = ThreadCpuSeconds();
+  const long faults1 = ThreadPageFaults();
+  // No key wait comes in the benchmark: the sequence's scheduling ends here.
+  EndChipSequence();
   Measurement m{std::chrono::duration<double>(wall1 - wall0).count(), requiredMs / 1000.0,
                 std::chrono::duration_cast<std::chrono::milliseconds>(backend.WaitSum()).count(),
-                static_cast<double>(cpu1 - cpu0) / CLOCKS_PER_SEC,
-                {}};
+                cpu1 - cpu0, faults1 - faults0, {}, pulseTelemetry};
   for (const PulseRecord& p : sim.ProgramPulses()) m.pulses.push_back(p.width.count());
   std::sort(m.pulses.begin(), m.pulses.end());
   return m;
@@ -90,19 +132,101 @@ int64_t Rank(const std::vector<int64_t>& sorted, double q) {
 bool Report(const char* name, const Measurement& m) {
   const double ratio = m.wallSeconds / m.waitSeconds;
   const double cpuShare = m.cpuSeconds / m.wallSeconds;
-  Print("%-12s %8.3f s %8.3f s %7.4f %8.3f s %6.1f %%", name, m.wallSeconds,
-              m.waitSeconds, ratio, m.cpuSeconds, 100 * cpuShare);
-  bool met = ratio <= 1.02 && cpuShare <= 0.25;
+  Print("%-12s %8.3f s %8.3f s %7.4f %8.3f s %6.1f %% %6ld", name, m.wallSeconds,
+        m.waitSeconds, ratio, m.cpuSeconds, 100 * cpuShare, m.pageFaults);
+  bool met = ratio <= MaxRatio && cpuShare <= MaxCpuShare;
   if (m.pulses.empty()) {
     Print("   %s\n", met ? "ok" : "MISSED");
     return met;
   }
   const int64_t min = m.pulses.front(), median = Rank(m.pulses, 0.5),
                 p99 = Rank(m.pulses, 0.99), max = m.pulses.back();
-  met = met && min >= 1000 && p99 <= 1100;
+  met = met && min >= MinPulseUs && p99 <= MaxP99PulseUs && max <= MaxPulseUs;
   Print("   %s\n%-12s pulses: %zu, min %.3f ms, median %.3f ms, p99 %.3f ms, max %.3f ms\n",
-              met ? "ok" : "MISSED", "", m.pulses.size(), min / 1000.0, median / 1000.0,
-              p99 / 1000.0, max / 1000.0);
+        met ? "ok" : "MISSED", "", m.pulses.size(), min / 1000.0, median / 1000.0,
+        p99 / 1000.0, max / 1000.0);
+  Print("%-12s telemetry: %s\n", "", PulseTelemetryText(m.telemetry).c_str());
+  return met;
+}
+
+std::optional<Options> ParseOptions(int argc, char** argv) {
+  Options options;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--terminal") {
+      options.terminal = true;
+    } else if (arg == "--load") {
+      options.load = ProcessorCount();
+      if (i + 1 < argc) {
+        char* end = nullptr;
+        const long n = std::strtol(argv[i + 1], &end, 10);
+        if (end != argv[i + 1] && *end == '\0') {
+          if (n < 0 || n > 1024) return std::nullopt;
+          options.load = static_cast<unsigned>(n);
+          ++i;
+        }
+      }
+    } else {
+      return std::nullopt;
+    }
+  }
+  return options;
+}
+
+struct Bench {
+  MeasuringBackend* backend;
+  SimulatedAdapter* sim;
+  std::array<uint8_t, DataBufferSize> image;
+  bool right = true;
+};
+
+void BlankChip(SimulatedAdapter& sim) {
+  sim.Chip() = MakeChip(std::vector<uint8_t>(Z86E08Size, BlankByte), false, false);
+}
+
+// One pass over the chip: each sequence alone, then Auto Program on a blank chip again.
+// True when every aim was met.
+bool RunPass(Bench& bench) {
+  Print("%-12s %10s %10s %7s %10s %8s %6s   %s\n", "sequence", "wall", "waits", "ratio",
+        "cpu", "cpu/wall", "pgflt", "aims");
+  bool met = true;
+  const auto run = [&](const char* name, int requiredMs, auto sequence) {
+    const Measurement m = Measure(*bench.backend, *bench.sim, requiredMs, sequence);
+    met &= Report(name, m);
+    if (m.askedMs != requiredMs) {
+      Print("%-12s asked for %lld ms of waits, not %d ms\n", "", static_cast<long long>(m.askedMs),
+            requiredMs);
+      bench.right = false;
+    }
+  };
+  BlankChip(*bench.sim);
+  buffer.DataBuffer = bench.image;
+  BlankResult blank{};
+  int16_t programmed = 0, verified = 0;
+  run("BlankScan", ReadPassMs, [&] { blank = BlankScan(); });
+  bench.right &= blank.blank && blank.next == ChipBytes;
+  run("ProgramRange", ProgramPassMs, [&] { programmed = ProgramRange(0, 2047, 0); });
+  bench.right &= programmed == 2048;
+  run("VerifyRange", ReadPassMs, [&] { verified = VerifyRange(0, 2047, 0); });
+  bench.right &= verified == 2048;
+  buffer.DataBuffer.fill(0);
+  run("ReadRange", ReadPassMs, [&] { ReadRange(0, 2047, 0); });
+  bench.right &= buffer.DataBuffer == bench.image;
+
+  // Auto Program's four sequences, one after the other as the dialog runs them.
+  BlankChip(*bench.sim);
+  buffer.DataBuffer = bench.image;
+  run("AutoProgram", AutoProgramMs, [&] {
+    blank = BlankScan();
+    programmed = ProgramRange(0, 2047, 0);
+    verified = VerifyRange(0, 2047, 0);
+    ProgramProtect();
+  });
+  bench.right &= blank.blank && programmed == 2048 && verified == 2048 && bench.sim->Chip().protect;
+  Print("aims: wall/waits <= %.2f, cpu/wall <= %.0f %%, pulses >= %.3f ms, p99 <= %.3f ms,"
+        " max <= %.3f ms -> %s\n",
+        MaxRatio, 100 * MaxCpuShare, MinPulseUs / 1000.0, MaxP99PulseUs / 1000.0,
+        MaxPulseUs / 1000.0, met ? "all met" : "not all met");
   return met;
 }
 
@@ -110,13 +234,13 @@ bool Report(const char* name, const Measurement& m) {
 
 int main(int argc, char** argv) {
   if (argc == 2 && std::string(argv[1]) == "--real-path") return RunRealPathBench(argv[0]);
-  const bool terminal = argc == 2 && std::string(argv[1]) == "--terminal";
-  if (argc > 2 || (argc == 2 && !terminal)) {
-    std::fprintf(stderr, "usage: z8bench [--terminal | --real-path]\n");
+  const std::optional<Options> options = ParseOptions(argc, argv);
+  if (!options) {
+    std::fprintf(stderr, "usage: z8bench [--terminal] [--load [N]] | --real-path\n");
     return 2;
   }
   std::unique_ptr<Backend> waits = MakeHeadlessBackend({}, true);
-  if (terminal) {
+  if (options->terminal) {
     std::string error;
     waits = OpenTerminalBackend(error);
     if (!waits) {
@@ -147,42 +271,42 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "z8bench: the simulated adapter did not identify itself\n");
     return 1;
   }
-  for (int i = 0; i < DataBufferSize; ++i) buffer.DataBuffer[i] = static_cast<uint8_t>(i * 37 + 11);
-  const auto image = buffer.DataBuffer;
+  Bench bench{&backend, sim.get(), {}};
+  for (int i = 0; i < DataBufferSize; ++i) bench.image[i] = static_cast<uint8_t>(i * 37 + 11);
 
-  Print("Whole Z86E08 (2048 bytes), simulated adapter, real waits, %s backend.\n",
-        terminal ? "terminal" : "headless");
-  Print("%-12s %10s %10s %7s %10s %8s   %s\n", "sequence", "wall", "waits", "ratio",
-              "cpu", "cpu/wall", "aims");
-  bool right = true, met = true;
-  BlankResult blank{};
-  int16_t programmed = 0, verified = 0;
-  const auto run = [&](const char* name, int requiredMs, auto sequence) {
-    const Measurement m = Measure(backend, *sim, requiredMs, sequence);
-    met &= Report(name, m);
-    if (m.askedMs != requiredMs) {
-      Print("%-12s asked for %lld ms of waits, not %d ms\n", "", static_cast<long long>(m.askedMs),
-            requiredMs);
-      right = false;
+  Print("Whole Z86E08 (2048 bytes), simulated adapter, real waits, %s backend, ",
+        options->terminal ? "terminal" : "headless");
+  if (options->load == 0)
+    Print("no load.\n");
+  else
+    Print("%u busy thread%s beside it (%u processors).\n", options->load,
+          options->load == 1 ? "" : "s", ProcessorCount());
+  bool metOrdinary = false, metRealTime = false;
+  {
+    const BusyLoad load(options->load);
+    Print("\nOrdinary scheduling (timer slack at its least):\n");
+    SetSequenceTiming(SequenceTiming::Precise);
+    metOrdinary = RunPass(bench);
+
+    SetSequenceTiming(SequenceTiming::RealTime);
+    BeginChipSequence();
+    const bool granted = RealTimeGranted();
+    EndChipSequence();
+    if (granted) {
+      Print("\nReal-time scheduling (SCHED_FIFO, priority %d):\n", SequencePriority);
+      metRealTime = RunPass(bench);
+    } else {
+      Print("\nReal-time scheduling: not run; %s.\n", RealTimeRefusal().c_str());
     }
-  };
-  run("BlankScan", ReadPassMs, [&] { blank = BlankScan(); });
-  right &= blank.blank && blank.next == ChipBytes;
-  run("ProgramRange", ProgramPassMs, [&] { programmed = ProgramRange(0, 2047, 0); });
-  right &= programmed == 2048;
-  run("VerifyRange", ReadPassMs, [&] { verified = VerifyRange(0, 2047, 0); });
-  right &= verified == 2048;
-  buffer.DataBuffer.fill(0);
-  run("ReadRange", ReadPassMs, [&] { ReadRange(0, 2047, 0); });
-  right &= buffer.DataBuffer == image;
+    SetSequenceTiming(SequenceTiming::Off);
+  }
 
   const int faults = FaultCount(*sim);
-  right &= faults == 0;
-  Print("aims: wall/waits <= 1.02, cpu/wall <= 25 %%, pulses >= 1.000 ms, p99 <= 1.100 ms"
-              " -> %s\n",
-              met ? "all met" : "not all met");
-  Print("results: %s, %d simulator faults\n", right ? "right" : "WRONG", faults);
+  bench.right &= faults == 0;
+  Print("\naims %s with ordinary scheduling, %s with real-time scheduling\n",
+        metOrdinary ? "met" : "not all met", metRealTime ? "met" : "not all met");
+  Print("results: %s, %d simulator faults\n", bench.right ? "right" : "WRONG", faults);
   InstallPc(PcSetup{});  // the backend goes: the terminal is restored
   std::fputs(report.c_str(), stdout);
-  return right ? 0 : 1;
+  return bench.right ? 0 : 1;
 }
