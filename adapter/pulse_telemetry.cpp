@@ -46,8 +46,9 @@ void ClearPulseTelemetry() {
 
 std::string PulseTelemetryText(const PulseTelemetry& figures) {
   char text[128];
-  std::snprintf(text, sizeof text, "%d pulse%s, %d of them longer than %.1f ms, the longest %.3f ms",
-                figures.pulses, figures.pulses == 1 ? "" : "s", figures.longPulses,
-                LongPulseMicroseconds / 1000.0, static_cast<double>(figures.longestMicroseconds) / 1000.0);
+  std::snprintf(text, sizeof text,
+                "%d pulse%s, %d of them longer than %.1f ms, the longest %.3f ms", figures.pulses,
+                figures.pulses == 1 ? "" : "s", figures.longPulses, LongPulseMicroseconds / 1000.0,
+                static_cast<double>(figures.longestMicroseconds) / 1000.0);
   return text;
 }

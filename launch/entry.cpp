@@ -210,7 +210,8 @@ int RunPlatform(int argc, char** argv, void (*program)()) {
   if (!snapshotsWritten) outputCutShort(snapshotError);
   if (!FatalMessage().empty()) Complain(FatalMessage());
   ReportProblems(portProblems);
-  if (runPulseTelemetry.longPulses > 0) Complain("program pulses ran long: " + PulseTelemetryText(runPulseTelemetry));
+  if (runPulseTelemetry.longPulses > 0)
+    Complain("program pulses ran long: " + PulseTelemetryText(runPulseTelemetry));
   if (!refusal.empty()) Complain(refusal);
   return status;
 }

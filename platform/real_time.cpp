@@ -61,7 +61,8 @@ void BeginChipSequence() {
 
 void EndChipSequence() {
   if (!sequence.running) return;
-  if (sequence.granted) pthread_setschedparam(pthread_self(), sequence.policyBefore, &sequence.paramBefore);
+  if (sequence.granted)
+    pthread_setschedparam(pthread_self(), sequence.policyBefore, &sequence.paramBefore);
   if (sequence.slackBefore > 0) prctl(PR_SET_TIMERSLACK, sequence.slackBefore, 0, 0, 0);
   sequence.running = false;
   sequence.granted = false;

@@ -51,7 +51,8 @@ TEST(SequenceTiming, ARefusalIsReportedOnceAfterTheRun) {
 
 TEST(SequenceTiming, NothingIsSaidWhereItIsAllowedOrNotNeeded) {
   // On a virtual clock the sequences need no real-time scheduling and never ask for it.
-  const ProcessRun virtualRun = RunBinary({"--sim", "--keys", "-"}, LockProtect, WithoutRealTimeRights);
+  const ProcessRun virtualRun =
+      RunBinary({"--sim", "--keys", "-"}, LockProtect, WithoutRealTimeRights);
   EXPECT_EQ(virtualRun.status, 3);
   EXPECT_EQ(virtualRun.err, "");
   if (!RealTimeAllowedHere()) GTEST_SKIP() << "real-time scheduling is not allowed here";

@@ -99,8 +99,8 @@ class TerminalBackend final : public Backend {
     const RealClock::time_point deadline =
         RealClock::now() + std::chrono::milliseconds(milliseconds);
     // A running chip sequence shows its progress marks as it goes.
-    if (milliseconds >= kDrawWaitMin && !PulseRunning() && RealClock::now() - lastDraw_ > kDrawInterval)
-      DrawScreen();
+    const bool drawDue = RealClock::now() - lastDraw_ > kDrawInterval;
+    if (milliseconds >= kDrawWaitMin && !PulseRunning() && drawDue) DrawScreen();
     WaitUntil(deadline);
   }
 
