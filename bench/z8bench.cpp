@@ -10,6 +10,9 @@
 // measures the real-port path beside the simulator (bench/real_path.h).
 // --load runs N busy threads beside the sequences (without N: one per processor), so that
 // a figure on a busy machine can be reproduced.
+// Each line: wall time, the waits the sequence must make (the physical limit), their ratio,
+// the processor time of the sequence's thread and its share of the wall time, how long that
+// thread waited for a processor while ready to run ("queued"), and its page faults.
 // Exit status 0 when every sequence gave the right result without a simulator fault (the
 // aims are reported, not enforced), 1 otherwise, 2 for a bad command line.
 #include <sys/resource.h>
@@ -21,6 +24,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <memory>
 #include <optional>
 #include <string>
@@ -72,6 +76,7 @@ struct Measurement {
   double waitSeconds;   // the waits the sequence is required to make
   int64_t askedMs;      // the waits it asked for; anything else is a wrong result
   double cpuSeconds;    // of the thread that runs the sequence
+  double queuedSeconds; // that thread waited for a processor (negative: not known)
   long pageFaults;      // taken by that thread meanwhile
   std::vector<int64_t> pulses;  // program-pulse widths as the simulator saw them, microseconds
   PulseTelemetry telemetry;     // the same pulses as the program measured them
@@ -81,6 +86,15 @@ double ThreadCpuSeconds() {
   timespec t{};
   clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
   return static_cast<double>(t.tv_sec) + t.tv_nsec / 1e9;
+}
+
+// How long the thread that runs the sequences has waited for a processor while it was ready
+// to run, in seconds; negative where the system does not tell.
+double ThreadQueuedSeconds() {
+  std::ifstream stats("/proc/thread-self/schedstat");
+  long long running = 0, queued = -1;
+  if (!(stats >> running >> queued)) return -1;
+  return static_cast<double>(queued) / 1e9;
 }
 
 // Page faults the thread that runs the sequences has taken so far (minor and major).
@@ -96,17 +110,20 @@ Measurement Measure(MeasuringBackend& backend, SimulatedAdapter& sim, int requir
   backend.ResetWaitSum();
   ResetPulseTelemetry();
   const long faults0 = ThreadPageFaults();
+  const double queued0 = ThreadQueuedSeconds();
   const double cpu0 = ThreadCpuSeconds();
   const auto wall0 = WallClock::now();
   run();
   const auto wall1 = WallClock::now();
   const double cpu1 = ThreadCpuSeconds();
+  const double queued1 = ThreadQueuedSeconds();
   const long faults1 = ThreadPageFaults();
   // No key wait comes in the benchmark: the sequence's scheduling ends here.
   EndChipSequence();
   Measurement m{std::chrono::duration<double>(wall1 - wall0).count(), requiredMs / 1000.0,
                 std::chrono::duration_cast<std::chrono::milliseconds>(backend.WaitSum()).count(),
-                cpu1 - cpu0, faults1 - faults0, {}, pulseTelemetry};
+                cpu1 - cpu0, queued0 < 0 || queued1 < 0 ? -1 : queued1 - queued0,
+                faults1 - faults0, {}, pulseTelemetry};
   for (const PulseRecord& p : sim.ProgramPulses()) m.pulses.push_back(p.width.count());
   std::sort(m.pulses.begin(), m.pulses.end());
   return m;
@@ -132,8 +149,8 @@ int64_t Rank(const std::vector<int64_t>& sorted, double q) {
 bool Report(const char* name, const Measurement& m) {
   const double ratio = m.wallSeconds / m.waitSeconds;
   const double cpuShare = m.cpuSeconds / m.wallSeconds;
-  Print("%-12s %8.3f s %8.3f s %7.4f %8.3f s %6.1f %% %6ld", name, m.wallSeconds,
-        m.waitSeconds, ratio, m.cpuSeconds, 100 * cpuShare, m.pageFaults);
+  Print("%-12s %8.3f s %8.3f s %7.4f %7.3f s %6.1f %% %7.3f s %5ld", name, m.wallSeconds,
+        m.waitSeconds, ratio, m.cpuSeconds, 100 * cpuShare, m.queuedSeconds, m.pageFaults);
   bool met = ratio <= MaxRatio && cpuShare <= MaxCpuShare;
   if (m.pulses.empty()) {
     Print("   %s\n", met ? "ok" : "MISSED");
@@ -187,8 +204,8 @@ void BlankChip(SimulatedAdapter& sim) {
 // One pass over the chip: each sequence alone, then Auto Program on a blank chip again.
 // True when every aim was met.
 bool RunPass(Bench& bench) {
-  Print("%-12s %10s %10s %7s %10s %8s %6s   %s\n", "sequence", "wall", "waits", "ratio",
-        "cpu", "cpu/wall", "pgflt", "aims");
+  Print("%-12s %10s %10s %7s %9s %8s %9s %5s   %s\n", "sequence", "wall", "waits", "ratio",
+        "cpu", "cpu/wall", "queued", "pgflt", "aims");
   bool met = true;
   const auto run = [&](const char* name, int requiredMs, auto sequence) {
     const Measurement m = Measure(*bench.backend, *bench.sim, requiredMs, sequence);
