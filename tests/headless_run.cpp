@@ -47,6 +47,16 @@ std::vector<std::string> SplitLines(const std::string& text) {
 
 }  // namespace
 
+std::string WithoutTimingNotes(std::string_view err) {
+  std::string kept;
+  for (const std::string& line : SplitLines(std::string(err))) {
+    if (line.rfind("z8prog: program pulses ran long: ", 0) == 0) continue;
+    if (line.rfind("z8prog: real-time scheduling was refused ", 0) == 0) continue;
+    kept += line + '\n';
+  }
+  return kept;
+}
+
 std::string TemporaryPath(std::string_view stem) {
   static std::atomic<int> counter{0};
   return (std::filesystem::temp_directory_path() /

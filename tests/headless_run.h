@@ -45,6 +45,11 @@ ProcessRun RunBinary(const std::vector<std::string>& args, std::string_view inpu
 ProcessRun RunProcess(const std::vector<std::string>& command, std::string_view input = {},
                       void (*inChild)() = nullptr);
 
+// Standard error without the notes a run with real waits may end with, which depend on how
+// busy the machine was and what it allows: program pulses that ran long, and real-time
+// scheduling refused.
+std::string WithoutTimingNotes(std::string_view err);
+
 // A file in the temporary folder with a name unique to this process; removed by the owner.
 std::string TemporaryPath(std::string_view stem);
 std::string ReadWholeFile(const std::string& path);

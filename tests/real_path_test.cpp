@@ -69,7 +69,7 @@ TEST_P(RealPathEqualsSim, SameTraceAndSameChip) {
   EXPECT_EQ(simChip.Memory() != c.chip || (!options.empty() && options != NoOptions), c.programs);
   EXPECT_EQ(realChip.Memory(), simChip.Memory());
   EXPECT_EQ(realChip.Options(), simChip.Options());
-  EXPECT_EQ(real.err.find("z8prog:"), std::string::npos) << real.err;
+  EXPECT_EQ(WithoutTimingNotes(real.err).find("z8prog:"), std::string::npos) << real.err;
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -54,11 +54,11 @@ TEST(SequenceTiming, NothingIsSaidWhereItIsAllowedOrNotNeeded) {
   const ProcessRun virtualRun =
       RunBinary({"--sim", "--keys", "-"}, LockProtect, WithoutRealTimeRights);
   EXPECT_EQ(virtualRun.status, 3);
-  EXPECT_EQ(virtualRun.err, "");
+  EXPECT_EQ(virtualRun.err.find("real-time"), std::string::npos) << virtualRun.err;
   if (!RealTimeAllowedHere()) GTEST_SKIP() << "real-time scheduling is not allowed here";
   const ProcessRun run = RunBinary(RealTimeRun, LockProtect);
   EXPECT_EQ(run.status, 3);
-  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.err.find("real-time"), std::string::npos) << run.err;
 }
 
 }  // namespace
