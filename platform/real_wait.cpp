@@ -57,5 +57,3 @@ void WaitUntil(RealClock::time_point deadline) {
   while (RealClock::now() < deadline) {
   }
 }
-
-long SpinStretchMicroseconds() { return static_cast<long>(wakeUps.stretch.count()); }

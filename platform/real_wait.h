@@ -9,6 +9,3 @@ using RealClock = std::chrono::steady_clock;
 // How far before: a little more than the sleeps' recent wake-up lateness, so that the wait
 // ends on time without spinning longer than needed.
 void WaitUntil(RealClock::time_point deadline);
-
-// The spin stretch the next wait will use, in microseconds (for the benchmark).
-long SpinStretchMicroseconds();
