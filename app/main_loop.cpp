@@ -9,6 +9,7 @@
 #include "adapter/identification.h"
 #include "adapter/latches.h"
 #include "adapter/lines.h"
+#include "app/adapter_search.h"
 #include "app/main_menu.h"
 #include "app/file_menu.h"
 #include "state/settings.h"
@@ -31,35 +32,6 @@ constexpr int16_t QuitMove = 3;
 constexpr uint16_t QuitItem = 5;
 
 enum MainItem : uint16_t { ProgramItem = 1, FileItem, EditItem, SetupItem };
-
-// True while a port is selected. A PC whose BIOS lists neither LPT1 nor LPT2 runs with no
-// port at all: the adapter is never touched and the insert prompt comes at once.
-bool PortSelected() { return settings.PortBase != 0; }
-
-// The port moves to LPT2 (base not 0), and the Setup menu's port label says so.
-void SelectLpt2(uint16_t lpt2) {
-  SelectPort(lpt2);
-  setupMenu.SetupMenuItems[PortItem].label = Text(PortLabels[2]);
-}
-
-// LPT1 when the BIOS lists it; without LPT1 the start-up goes to LPT2 if there is one.
-void SelectStartPort() {
-  if (const uint16_t lpt1 = BiosLptBase(1); lpt1 != 0) {
-    SelectPort(lpt1);
-  } else if (const uint16_t lpt2 = BiosLptBase(2); lpt2 != 0) {
-    SelectLpt2(lpt2);
-  }
-}
-
-// First try on the start port, then LPT2 when the BIOS lists it; the second try is always
-// made, so an adapter found at once is identified twice.
-bool SearchAdapter() {
-  if (!PortSelected()) return false;
-  if (!ReadAdapterId()) {
-    if (const uint16_t lpt2 = BiosLptBase(2); lpt2 != 0) SelectLpt2(lpt2);
-  }
-  return ReadAdapterId();
-}
 
 // Asks for the adapter; any key but Enter ends the program with the message left standing.
 void InsertAdapterPrompt() {

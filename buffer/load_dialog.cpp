@@ -74,6 +74,7 @@ void LoadDialog() {
       do {
         key = 0;
         ReadWithFileType(name, value, result);
+        if (result == 0) loading.LastFile = name;
         if (result == DosDriveNotReady) {
           ClearWindow();
           IoErrorMessage(result);

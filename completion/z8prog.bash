@@ -7,9 +7,10 @@ _z8prog() {
   local cur=${COMP_WORDS[COMP_CWORD]}
   local prev=${COMP_WORDS[COMP_CWORD - 1]}
   local options='--sim --sim-ports --sim-adapter --sim-chip --sim-weak --keys --real-time
-                 --screen --attrs --trace --check-ports -h --help -V --version'
-  # Commands, when the program has them, stand first on the line.
-  local commands=''
+                 --screen --attrs --trace --check-ports --journal -h --help -V --version
+                 --port --device --format --range --at --load --serial --quiet --json'
+  # Commands stand first on the line.
+  local commands='identify blank read verify program auto lock'
   COMPREPLY=()
 
   case $prev in
@@ -19,9 +20,26 @@ _z8prog() {
     --sim-adapter)
       mapfile -t COMPREPLY < <(compgen -W '0 1 2 3' -- "$cur")
       return ;;
-    --sim-weak)
-      return ;;  # ADDR:N, nothing to offer
-    --sim-chip | --keys | --screen | --attrs | --trace)
+    --sim-weak | --range | --at | --serial)
+      return ;;  # numbers, nothing to offer
+    --port)
+      mapfile -t COMPREPLY < <(compgen -W 'LPT1 LPT2 LPT3 /dev/parport0 /dev/parport1 /dev/parport2' -- "$cur")
+      return ;;
+    --device)
+      mapfile -t COMPREPLY < <(compgen -W 'z86e04 z86e08' -- "$cur")
+      return ;;
+    --format)
+      mapfile -t COMPREPLY < <(compgen -W 'ihex srec bin' -- "$cur")
+      return ;;
+    --load)
+      mapfile -t COMPREPLY < <(compgen -W 'odd even all' -- "$cur")
+      return ;;
+    lock)
+      if ((COMP_CWORD == 2)); then
+        mapfile -t COMPREPLY < <(compgen -W 'protect lownoise' -- "$cur")
+        return
+      fi ;;
+    --sim-chip | --keys | --screen | --attrs | --trace | --journal | read | verify | program | auto)
       compopt -o filenames 2>/dev/null
       mapfile -t COMPREPLY < <(compgen -f -- "$cur")
       return ;;

@@ -2,6 +2,7 @@
 // in a small box with a track of 16 progress cells. Positions are work-area window cells.
 #include "adapter/sequences.h"
 #include "state/settings.h"
+#include "device/burn_journal.h"
 #include "device/device_dialogs.h"
 #include "device/device_keys.h"
 #include "device/text_colours.h"
@@ -34,7 +35,12 @@ void BlankCheckDialog() {
     GotoXY(27, 5);
     SetTextColor(Yellow);
     CursorOff();
+    ChipOperation operation = BeginOperation("blank");
     const BlankResult scan = BlankScan();
+    operation.ok = scan.blank;
+    operation.step = "blank check";
+    operation.address = scan.next - 1;
+    JournalOperation(operation);
     SetTextColor(Black);
     GotoXY(28, 6);
     if (scan.blank) {

@@ -2,6 +2,7 @@
 // StartBuffer on and names the first device address that differs.
 #include "adapter/sequences.h"
 #include "state/settings.h"
+#include "device/burn_journal.h"
 #include "device/device_dialogs.h"
 #include "device/device_keys.h"
 #include "device/device_records.h"
@@ -20,9 +21,14 @@ void StartCompare(uint16_t) {
     ShowRangeError();
   } else {
     SetTextColor(Yellow);
+    ChipOperation operation = BeginOperation("verify");
     const int16_t first = VerifyRange(static_cast<int16_t>(settings.StartDevice),
                                       static_cast<int16_t>(settings.EndDevice),
                                       static_cast<int16_t>(settings.StartBuffer));
+    operation.ok = SequenceSucceeded(first);
+    operation.step = "verify";
+    operation.address = first;
+    JournalOperation(operation);
     SetTextColor(Black);
     GotoXY(1, WhereY() + 2);
     SetTextColor(White);

@@ -2,6 +2,7 @@
 // one long pulse each. Positions are screen cells: the window is the whole screen.
 #include "adapter/sequences.h"
 #include "state/settings.h"
+#include "device/burn_journal.h"
 #include "device/device_dialogs.h"
 #include "device/device_keys.h"
 #include "device/text_colours.h"
@@ -55,8 +56,14 @@ void LockDialog() {
     SetTextColor(White);
     Text answer;
     InputLine(answer, 1);
-    if (answer == "1") ProgramProtect();
-    if (answer == "2") ProgramLowNoise();
+    if (answer == "1" || answer == "2") {
+      ChipOperation operation = BeginOperation("lock");
+      operation.option = answer == "1" ? "protect" : "lownoise";
+      if (answer == "1") ProgramProtect();
+      if (answer == "2") ProgramLowNoise();
+      operation.ok = true;
+      JournalOperation(operation);
+    }
     GotoXY(23, 11);
     if (!IsEscText(answer)) {
       SetTextColor(White);

@@ -7,6 +7,7 @@
 #include "adapter/pulse_telemetry.h"
 #include "adapter/sequences.h"
 #include "state/settings.h"
+#include "device/burn_journal.h"
 #include "device/device_dialogs.h"
 #include "device/device_keys.h"
 #include "device/device_records.h"
@@ -52,9 +53,13 @@ void ProgramAndVerify() {
     ShowRangeError();
   } else {
     ResetPulseTelemetry();
+    ChipOperation operation = BeginOperation("program");
     const int16_t result = ProgramTheRange();
     GotoXY(1, WhereY() + 2);
     if (!SequenceSucceeded(result)) {
+      operation.step = "programming";
+      operation.address = result;
+      JournalOperation(operation);
       SetTextColor(Red);
       WriteText(" Programming error ");
       WriteAddress(result);
@@ -71,6 +76,10 @@ void ProgramAndVerify() {
       const int resultX = WhereX() - 5, resultY = WhereY();
       SetTextColor(Yellow);
       const int16_t first = VerifyTheRange();
+      operation.ok = SequenceSucceeded(first);
+      operation.step = "verify";
+      operation.address = first;
+      JournalOperation(operation);
       GotoXY(resultX, resultY);
       SetTextColor(White);
       if (SequenceSucceeded(first)) {
@@ -111,8 +120,9 @@ void StepFailed(std::string_view text) {
   WriteLineEnd();
 }
 
-// The steps of AutoProgram; each returns false when the run stops there.
-bool BlankCheckStep() {
+// The steps of AutoProgram; each returns false when the run stops there, naming itself and
+// the failing address in `operation`.
+bool BlankCheckStep(ChipOperation& operation) {
   GotoXY(1, WhereY() + 3);
   SetTextColor(White);
   WriteText(" Blank check  ");
@@ -123,6 +133,8 @@ bool BlankCheckStep() {
   CursorOn();
   SetTextColor(White);
   if (!scan.blank) {
+    operation.step = "blank check";
+    operation.address = scan.next - 1;
     StepFailed(" error...          ");
     return false;
   }
@@ -131,7 +143,7 @@ bool BlankCheckStep() {
   return true;
 }
 
-bool ProgrammingStep() {
+bool ProgrammingStep(ChipOperation& operation) {
   WriteText(" Programming ");
   const int resultX = WhereX() - 1, resultY = WhereY();
   SetTextColor(Yellow);
@@ -139,6 +151,8 @@ bool ProgrammingStep() {
   GotoXY(resultX, resultY);
   SetTextColor(White);
   if (!SequenceSucceeded(result)) {
+    operation.step = "programming";
+    operation.address = result;
     StepFailed(" error at " + WordToHex(static_cast<uint16_t>(result)) + "    ");
     return false;
   }
@@ -147,7 +161,7 @@ bool ProgrammingStep() {
   return true;
 }
 
-bool VerifyStep() {
+bool VerifyStep(ChipOperation& operation) {
   WriteText(" Verify ");
   const int resultX = WhereX() - 1, resultY = WhereY();
   SetTextColor(Yellow);
@@ -155,6 +169,8 @@ bool VerifyStep() {
   SetTextColor(White);
   GotoXY(resultX, resultY);
   if (!SequenceSucceeded(first)) {
+    operation.step = "verify";
+    operation.address = first;
     StepFailed(" error at " + WordToHex(static_cast<uint16_t>(first)) + "    ");
     return false;
   }
@@ -167,10 +183,13 @@ bool VerifyStep() {
 
 void AutoProgram() {
   ResetPulseTelemetry();
-  if (BlankCheckStep() && ProgrammingStep() && VerifyStep()) {
+  ChipOperation operation = BeginOperation("auto");
+  if (BlankCheckStep(operation) && ProgrammingStep(operation) && VerifyStep(operation)) {
     ProgramProtect();
+    operation.ok = true;
     WriteText(" Protect Ok...");
   }
+  JournalOperation(operation);
   WaitForKey();
   CursorOff();
   ClearRows(4, "                               ");

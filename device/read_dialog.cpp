@@ -6,6 +6,7 @@
 #include "adapter/sequences.h"
 #include "state/settings.h"
 #include "buffer/data_buffer.h"
+#include "device/burn_journal.h"
 #include "device/device_dialogs.h"
 #include "device/device_keys.h"
 #include "device/device_records.h"
@@ -32,8 +33,13 @@ void StartReading(uint16_t) {
     ShowRangeError();
   } else {
     SetTextColor(Yellow);
+    ChipOperation operation = BeginOperation("read");
+    operation.file.clear();
+    operation.inputFile = false;
     ReadRange(static_cast<int16_t>(settings.StartDevice), LastAddressRead(),
               static_cast<int16_t>(settings.StartBuffer));
+    operation.ok = true;
+    JournalOperation(operation);
     WriteLineEnd();
     cleanUpRow = static_cast<uint16_t>(WhereY() + 2);
     SumBuffer(settings.StartDevice, settings.EndDevice);

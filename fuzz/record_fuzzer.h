@@ -10,6 +10,7 @@
 
 #include "buffer/intel_hex.h"
 #include "buffer/load_state.h"
+#include "buffer/record_check.h"
 #include "buffer/text_file.h"
 
 namespace record_fuzz {
@@ -34,8 +35,12 @@ inline std::vector<Text> ReadLines(const uint8_t* data, std::size_t size, std::s
   return lines;
 }
 
-// Input: 4 bytes of offset, 1 byte of chunk size, then the file.
-inline int FuzzRecords(const uint8_t* data, std::size_t size, RecordParser parse) {
+using RecordChecker = RecordCheck (*)(std::string_view line, uint16_t deviceTop);
+
+// Input: 4 bytes of offset, 1 byte of chunk size, then the file. A line that the strict
+// check accepts must load without a stop when no offset moves it.
+inline int FuzzRecords(const uint8_t* data, std::size_t size, RecordParser parse,
+                       RecordChecker check) {
   if (size < 5) return 0;
   int32_t offset = 0;
   std::memcpy(&offset, data, sizeof offset);
@@ -49,7 +54,9 @@ inline int FuzzRecords(const uint8_t* data, std::size_t size, RecordParser parse
   for (const Text& line : lines) {
     if (line.empty()) continue;
     loading.LoadAbort = false;  // every line is parsed, also after one that stops a load
+    const bool accepted = check(line, 0x7FF).problem.empty();
     parse(line);
+    if (accepted && offset == 0 && loading.LoadAbort) std::abort();
   }
   return 0;
 }

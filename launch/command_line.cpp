@@ -1,7 +1,10 @@
 #include "launch/command_line.h"
 
 #include <charconv>
+#include <string>
 #include <string_view>
+
+#include "batch/batch_command_line.h"
 
 namespace {
 
@@ -32,34 +35,53 @@ bool ParseWeakByte(std::string_view text, WeakByte& weak) {
 
 }  // namespace
 
-const char* const UsageText =
-    "usage: z8prog [--sim [SIM OPTIONS]] [--keys FILE] [--screen FILE] [--attrs FILE]\n"
-    "              [--trace FILE] [--real-time]\n"
-    "       z8prog --check-ports [--sim [SIM OPTIONS]] [--trace FILE]\n"
-    "       z8prog -h | --help | -V | --version\n"
-    "\n"
-    "Programs Z86E04 and Z86E08 chips through the adapter on a parallel port.\n"
-    "Without --sim the machine's parallel ports become LPT1 to LPT3.\n"
-    "\n"
-    "  --sim               a simulated PC with the adapter and a blank Z86E08\n"
-    "  --sim-ports N       the simulated PC lists N parallel ports, 1 to 3 (default 1)\n"
-    "  --sim-adapter N     the adapter is plugged into LPTN, 1 to 3; 0: none (default 1)\n"
-    "  --sim-chip FILE     the chip's raw image: 1024 bytes Z86E04, 2048 bytes Z86E08;\n"
-    "                      written back at the end, option bits in FILE.options\n"
-    "  --sim-weak ADDR:N   the byte at hex ADDR takes N program pulses (0: never holds)\n"
-    "  --keys FILE         keys from the key script FILE (- standard input), no terminal\n"
-    "  --real-time         with --keys: waits take their real time\n"
-    "  --screen FILE       write screen snapshots as text\n"
-    "  --attrs FILE        write screen snapshots as attribute bytes\n"
-    "  --trace FILE        log port accesses, waits and bells\n"
-    "  --check-ports       for each parallel port: may this user open and claim it, and\n"
-    "                      does the adapter answer there (nothing is programmed); one\n"
-    "                      line a port; exit 0 when the adapter answered, 1 when not\n"
-    "  -h, --help          this text\n"
-    "  -V, --version       the program's version\n"
-    "\n"
-    "Exit status: 0 the program ended by itself; 1 the PC could not be provided;\n"
-    "2 a bad command line; 3 the key script was used up; 128 + N stopped by signal N.\n";
+std::string UsageText() {
+  return std::string(
+             "usage: z8prog [--sim [SIM OPTIONS]] [--keys FILE] [--screen FILE] [--attrs FILE]\n"
+             "              [--trace FILE] [--real-time] [--journal FILE]\n"
+             "       z8prog --check-ports [--sim [SIM OPTIONS]] [--trace FILE]\n"
+             "       z8prog COMMAND [OPTIONS]\n"
+             "       z8prog -h | --help | -V | --version\n"
+             "\n"
+             "Programs Z86E04 and Z86E08 chips through the adapter on a parallel port.\n"
+             "Without --sim the machine's parallel ports become LPT1 to LPT3.\n"
+             "Without a command the full-screen program runs.\n"
+             "\n"
+             "options of the full-screen program:\n"
+             "  --sim               a simulated PC with the adapter and a blank Z86E08\n"
+             "  --sim-ports N       the simulated PC lists N parallel ports, 1 to 3 (default 1)\n"
+             "  --sim-adapter N     the adapter is plugged into LPTN, 1 to 3; 0: none (default 1)\n"
+             "  --sim-chip FILE     the chip's raw image: 1024 bytes Z86E04, 2048 bytes Z86E08;\n"
+             "                      written back at the end, option bits in FILE.options\n"
+             "  --sim-weak ADDR:N   the byte at hex ADDR takes N program pulses (0: never holds)\n"
+             "  --keys FILE         keys from the key script FILE (- standard input), no terminal\n"
+             "  --real-time         with --keys: waits take their real time\n"
+             "  --screen FILE       write screen snapshots as text\n"
+             "  --attrs FILE        write screen snapshots as attribute bytes\n"
+             "  --trace FILE        log port accesses, waits and bells\n"
+             "  --journal FILE      append one JSON line per device operation to FILE\n"
+             "  --check-ports       for each parallel port: may this user open and claim it, and\n"
+             "                      does the adapter answer there (nothing is programmed); one\n"
+             "                      line a port; exit 0 when the adapter answered, 1 when not\n"
+             "  -h, --help          this text\n"
+             "  -V, --version       the program's version\n"
+             "\n"
+             "Exit status: 0 the program ended by itself; 1 the PC could not be provided;\n"
+             "2 a bad command line; 3 the key script was used up; 128 + N stopped by signal N.\n"
+             "\n"
+             "commands, one chip operation each without the full screen:\n") +
+         std::string(BatchCommandsHelp) + "\noptions of the commands:\n" +
+         std::string(BatchOptionsHelp) + "\n" + std::string(BatchExitHelp);
+}
+
+bool IsPcOption(std::string_view option) {
+  return option == "--sim" || PcOptionTakesValue(option);
+}
+
+bool PcOptionTakesValue(std::string_view option) {
+  return option == "--sim-ports" || option == "--sim-adapter" || option == "--sim-chip" ||
+         option == "--sim-weak" || option == "--trace";
+}
 
 bool ParseCommandLine(int argc, char** argv, CommandLine& line, std::string& error) {
   line = CommandLine{};
@@ -142,6 +164,8 @@ bool ParseCommandLine(int argc, char** argv, CommandLine& line, std::string& err
       if (!fileValue(line.attrsFile)) return false;
     } else if (option == "--trace") {
       if (!fileValue(line.traceFile)) return false;
+    } else if (option == "--journal") {
+      if (!fileValue(line.journalFile)) return false;
     } else if (!option.starts_with('-') || option == "-") {
       error = "unexpected argument \"" + std::string(option) + "\"; try z8prog --help";
       return false;

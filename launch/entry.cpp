@@ -1,5 +1,7 @@
 #include "launch/entry.h"
 
+#include <algorithm>
+#include <array>
 #include <cstdio>
 #include <exception>
 #include <iostream>
@@ -7,6 +9,9 @@
 #include <vector>
 
 #include "adapter/pulse_telemetry.h"
+#include "batch/batch_command_line.h"
+#include "batch/batch_run.h"
+#include "device/burn_journal.h"
 #include "launch/check_ports.h"
 #include "launch/command_line.h"
 #include "platform/backend.h"
@@ -69,6 +74,16 @@ bool ReadKeyScript(const std::string& path, std::vector<ScriptStep>& script, std
   return false;
 }
 
+// Opens the trace file when one was asked for; false (with the message given) when it
+// cannot be created.
+bool OpenTraceFile(const std::string& path) {
+  if (path.empty()) return true;
+  OpenTrace(path);
+  if (TraceEnabled()) return true;
+  Complain("--trace " + path + ": cannot create the file");
+  return false;
+}
+
 void ReportProblems(const std::vector<std::string>& problems) {
   for (const std::string& problem : problems) Complain(problem);
 }
@@ -92,6 +107,87 @@ int RunProgram(void (*program)()) {
   }
 }
 
+
+// The ports and what was learnt opening them: simulated or the machine's own.
+struct Ports {
+  PcSetup setup;
+  SimulatedPc simulated;
+  std::vector<std::string> problems;
+  std::array<std::string, 3> files;  // each LPT's device file, for the journal
+  std::vector<PortToCheck> toCheck;  // every port, for --check-ports
+};
+
+// False with `error` set when the simulated PC cannot be built.
+// `report`: the problems are said at once (the port check says them in its own lines).
+bool OpenPorts(bool sim, const SimOptions& options, const PortChoice& choice, bool report,
+               Ports& ports, std::string& error) {
+  if (sim) {
+    const bool built = BuildSimulatedPc(options, ports.simulated, error);
+    ports.setup.ports = std::move(ports.simulated.ports);
+    ports.setup.portBase = ports.simulated.portBase;
+    for (int i = 0; i < 3; ++i) {
+      if (!ports.setup.ports[i]) continue;
+      ports.files[i] = "simulated";
+      ports.toCheck.push_back({i + 1, "simulated", "", ports.setup.portBase[i], true, ""});
+    }
+    return built;
+  }
+  RealPorts real = OpenRealPorts(choice);
+  ports.setup.ports = std::move(real.ports);
+  ports.setup.portBase = real.portBase;
+  ports.files = real.files;
+  for (const RealPortInfo& port : real.listed)
+    ports.toCheck.push_back({port.lpt, port.name, port.deviceFile, port.base, port.opened, port.problem});
+  ports.problems = std::move(real.problems);
+  if (report) ReportProblems(ports.problems);
+  return true;
+}
+
+// The run's journal, as the command line named it.
+void OpenJournal(const std::string& path, const Ports& ports) {
+  journal = JournalState{};
+  journal.path = path;
+  journal.version = VersionText;
+  journal.portFiles = ports.files;
+}
+
+// Taking it all down, on every path: the screen as it was left, the terminal restored
+// (the backend goes with the PC), the chip written back, then the messages.
+// An output file cut short must not pass for a clean run: it ends the run with
+// `cutShortStatus` (the full screen's 1, batch mode's 4) unless the run failed already.
+// `refusal` says why real-time scheduling was refused, if it was.
+int TakeDown(int status, Ports& ports, const std::string& traceFile,
+             const std::string& displayError, const std::string& refusal, int cutShortStatus) {
+  const auto outputCutShort = [&status, cutShortStatus](const std::string& message) {
+    Complain(message);
+    if (status == 0) status = cutShortStatus;
+  };
+  TakeSnapshot();
+  std::string snapshotError;
+  const bool snapshotsWritten = CloseSnapshots(snapshotError);
+  UninstallPc();
+  ports.setup = PcSetup{};
+  RestoreStopSignals();
+  if (!displayError.empty()) Complain(displayError);
+  std::string error;
+  if (ports.simulated.adapter) {
+    if (!WriteBackChip(*ports.simulated.adapter, error)) outputCutShort(error);
+    if (const int faults = FaultCount(*ports.simulated.adapter); faults != 0)
+      Complain("the simulator saw " + std::to_string(faults) +
+               (faults == 1 ? " electrical fault" : " electrical faults"));
+  }
+  if (!CloseTrace()) outputCutShort("--trace " + traceFile + ": could not be written in full");
+  if (!snapshotsWritten) outputCutShort(snapshotError);
+  if (!FatalMessage().empty()) Complain(FatalMessage());
+  if (!journal.problem.empty()) outputCutShort(journal.problem);
+  journal = JournalState{};
+  ReportProblems(ports.problems);
+  if (runPulseTelemetry.longPulses > 0)
+    Complain("program pulses ran long: " + PulseTelemetryText(runPulseTelemetry));
+  if (!refusal.empty()) Complain(refusal);
+  return status;
+}
+
 }  // namespace
 
 int RunPlatform(int argc, char** argv, void (*program)()) {
@@ -104,7 +200,7 @@ int RunPlatform(int argc, char** argv, void (*program)()) {
     return 2;
   }
   if (line.help) {
-    std::cout << UsageText;
+    std::cout << UsageText();
     return 0;
   }
   if (line.version) {
@@ -117,101 +213,133 @@ int RunPlatform(int argc, char** argv, void (*program)()) {
     Complain(error);
     return 2;
   }
-  if (!line.traceFile.empty()) {
-    OpenTrace(line.traceFile);
-    if (!TraceEnabled()) {
-      Complain("--trace " + line.traceFile + ": cannot create the file");
-      return 2;
-    }
-  }
+  if (!OpenTraceFile(line.traceFile)) return 2;
   if (!OpenSnapshots(line.screenFile, line.attrsFile, error)) {
     CloseTrace();
     Complain(error);
     return 2;
   }
 
-  // The ports: simulated or the machine's own.
-  PcSetup setup;
-  SimulatedPc simulated;
-  std::vector<std::string> portProblems;
-  std::vector<PortToCheck> portsToCheck;
+  Ports ports;
   int status = 0;
-  if (line.sim) {
-    if (!BuildSimulatedPc(line.simOptions, simulated, error)) {
-      Complain(error);
-      status = 1;
-    }
-    setup.ports = std::move(simulated.ports);
-    setup.portBase = simulated.portBase;
-    for (int i = 0; i < 3; ++i)
-      if (setup.ports[i]) portsToCheck.push_back({i + 1, "simulated", "", setup.portBase[i], true, ""});
-  } else {
-    RealPorts real = OpenRealPorts();
-    setup.ports = std::move(real.ports);
-    setup.portBase = real.portBase;
-    for (const RealPortInfo& port : real.listed)
-      portsToCheck.push_back({port.lpt, port.name, port.deviceFile, port.base, port.opened, port.problem});
-    portProblems = std::move(real.problems);
-    if (line.checkPorts) {
-      if (!real.listed.empty()) portProblems.clear();  // each port's line says it
-    } else {
-      ReportProblems(portProblems);
-    }
+  if (!OpenPorts(line.sim, line.simOptions, {}, !line.checkPorts, ports, error)) {
+    Complain(error);
+    status = 1;
   }
+  OpenJournal(line.journalFile, ports);
 
   // The display: the key script or the terminal; the port check needs neither.
   std::string displayError;
   std::string refusal;  // why real-time scheduling was refused, if it was
   if (status == 0 && line.checkPorts) {
+    // Each listed port's line says what its problem is.
+    if (!ports.toCheck.empty()) ports.problems.clear();
     InstallStopSignals();
-    setup.backend = MakeHeadlessBackend({}, false);
-    InstallPc(std::move(setup));
-    status = CheckPorts(portsToCheck, portProblems.empty() ? "" : portProblems.front(), std::cout);
-    portProblems.clear();
+    ports.setup.backend = MakeHeadlessBackend({}, false);
+    InstallPc(std::move(ports.setup));
+    status = CheckPorts(ports.toCheck, ports.problems.empty() ? "" : ports.problems.front(), std::cout);
+    ports.problems.clear();
   } else if (status == 0) {
     if (line.keys)
-      setup.backend = MakeHeadlessBackend(std::move(script), line.realTime);
+      ports.setup.backend = MakeHeadlessBackend(std::move(script), line.realTime);
     else
-      setup.backend = OpenTerminalBackend(displayError);
-    if (!setup.backend) status = 1;
+      ports.setup.backend = OpenTerminalBackend(displayError);
+    if (!ports.setup.backend) status = 1;
   }
 
   if (status == 0 && !line.checkPorts) {
     // Where waits take real time, chip sequences go ahead of other work on the machine.
     SetSequenceTiming(line.keys && !line.realTime ? SequenceTiming::Off : SequenceTiming::RealTime);
     InstallStopSignals();
-    InstallPc(std::move(setup));
+    InstallPc(std::move(ports.setup));
     status = RunProgram(program);
     refusal = RealTimeRefusal();
     ResetSequenceTiming();
   }
+  return TakeDown(status, ports, line.traceFile, displayError, refusal, 1);
+}
 
-  // Taking it all down, on every path: the screen as it was left, the terminal restored
-  // (the backend goes with the PC), the chip written back, then the messages.
-  // An output file cut short must not pass for a clean run.
-  const auto outputCutShort = [&status](const std::string& message) {
-    Complain(message);
-    if (status == 0) status = 1;
-  };
-  TakeSnapshot();
-  std::string snapshotError;
-  const bool snapshotsWritten = CloseSnapshots(snapshotError);
-  UninstallPc();
-  setup = PcSetup{};
-  RestoreStopSignals();
-  if (!displayError.empty()) Complain(displayError);
-  if (simulated.adapter) {
-    if (!WriteBackChip(*simulated.adapter, error)) outputCutShort(error);
-    if (const int faults = FaultCount(*simulated.adapter); faults != 0)
-      Complain("the simulator saw " + std::to_string(faults) +
-               (faults == 1 ? " electrical fault" : " electrical faults"));
+namespace {
+
+constexpr int BatchFileProblem = 4;  // a file batch mode could not read or write
+
+// The batch command of the run, for the program procedure that runs it.
+BatchLine batchLine;
+int batchStatus = 0;
+void RunBatchLine() { batchStatus = RunBatch(batchLine); }
+
+}  // namespace
+
+int RunBatchPlatform(int argc, char** argv) {
+  ResetPlatform();
+
+  // The options that provide the PC go to the full screen's reader, the rest to batch mode's.
+  std::vector<std::string> pcArgs = {argc > 0 ? argv[0] : "z8prog"};
+  std::vector<std::string> batchArgs;
+  bool realTime = false;  // on the simulator: waits take their real time
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view option = argv[i];
+    if (i > 1 && option == "--real-time") {
+      realTime = true;
+      continue;
+    }
+    std::vector<std::string>& target = i > 1 && IsPcOption(option) ? pcArgs : batchArgs;
+    target.emplace_back(option);
+    if (&target == &pcArgs && PcOptionTakesValue(option) && i + 1 < argc) pcArgs.emplace_back(argv[++i]);
   }
-  if (!CloseTrace()) outputCutShort("--trace " + line.traceFile + ": could not be written in full");
-  if (!snapshotsWritten) outputCutShort(snapshotError);
-  if (!FatalMessage().empty()) Complain(FatalMessage());
-  ReportProblems(portProblems);
-  if (runPulseTelemetry.longPulses > 0)
-    Complain("program pulses ran long: " + PulseTelemetryText(runPulseTelemetry));
-  if (!refusal.empty()) Complain(refusal);
-  return status;
+  std::vector<char*> pcArgv;
+  for (std::string& arg : pcArgs) pcArgv.push_back(arg.data());
+  pcArgv.push_back(nullptr);
+
+  CommandLine line;
+  std::string error;
+  if (!ParseBatchCommandLine(batchArgs, batchLine, error) ||
+      !ParseCommandLine(static_cast<int>(pcArgs.size()), pcArgv.data(), line, error)) {
+    Complain(error);
+    return 2;
+  }
+  if (batchLine.help) {
+    std::cout << BatchUsageText();
+    return 0;
+  }
+  if (line.sim && !batchLine.portFile.empty()) {
+    Complain("--port " + batchLine.portFile + ": a device file names a real port; with --sim give LPT1 to LPT3");
+    return 2;
+  }
+  if (!OpenTraceFile(line.traceFile)) return BatchFileProblem;
+
+  // Only the port the command drives is opened and claimed (all of them for the search).
+  PortChoice choice;
+  if (batchLine.portLpt != 0) choice.onlyIndex = batchLine.portLpt - 1;
+  choice.onlyFile = batchLine.portFile;
+  Ports ports;
+  int status = 0;
+  if (!OpenPorts(line.sim, line.simOptions, choice, true, ports, error)) {
+    Complain(error);
+    status = BatchFileProblem;
+  }
+  if (status == 0 && !batchLine.portFile.empty()) {
+    // The device file's place in the system's list is its LPT number; -1: it is not there.
+    batchLine.portLpt = -1;
+    for (int i = 0; i < 3; ++i)
+      if (ports.files[i] == batchLine.portFile && ports.setup.ports[i]) batchLine.portLpt = i + 1;
+  }
+  OpenJournal(batchLine.journalFile, ports);
+
+  std::string refusal;  // why real-time scheduling was refused, if it was
+  if (status == 0) {
+    // Real ports run on the real clock; the simulator on the virtual one unless asked.
+    // Where waits take real time, chip sequences go ahead of other work on the machine.
+    const bool realWaits = realTime || !line.sim;
+    ports.setup.backend = MakeHeadlessBackend({}, realWaits);
+    SetSequenceTiming(realWaits ? SequenceTiming::RealTime : SequenceTiming::Off);
+    InstallStopSignals();
+    InstallPc(std::move(ports.setup));
+    batchStatus = 0;
+    status = RunProgram(RunBatchLine);
+    if (status == 0) status = batchStatus;
+    refusal = RealTimeRefusal();
+    ResetSequenceTiming();
+  }
+  return TakeDown(status, ports, line.traceFile, {}, refusal, BatchFileProblem);
 }

@@ -6,3 +6,9 @@
 #pragma once
 
 int RunPlatform(int argc, char** argv, void (*program)());
+
+// A batch command, `z8prog COMMAND [OPTIONS]`: the same PC without a display, one chip
+// operation, its result on standard output. Returns the exit status of batch mode: 0 success,
+// 1 the chip operation failed, 2 a bad command line, 3 no adapter answered, 4 a file could
+// not be read, parsed or written, 5 the port could not be opened or claimed, 128 + signal.
+int RunBatchPlatform(int argc, char** argv);

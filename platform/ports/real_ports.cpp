@@ -8,6 +8,8 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <string_view>
 #include <utility>
 
@@ -125,6 +127,11 @@ std::string OpenAndClaim(parport& port, const std::string& deviceFile) {
     ieee1284_close(&port);
   }
   const bool refused = DeviceFileRefused(deviceFile.c_str());
+  // A port another process holds is refused naming that process, where the system shows it.
+  if ((code == E1284_SYS || code == E1284_INIT) && ClaimRefused(systemError) && !deviceFile.empty()) {
+    const std::string holders = PortHolders(deviceFile);
+    if (!holders.empty()) return deviceFile + " is held by another process: " + holders;
+  }
   return OpenFailureText(code, systemError, refused, deviceFile, OwningGroup(deviceFile.c_str()));
 }
 
@@ -188,7 +195,7 @@ std::string OpenFailureText(int code, int systemError, bool accessDenied,
   return ErrorText(code, systemError);
 }
 
-RealPorts OpenRealPorts() {
+RealPorts OpenRealPorts(const PortChoice& choice) {
   RealPorts result;
   parport_list list{};
   const int found = ieee1284_find_ports(&list, 0);
@@ -202,11 +209,18 @@ RealPorts OpenRealPorts() {
     parport& port = *list.portv[i];
     const int number = ListedPortNumber(port);
     if (number < 0) continue;  // a guess at a legacy address: never touched
+    // A run that drives one port opens and claims that port only; the others keep their LPT.
+    if ((choice.onlyIndex >= 0 && choice.onlyIndex != lpt) ||
+        (!choice.onlyFile.empty() && choice.onlyFile != PpdevFile(port))) {
+      ++lpt;
+      continue;
+    }
     RealPortInfo info;
     info.name = port.name;
     info.deviceFile = PpdevFile(port);
     info.base = port.base_addr;
     info.lpt = lpt + 1;
+    result.files[lpt] = info.deviceFile;
     if (info.deviceFile.empty()) {
       info.problem = MissingDeviceText(number);
     } else {
@@ -250,4 +264,27 @@ void AssignMadeUpBases(std::array<uint16_t, 3>& bases, const std::array<bool, 3>
     bases[i] = candidate;
     candidate += MadeUpBaseStep;
   }
+}
+
+std::string PortHolders(const std::string& deviceFile) {
+  std::string holders;
+  std::error_code error;
+  const std::string self = std::to_string(getpid());
+  for (const auto& process : std::filesystem::directory_iterator("/proc", error)) {
+    const std::string pid = process.path().filename().string();
+    if (pid.find_first_not_of("0123456789") != std::string::npos || pid == self) continue;
+    // A process may end while it is looked at: whatever cannot be read is passed over.
+    std::error_code gone;
+    for (const auto& fd : std::filesystem::directory_iterator(process.path() / "fd", gone)) {
+      std::error_code unreadable;
+      if (std::filesystem::read_symlink(fd.path(), unreadable).string() != deviceFile) continue;
+      std::ifstream comm(process.path() / "comm");
+      std::string name;
+      std::getline(comm, name);
+      if (!holders.empty()) holders += ", ";
+      holders += "process " + pid + (name.empty() ? "" : " (" + name + ")");
+      break;
+    }
+  }
+  return holders;
 }

@@ -26,9 +26,21 @@ struct RealPorts {
   std::vector<std::string> problems;   // ports that could not be opened or claimed, and why;
                                        // or that the system lists none
   std::vector<RealPortInfo> listed;    // every listed port, in the system's order
+  std::array<std::string, 3> files;    // each port's device file ("" when it has none)
 };
 
-RealPorts OpenRealPorts();
+// Which of the system's ports a run opens and claims: all of them (the full screen), or
+// only one, by its place in the system's list (0 to 2) or by its device file.
+struct PortChoice {
+  int onlyIndex = -1;
+  std::string onlyFile;
+};
+
+RealPorts OpenRealPorts(const PortChoice& choice = {});
+
+// The processes other than this one that hold `deviceFile` open, as "process PID (NAME)",
+// comma-separated; empty when none is found.
+std::string PortHolders(const std::string& deviceFile);
 
 // Gives each port marked in `unknown` a made-up base: non-zero, and clear of the three
 // registers of every other port.

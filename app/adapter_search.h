@@ -1,0 +1,12 @@
+// The start-up's choice of port and its search for the adapter, shared by the full screen
+// and batch mode so that both touch the adapter alike.
+#pragma once
+
+// True while a port is selected. A PC whose BIOS lists neither LPT1 nor LPT2 runs with no
+// port at all: the adapter is never touched.
+bool PortSelected();
+// LPT1 when the BIOS lists it; without LPT1 the start-up goes to LPT2 if there is one.
+void SelectStartPort();
+// First try on the start port, then LPT2 when the BIOS lists it; the second try is always
+// made, so an adapter found at once is identified twice.
+bool SearchAdapter();

@@ -1,0 +1,344 @@
+#include "batch/batch_run.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <iostream>
+#include <span>
+
+#include "adapter/emergency_stop.h"
+#include "adapter/identification.h"
+#include "adapter/latches.h"
+#include "adapter/lines.h"
+#include "adapter/pulse_telemetry.h"
+#include "adapter/sequences.h"
+#include "app/adapter_search.h"
+#include "batch/progress_bar.h"
+#include "batch/strict_load.h"
+#include "buffer/data_buffer.h"
+#include "buffer/record_writer.h"
+#include "device/burn_journal.h"
+#include "device/operation_dialog.h"
+#include "platform/bios.h"
+#include "platform/dos_file.h"
+#include "platform/locked_files.h"
+#include "platform/program_end.h"
+#include "platform/run_record.h"
+#include "screen/hex_text.h"
+#include "state/settings.h"
+
+namespace {
+
+constexpr int ReadCells = 15;
+constexpr int ProgramCells = 16;
+constexpr int BlankFirstCell = 128;  // BlankScan draws a cell at byte 128, then every 127
+constexpr int BlankCellEvery = 127;
+
+enum Status { Success = 0, ChipFailed = 1, NoAdapter = 3, FileProblem = 4, NoPort = 5 };
+
+void Complain(const std::string& message) { std::cerr << "z8prog: " << message << '\n'; }
+
+int BlankCells() {
+  const int size = settings.DeviceTop + 1;
+  return size < BlankFirstCell ? 0 : (size - BlankFirstCell) / BlankCellEvery + 1;
+}
+
+// What one run keeps besides the operation record: the serial file's lock and whether the
+// adapter has been started (and so must be shut down).
+struct Run {
+  const BatchLine& line;
+  ChipOperation& operation;
+  CounterLock counter;
+  bool adapterStarted = false;
+};
+
+// A step of the operation, with its bar. Returns whether it succeeded.
+template <typename Step>
+bool RunStep(Run& run, const char* name, const char* label, int cells, Step step) {
+  run.operation.step = name;
+  BeginProgressStep(label, cells);
+  const bool ok = step();
+  EndProgressStep(ok);
+  return ok;
+}
+
+
+bool BlankStep(Run& run) {
+  return RunStep(run, "blank check", "Blank check", BlankCells(), [&] {
+    const BlankResult scan = BlankScan();
+    if (!scan.blank) run.operation.address = scan.next - 1;
+    return scan.blank;
+  });
+}
+
+bool ProgramStep(Run& run) {
+  return RunStep(run, "programming", "Programming", ProgramCells, [&] {
+    const int16_t result = ProgramRange(static_cast<int16_t>(settings.StartDevice),
+                                        static_cast<int16_t>(settings.EndDevice),
+                                        static_cast<int16_t>(settings.StartBuffer));
+    if (!SequenceSucceeded(result)) run.operation.address = result;
+    return SequenceSucceeded(result);
+  });
+}
+
+bool VerifyStep(Run& run) {
+  return RunStep(run, "verify", "Verify", ReadCells, [&] {
+    const int16_t first = VerifyRange(static_cast<int16_t>(settings.StartDevice),
+                                      static_cast<int16_t>(settings.EndDevice),
+                                      static_cast<int16_t>(settings.StartBuffer));
+    if (!SequenceSucceeded(first)) run.operation.address = first;
+    return SequenceSucceeded(first);
+  });
+}
+
+// The last device address whose byte still lands in the buffer, as the Read dialog cuts.
+uint16_t LastAddressRead() {
+  const unsigned fits = settings.StartDevice + (DataBufferSize - 1u - settings.StartBuffer);
+  return static_cast<uint16_t>(std::min<unsigned>(settings.EndDevice, fits));
+}
+
+// Writes the bytes read to OUT in the chosen format; false with a message on failure.
+bool WriteOutput(const BatchLine& line, uint16_t last) {
+  const std::span<const uint8_t> bytes(buffer.DataBuffer.data() + settings.StartBuffer,
+                                       last - settings.StartDevice + 1u);
+  std::string text;
+  if (line.format == 'H') text = IntelHexText(bytes, settings.StartBuffer);
+  if (line.format == 'S') text = SRecordText(bytes, settings.StartBuffer);
+  const std::span<const uint8_t> content =
+      line.format == 'B' ? bytes
+                         : std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(text.data()),
+                                                    text.size());
+  DosOutputFile file;
+  uint8_t code = DosCreate(line.file, file);
+  for (size_t at = 0; code == 0 && at < content.size(); at += DosBlockSize) {
+    const auto block = content.subspan(at, std::min(DosBlockSize, content.size() - at));
+    size_t written = 0;
+    code = DosWrite(file, block, written);
+    if (code == 0 && written != block.size()) code = DosWriteError;
+  }
+  if (code == 0) {
+    code = DosCommit(file);
+  } else if (file.handle >= 0) {
+    DosAbort(file);
+  }
+  if (code != 0) Complain(line.file + ": could not be written (DOS error " + std::to_string(code) + ")");
+  return code == 0;
+}
+
+// The number from the serial file into the buffer, big-endian.
+int TakeSerial(Run& run) {
+  const BatchLine& line = run.line;
+  std::string error;
+  uint64_t value = 0;
+  run.operation.step = "serial";
+  if (!TakeCounter(line.serialFile, run.counter, value, error)) {
+    Complain("--serial " + error);
+    return FileProblem;
+  }
+  const int bits = 8 * line.serialBytes;
+  if (bits < 64 && value >> bits != 0) {
+    Complain("--serial " + line.serialFile + ": " + std::to_string(value) + " does not fit in " +
+             std::to_string(line.serialBytes) + (line.serialBytes == 1 ? " byte" : " bytes"));
+    return FileProblem;
+  }
+  for (int i = 0; i < line.serialBytes; ++i)
+    buffer.DataBuffer[line.serialAddress + static_cast<size_t>(i)] =
+        static_cast<uint8_t>(value >> (8 * (line.serialBytes - 1 - i)));
+  run.operation.hasSerial = true;
+  run.operation.serial = value;
+  return Success;
+}
+
+// The start-up of the full screen on the chosen port: latches, then the adapter search.
+int StartAdapter(Run& run) {
+  run.operation.step = "identify";
+  const int lpt = run.line.portLpt;
+  if (lpt != 0) {
+    const uint16_t base = lpt < 0 ? 0 : BiosLptBase(lpt);
+    if (base == 0) {
+      Complain((lpt < 0 ? run.line.portFile : "LPT" + std::to_string(lpt)) +
+               ": the port is not there or could not be opened");
+      return NoPort;
+    }
+    SelectPort(base);
+  } else {
+    SelectStartPort();
+  }
+  if (!PortSelected()) {
+    Complain("no parallel port could be opened");
+    return NoPort;
+  }
+  AdapterStartup();
+  SetEmergencyStop(AdapterEmergencyStop);
+  run.adapterStarted = true;
+  bool present = false;
+  if (lpt != 0) {
+    ReadAdapterId();  // both tries on the one port, as the start-up makes them
+    present = ReadAdapterId();
+  } else {
+    present = SearchAdapter();
+  }
+  if (!present) {
+    Complain("no adapter answered on " + SelectedPortName());
+    return NoAdapter;
+  }
+  return Success;
+}
+
+int RunCommand(Run& run) {
+  const BatchLine& line = run.line;
+  switch (line.command) {
+    case BatchCommand::Identify:
+      break;
+    case BatchCommand::Blank:
+      if (!BlankStep(run)) return ChipFailed;
+      break;
+    case BatchCommand::Read: {
+      // A range whose buffer side passes index 7FF is read as far as the buffer goes, and
+      // the result says so.
+      const uint16_t last = LastAddressRead();
+      run.operation.end = last;
+      RunStep(run, "read", "Read", ReadCells, [&] {
+        ReadRange(static_cast<int16_t>(settings.StartDevice), static_cast<int16_t>(last),
+                  static_cast<int16_t>(settings.StartBuffer));
+        return true;
+      });
+      run.operation.step = "write";
+      if (!WriteOutput(line, last)) return FileProblem;
+      break;
+    }
+    case BatchCommand::Verify:
+      if (!VerifyStep(run)) return ChipFailed;
+      break;
+    case BatchCommand::Program:
+      if (!ProgramStep(run) || !VerifyStep(run)) return ChipFailed;
+      break;
+    case BatchCommand::Auto:
+      if (!BlankStep(run) || !ProgramStep(run) || !VerifyStep(run)) return ChipFailed;
+      RunStep(run, "protect", "Protect", 0, [] {
+        ProgramProtect();
+        return true;
+      });
+      break;
+    case BatchCommand::Lock:
+      RunStep(run, line.lockOption.c_str(), line.lockOption == "protect" ? "Protect" : "Low noise",
+              0, [&] {
+                if (line.lockOption == "protect") ProgramProtect(); else ProgramLowNoise();
+                return true;
+              });
+      break;
+  }
+  return Success;
+}
+
+int Perform(Run& run) {
+  const BatchLine& line = run.line;
+  const bool takesInput = line.command == BatchCommand::Verify ||
+                          line.command == BatchCommand::Program || line.command == BatchCommand::Auto;
+  std::string problem;
+  if (takesInput && !LoadStrictly(line, problem)) {
+    run.operation.step = "load";
+    Complain(problem);
+    return FileProblem;
+  }
+  if (line.serial) {
+    if (const int status = TakeSerial(run); status != Success) return status;
+  }
+  int status = StartAdapter(run);
+  if (status == Success) status = RunCommand(run);
+  if (status == Success && line.serial) {
+    run.operation.step = "serial";
+    std::string error;
+    if (!StoreCounter(run.counter, run.operation.serial + 1, error)) {
+      Complain("--serial " + error + " (the chip took number " +
+               std::to_string(run.operation.serial) + ")");
+      status = FileProblem;
+    }
+  }
+  if (run.adapterStarted) AdapterShutdown();
+  return status;
+}
+
+std::string Seconds(double seconds) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1f s", seconds);
+  return text;
+}
+
+// The result line: "auto: ok, 2048 bytes, checksum 3F2A, serial 17, 16.7 s"; a failure
+// names the step and the address: "auto: failed at verify, address 0123, ...".
+std::string ResultLine(const BatchLine& line, const ChipOperation& operation) {
+  std::string text = line.name;
+  if (!operation.option.empty()) text += " " + operation.option;
+  text += operation.ok ? ": ok" : ": failed at " + operation.step;
+  if (!operation.ok && operation.address >= 0)
+    text += ", address " + WordToHex(static_cast<uint16_t>(operation.address));
+  if (line.command == BatchCommand::Identify) {
+    text += ", " + SelectedPortName();
+  } else if (line.command != BatchCommand::Lock && line.command != BatchCommand::Blank) {
+    text += ", " + std::to_string(operation.end - operation.start + 1) + " bytes, checksum " +
+            WordToHex(RangeChecksum(operation));
+  }
+  if (operation.hasSerial) text += ", serial " + std::to_string(operation.serial);
+  return text + ", " + Seconds(OperationSeconds(operation));
+}
+
+void Report(const BatchLine& line, const ChipOperation& operation) {
+  JournalOperation(operation);
+  if (line.json) {
+    std::cout << OperationFields(operation).Text() << '\n' << std::flush;
+  } else {
+    std::cout << ResultLine(line, operation) << '\n' << std::flush;
+  }
+}
+
+}  // namespace
+
+int RunBatch(const BatchLine& line) {
+  settings = Settings{};
+  settings.DeviceTop = line.deviceTop;
+  settings.StartDevice = line.start;
+  settings.EndDevice = line.end;
+  settings.StartBuffer = line.at;
+  settings.LoadMethod = line.loadMethod;
+  if (line.format != 0) settings.FileType = line.format;
+  buffer.DataBuffer.fill(0xFF);  // bytes no file reaches are left erased
+  ResetPulseTelemetry();  // the figures of this chip alone
+
+  ChipOperation operation;
+  operation.command = line.name;
+  operation.option = line.lockOption;
+  operation.start = line.start;
+  operation.end = line.end;
+  operation.bufferStart = line.at;
+  operation.file = line.file;
+  operation.inputFile = line.command == BatchCommand::Verify ||
+                        line.command == BatchCommand::Program || line.command == BatchCommand::Auto;
+  operation.began = Now();
+
+  Run run{line, operation, {}, false};
+  EnableProgressBars(!line.quiet && StandardErrorIsTerminal());
+  int status = Success;
+  try {
+    status = Perform(run);
+  } catch (const ProgramEnded&) {
+    // Stopped (the adapter already parked by the emergency stop): the chip still gets its line.
+    EndProgressStep(false);
+    StopProgressBars();
+    ReleaseCounter(run.counter);
+    operation.ok = false;
+    operation.stopped = true;
+    JournalOperation(operation);
+    throw;
+  }
+  StopProgressBars();
+  ReleaseCounter(run.counter);
+  operation.ok = status == Success;
+  if (operation.ok) operation.step.clear();
+  Report(line, operation);
+  if (!journal.problem.empty()) {
+    Complain(journal.problem);
+    journal.problem.clear();
+    if (status == Success) status = FileProblem;
+  }
+  return status;
+}

@@ -1,0 +1,12 @@
+// One batch command on the installed PC: the input file loaded strictly, the serial number
+// taken, the start-up and the adapter search of the full screen, then the same chip
+// sequences as the dialogs, the adapter shut down as at Quit, and the result on standard
+// output (one line, or one JSON object) and in the journal.
+#pragma once
+
+#include "batch/batch_command_line.h"
+
+// The exit status: 0 success, 1 the chip operation failed, 3 no adapter answered, 4 a file
+// could not be read, parsed or written, 5 no port to drive. A stop by signal unwinds as
+// ProgramEnded (after the emergency stop), with the journal line written first.
+int RunBatch(const BatchLine& line);

@@ -1,0 +1,15 @@
+// Batch mode's view of the chip sequences' progress: a bar on standard error,
+// "Programming | ##########          | 52% 4.3 s", redrawn in place at every cell the
+// sequence draws, drawn only when standard error is a terminal and --quiet was not given.
+#pragma once
+#include <string_view>
+
+// Whether bars are drawn at all in this run.
+void EnableProgressBars(bool enabled);
+// A step that will draw `cells` progress cells begins; its bar shows at 0 %.
+void BeginProgressStep(std::string_view label, int cells);
+// The step ended: its bar goes to 100 %, or for a failed step stays where its cells took it
+// and says "failed"; the line is ended.
+void EndProgressStep(bool completed);
+// Takes the bar off the chip sequences again.
+void StopProgressBars();

@@ -1,0 +1,115 @@
+#include "batch/strict_load.h"
+
+#include <array>
+#include <cstdint>
+
+#include "buffer/binary_file.h"
+#include "buffer/intel_hex.h"
+#include "buffer/load_state.h"
+#include "buffer/record_check.h"
+#include "buffer/srecord.h"
+#include "buffer/text_file.h"
+#include "platform/dos_file.h"
+#include "state/settings.h"
+
+namespace {
+
+std::string OpenFailure(uint8_t code) {
+  switch (code) {
+    case DosFileNotFound: return "file not found";
+    case DosPathNotFound: return "path not found";
+    case DosAccessDenied: return "access denied";
+    default: return "cannot be opened (DOS error " + std::to_string(code) + ")";
+  }
+}
+
+bool CheckTextFile(const BatchLine& line, std::string& problem) {
+  TextFile text;
+  if (const uint8_t code = OpenTextFile(text, line.file); code != 0) {
+    problem = line.file + ": " + OpenFailure(code);
+    return false;
+  }
+  int number = 0;
+  int dataBytes = 0;
+  Text record;
+  while (!TextFileAtEnd(text)) {
+    ReadTextLine(text, record);
+    ++number;
+    if (record.empty()) continue;
+    const RecordCheck check = line.format == 'S' ? CheckSRecord(record, line.deviceTop)
+                                                 : CheckHexRecord(record, line.deviceTop);
+    if (!check.problem.empty()) {
+      problem = line.file + ":" + std::to_string(number) + ": " + check.problem;
+      CloseTextFile(text);
+      return false;
+    }
+    dataBytes += check.dataBytes;
+  }
+  const bool readFailed = text.ioResult != 0;
+  CloseTextFile(text);
+  if (readFailed) {
+    problem = line.file + ":" + std::to_string(number) + ": read error";
+    return false;
+  }
+  if (dataBytes == 0) {
+    problem = line.file + ": holds no data";
+    return false;
+  }
+  return true;
+}
+
+bool CheckBinaryFile(const BatchLine& line, std::string& problem) {
+  DosInputFile file;
+  if (const uint8_t code = DosOpenRead(line.file, file); code != 0) {
+    problem = line.file + ": " + OpenFailure(code);
+    return false;
+  }
+  uint64_t size = 0;
+  std::array<uint8_t, DosBlockSize> block{};
+  for (;;) {
+    size_t got = 0;
+    if (DosRead(file, block, got) != 0) {
+      DosClose(file);
+      problem = line.file + ": read error";
+      return false;
+    }
+    if (got == 0) break;
+    size += got;
+  }
+  DosClose(file);
+  const uint64_t selected = line.loadMethod == 3 ? size : line.loadMethod == 1 ? size / 2
+                                                                              : (size + 1) / 2;
+  if (selected == 0) {
+    problem = line.file + ": holds no data";
+    return false;
+  }
+  // The first byte goes to device address START.
+  if (line.start + selected - 1 > line.deviceTop) {
+    problem = line.file + ": data outside the device (" + std::to_string(selected) +
+              " bytes to load from address " + std::to_string(line.start) + ", the device holds " +
+              std::to_string(line.deviceTop + 1) + ")";
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool LoadStrictly(const BatchLine& line, std::string& problem) {
+  const bool checked = line.format == 'B' ? CheckBinaryFile(line, problem)
+                                          : CheckTextFile(line, problem);
+  if (!checked) return false;
+  uint8_t result = 0;
+  loading.LoadAbort = false;
+  switch (line.format) {
+    case 'B': LoadBinaryFile(line.file, line.at, result); break;
+    case 'S': LoadSRecordFile(line.file, 0, result); break;
+    default: LoadIntelHexFile(line.file, 0, result); break;
+  }
+  if (result != 0 || loading.LoadAbort) {
+    problem = line.file + ": " + (result != 0 ? OpenFailure(result) : "could not be loaded");
+    return false;
+  }
+  loading.LastFile = line.file;
+  return true;
+}

@@ -1,0 +1,52 @@
+// The burn journal: one JSON line per chip operation, appended to a file that several
+// processes may share (time, host, port, device, command, file with its SHA-256, range,
+// checksum, serial number, result, pulse figures, duration, version). Both front ends
+// describe each operation they run as a ChipOperation and hand it to JournalOperation.
+#pragma once
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "device/json_object.h"
+#include "platform/timing.h"
+
+struct ChipOperation {
+  std::string command;      // identify, blank, read, verify, program, auto, lock
+  std::string option;       // lock: protect or lownoise
+  uint16_t start = 0, end = 0, bufferStart = 0;  // the range, as the dialogs hold it
+  std::string file;         // the input file (hashed) or, for read, the output file
+  bool inputFile = false;   // `file` was read: its SHA-256 goes with it
+  bool hasSerial = false;
+  uint64_t serial = 0;
+  bool ok = false;
+  std::string step;         // the step that failed; empty on success
+  int32_t address = -1;     // the failing device address; -1: none
+  bool stopped = false;     // ended by a stop signal during `step`
+  Microseconds began{0};    // on the run's clock
+};
+
+// The journal of the run. The port files name LPT1..LPT3 as the system knows them
+// ("simulated" on the simulator), for the journal's port field.
+struct JournalState {
+  std::string path;  // empty: no journal
+  std::string version;  // the program's name and version, as --version gives them
+  std::array<std::string, 3> portFiles;
+  std::string problem;  // the first line that could not be written, with why
+};
+inline JournalState journal;
+
+// An operation of `command` beginning now over the dialogs' range, with the file last
+// loaded (the full screen's input).
+ChipOperation BeginOperation(std::string command);
+// The checksum the dialogs show for the operation's range: DataBuffer[start..end], the
+// indices being device addresses, modulo 65536.
+uint16_t RangeChecksum(const ChipOperation& operation);
+// The selected LPT as "LPT1".."LPT3" ("none" without a port).
+std::string SelectedPortName();
+// The fields that describe `operation`, ended now on the run's clock; the journal line
+// puts time and host in front of them, batch mode's --json prints them as they are.
+JsonObject OperationFields(const ChipOperation& operation);
+// The seconds since `operation` began.
+double OperationSeconds(const ChipOperation& operation);
+// Appends the operation's line when a journal is open; a failure is kept in journal.problem.
+void JournalOperation(const ChipOperation& operation);

@@ -1,0 +1,28 @@
+// Files that several processes share: an append-only journal and a counter file.
+//
+// Journal: each line is appended with O_APPEND under an exclusive flock and flushed to the
+// disk with fsync before the lock is let go, so lines of several writers never mix and a
+// power cut loses at most the line being written.
+//
+// Counter: the number in FILE (decimal text) is read under an exclusive flock on FILE.lock,
+// which is held until the counter is released, so no two holders ever see the same number.
+// A new number replaces FILE atomically (temporary file, fsync, rename).
+#pragma once
+#include <cstdint>
+#include <string>
+
+// False with `error` set when the line could not be appended in full.
+bool AppendJournalLine(const std::string& path, const std::string& line, std::string& error);
+
+struct CounterLock {
+  int lockHandle = -1;
+  std::string path;
+};
+
+// Waits for the lock, then reads the number. False with `error` set (the lock released)
+// when FILE.lock cannot be opened or FILE holds no decimal number. A stop signal while
+// waiting ends the program as at every other wait.
+bool TakeCounter(const std::string& path, CounterLock& lock, uint64_t& value, std::string& error);
+// Replaces the number (lock kept). False with `error` set; FILE is then unchanged.
+bool StoreCounter(CounterLock& lock, uint64_t value, std::string& error);
+void ReleaseCounter(CounterLock& lock);

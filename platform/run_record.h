@@ -1,0 +1,9 @@
+// What a record of a run needs to know about the machine: its name, the time of day, and
+// whether standard error is a terminal (a progress bar is drawn only there).
+#pragma once
+#include <string>
+
+std::string HostName();
+// The current time in UTC as ISO 8601 with seconds, e.g. 2026-12-22T06:04:05Z.
+std::string UtcTimestamp();
+bool StandardErrorIsTerminal();
