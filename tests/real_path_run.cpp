@@ -152,6 +152,16 @@ std::vector<std::string> RegisterLines(const std::vector<std::string>& trace) {
   return lines;
 }
 
+std::vector<std::string> AfterClaimWrites(std::vector<std::string> device) {
+  size_t skipped = 0;
+  const auto claimWrite = [](const std::string& line) {
+    return line == "out 037A 0C" || line == "out 027A 0C" || line == "out 03BE 0C";
+  };
+  while (skipped < device.size() && claimWrite(device[skipped])) ++skipped;
+  device.erase(device.begin(), device.begin() + static_cast<long>(skipped));
+  return device;
+}
+
 bool HasPortAccess() {
   if (geteuid() == 0) return true;
   const struct group* lp = getgrnam("lp");

@@ -40,6 +40,11 @@ PathRun RunSimPath(std::string_view keys, const std::vector<std::string>& sim,
 // The trace lines a device sees: the port accesses and the simulator's faults.
 std::vector<std::string> RegisterLines(const std::vector<std::string>& trace);
 
+// The device trace begins with the driver's own control writes of the port's claims (its
+// initial state, 0Ch, written back at each claim and at the data direction); after them it
+// must be exactly what the program wrote and read.
+std::vector<std::string> AfterClaimWrites(std::vector<std::string> device);
+
 // An unprivileged user without access to the parallel ports (nobody), when this process may
 // switch to one; otherwise empty with `why` set.
 std::optional<RunAs> UserWithoutPortAccess(std::string& why);

@@ -11,19 +11,6 @@
 namespace device_test {
 namespace {
 
-// The device trace begins with the driver's own control writes of the port's claims (its
-// initial state, 0Ch, written back at each claim and at the data direction); after them it
-// must be exactly what the program wrote and read.
-std::vector<std::string> AfterClaimWrites(std::vector<std::string> device) {
-  size_t skipped = 0;
-  const auto claimWrite = [](const std::string& line) {
-    return line == "out 037A 0C" || line == "out 027A 0C" || line == "out 03BE 0C";
-  };
-  while (skipped < device.size() && claimWrite(device[skipped])) ++skipped;
-  device.erase(device.begin(), device.begin() + static_cast<long>(skipped));
-  return device;
-}
-
 struct PathCase {
   const char* name;
   std::string keys;

@@ -1,0 +1,114 @@
+// Batch commands through the real-port path: the system's libieee1284 over the emulated ppdev
+// device drives the adapter exactly as --sim does, and a port that cannot be claimed ends the
+// command with status 5 and says why.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <ostream>
+
+#include "buffer/record_writer.h"
+#include "tests/device_fixture.h"
+#include "tests/real_path_run.h"
+
+namespace device_test {
+namespace {
+
+struct PathCase {
+  const char* name;
+  std::vector<std::string> args;  // FILE: the input, OUT: an output file
+  Image chip;
+  std::vector<std::string> simArgs = {};  // on --sim, when they differ
+  friend void PrintTo(const PathCase& c, std::ostream* os) { *os << c.name; }
+};
+
+Image Pattern(size_t count) {
+  Image bytes(count);
+  for (size_t i = 0; i < count; ++i) bytes[i] = static_cast<uint8_t>(i * 11 + 5);
+  return bytes;
+}
+Image ProgrammedPattern() {
+  Image chip = BlankImage();
+  const Image bytes = Pattern(16);
+  std::copy(bytes.begin(), bytes.end(), chip.begin());
+  return chip;
+}
+
+class BatchRealPath : public ::testing::TestWithParam<PathCase> {};
+
+TEST_P(BatchRealPath, DrivesTheAdapterAsTheSimulatorRun) {
+  const PathCase& c = GetParam();
+  const std::string input = TemporaryPath("input.hex");
+  WriteWholeFile(input, IntelHexText(Pattern(16), 0));
+  struct Result {
+    PathRun run;
+    Image chip;
+    std::string output;
+  };
+  const auto runOn = [&](bool real) {
+    ChipFile chip(c.chip);
+    const std::string out = TemporaryPath("out.hex");
+    std::vector<std::string> args;
+    for (const std::string& a : real || c.simArgs.empty() ? c.args : c.simArgs)
+      args.push_back(a == "FILE" ? input : a == "OUT" ? out : a);
+    const std::vector<std::string> sim = {"--sim-chip", chip.Path()};
+    PathRun run = real ? RunRealPath("", {sim, "", false, std::nullopt}, args)
+                       : RunSimPath("", sim, args);
+    Result result{std::move(run), chip.Memory(), ReadWholeFile(out)};
+    std::filesystem::remove(out);
+    return result;
+  };
+  const Result real = runOn(true);
+  const Result sim = runOn(false);
+  std::filesystem::remove(input);
+  EXPECT_EQ(real.run.status, 0) << real.run.err;
+  EXPECT_EQ(sim.run.status, 0) << sim.run.err;
+  ASSERT_FALSE(sim.run.trace.empty());
+  EXPECT_EQ(real.run.trace, sim.run.trace);
+  EXPECT_EQ(AfterClaimWrites(real.run.deviceTrace), RegisterLines(sim.run.trace));
+  EXPECT_EQ(real.chip, sim.chip);
+  EXPECT_EQ(real.output, sim.output);
+  // The result line is the same but for the port's name and the time taken.
+  EXPECT_EQ(real.run.out.substr(0, real.run.out.find(", ")),
+            sim.run.out.substr(0, sim.run.out.find(", ")));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Batch, BatchRealPath,
+    ::testing::Values(PathCase{"Identify", {"identify"}, BlankImage()},
+                      PathCase{"IdentifyOnTheDeviceFile", {"identify", "--port", "/dev/parport0"},
+                               BlankImage(), {"identify", "--port", "LPT1"}},
+                      PathCase{"Program", {"program", "FILE", "--range", "0-F"}, BlankImage()},
+                      PathCase{"Verify", {"verify", "FILE", "--range", "0-F"}, ProgrammedPattern()},
+                      PathCase{"Read", {"read", "OUT", "--range", "0-F"}, ProgrammedPattern()},
+                      PathCase{"LockProtect", {"lock", "protect"}, BlankImage()}));
+
+// A port another holder has claimed: status 5, the reason said, the adapter never touched.
+TEST(BatchRealPathClaim, APortThatCannotBeClaimedEndsWithStatusFive) {
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"blank"}, std::vector<std::string>{"blank", "--port", "LPT1"},
+        std::vector<std::string>{"blank", "--port", "/dev/parport0"}}) {
+    ChipFile chip(BlankImage());
+    const PathRun run = RunRealPath("", {{"--sim-chip", chip.Path()}, "ebusy:1", false, std::nullopt},
+                                    args);
+    EXPECT_EQ(run.status, 5) << args.back() << ": " << run.err;
+    EXPECT_NE(run.err.find("/dev/parport0 is held by another"), std::string::npos) << run.err;
+    EXPECT_EQ(run.out.rfind("blank: failed at identify", 0), 0u) << run.out;
+    EXPECT_EQ(RegisterLines(run.deviceTrace), std::vector<std::string>{});
+  }
+}
+
+// With two ports, --port opens and claims only the one it names: the other stays free for
+// another process.
+TEST(BatchRealPathClaim, OnlyTheNamedPortIsClaimed) {
+  ChipFile chip(BlankImage());
+  const PathRun run = RunRealPath(
+      "", {{"--sim-chip", chip.Path(), "--sim-ports", "2", "--sim-adapter", "2"}, "ebusy:1", false,
+           std::nullopt},
+      {"identify", "--port", "LPT2"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.out.rfind("identify: ok, LPT2", 0), 0u) << run.out;
+}
+
+}  // namespace
+}  // namespace device_test
