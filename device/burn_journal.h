@@ -21,7 +21,7 @@ struct ChipOperation {
   bool ok = false;
   std::string step;         // the step that failed; empty on success
   int32_t address = -1;     // the failing device address; -1: none
-  bool stopped = false;     // ended by a stop signal during `step`
+  bool stopped = false;     // cut short during `step` (a stop signal, a port that failed)
   Microseconds began{0};    // on the run's clock
 };
 
