@@ -314,6 +314,7 @@ int RunBatch(const BatchLine& line) {
   operation.inputFile = line.command == BatchCommand::Verify ||
                         line.command == BatchCommand::Program || line.command == BatchCommand::Auto;
   operation.began = Now();
+  operation.pulsesBefore = pulseTelemetry;
 
   Run run{line, operation, {}, false};
   EnableProgressBars(!line.quiet && StandardErrorIsTerminal());

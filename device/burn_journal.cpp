@@ -29,6 +29,7 @@ ChipOperation BeginOperation(std::string command) {
   operation.file = loading.LastFile;
   operation.inputFile = !operation.file.empty();
   operation.began = Now();
+  operation.pulsesBefore = pulseTelemetry;
   return operation;
 }
 
@@ -71,9 +72,13 @@ JsonObject OperationFields(const ChipOperation& operation) {
   fields.Add("bytes", int64_t{operation.end} - operation.start + 1);
   fields.Add("checksum", WordToHex(RangeChecksum(operation)));
   if (operation.hasSerial) fields.Add("serial", static_cast<int64_t>(operation.serial));
-  fields.Add("pulses", static_cast<int64_t>(pulseTelemetry.pulses));
-  fields.Add("long_pulses", static_cast<int64_t>(pulseTelemetry.longPulses));
-  fields.Add("longest_pulse_us", pulseTelemetry.longestMicroseconds);
+  // The figures count since the last Program or Auto Program began; an operation that gave
+  // no pulse of its own has none, whatever came before it.
+  const int pulses = pulseTelemetry.pulses - operation.pulsesBefore.pulses;
+  fields.Add("pulses", static_cast<int64_t>(pulses));
+  fields.Add("long_pulses",
+             static_cast<int64_t>(pulseTelemetry.longPulses - operation.pulsesBefore.longPulses));
+  fields.Add("longest_pulse_us", pulses > 0 ? pulseTelemetry.longestMicroseconds : int64_t{0});
   fields.AddFixed("seconds", OperationSeconds(operation), 3);
   fields.Add("version", journal.version);
   return fields;

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+#include "adapter/pulse_telemetry.h"
 #include "device/json_object.h"
 #include "platform/timing.h"
 
@@ -23,6 +24,7 @@ struct ChipOperation {
   int32_t address = -1;     // the failing device address; -1: none
   bool stopped = false;     // cut short during `step` (a stop signal, a port that failed)
   Microseconds began{0};    // on the run's clock
+  PulseTelemetry pulsesBefore;  // the pulse figures when it began: its own are the growth
 };
 
 // The journal of the run. The port files name LPT1..LPT3 as the system knows them

@@ -1,5 +1,6 @@
 // Lock: programs the chip's protect option (answer 1) or low-noise option (answer 2) with
 // one long pulse each. Positions are screen cells: the window is the whole screen.
+#include "adapter/pulse_telemetry.h"
 #include "adapter/sequences.h"
 #include "state/settings.h"
 #include "device/burn_journal.h"
@@ -57,6 +58,7 @@ void LockDialog() {
     Text answer;
     InputLine(answer, 1);
     if (answer == "1" || answer == "2") {
+      ResetPulseTelemetry();  // the option pulse's figures, for the journal
       ChipOperation operation = BeginOperation("lock");
       operation.option = answer == "1" ? "protect" : "lownoise";
       if (answer == "1") ProgramProtect();

@@ -551,6 +551,10 @@ TEST(Batch, SerialNumbersGoOnlyToChipsThatVerified) {
                               "longest_pulse_us", "seconds", "version"})
       EXPECT_TRUE(entry.contains(field)) << field << " in " << lines[i];
   }
+  // Two pulses for each of 32 bytes; three bytes, then 25 pulses at the byte that never holds.
+  EXPECT_EQ(Json::parse(lines[0])["pulses"], 64);
+  EXPECT_GE(Json::parse(lines[0])["longest_pulse_us"].get<int64_t>(), 1000);
+  EXPECT_EQ(Json::parse(lines[1])["pulses"], 3 * 2 + 25);
   EXPECT_EQ(Json::parse(lines[1])["step"], "programming");
   EXPECT_EQ(Json::parse(lines[1])["address"], "0003");
   EXPECT_EQ(Json::parse(lines[1])["serial"], 4661);
