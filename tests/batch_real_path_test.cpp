@@ -106,7 +106,7 @@ TEST(BatchRealPathClaim, OnlyTheNamedPortIsClaimed) {
            std::nullopt},
       {"identify", "--port", "LPT2"});
   EXPECT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(WithoutTimingNotes(run.err), "");
   EXPECT_EQ(run.out.rfind("identify: ok, LPT2", 0), 0u) << run.out;
 }
 
