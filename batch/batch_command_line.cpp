@@ -6,6 +6,9 @@
 #include <charconv>
 #include <utility>
 
+#include "device/operation_dialog.h"
+#include "state/settings.h"
+
 namespace {
 
 constexpr uint16_t HighestBufferIndex = 0x7FF;
@@ -276,21 +279,16 @@ bool ParseBatchCommandLine(const std::vector<std::string>& args, BatchLine& line
     line.end = line.deviceTop;
   }
   if (!line.atGiven) line.at = line.start;
-  if (line.start > line.end) {
-    error = "--range: START is above END";
-    return false;
-  }
-  if (line.end > line.deviceTop) {
-    error = "--range: END is above the device's last address";
-    return false;
-  }
-  if (line.at + (line.end - line.start) > HighestBufferIndex &&
-      line.command != BatchCommand::Read) {
-    error = "--at: the range passes the end of the buffer (7FF)";
-    return false;
-  }
-  if (line.at > HighestBufferIndex) {
-    error = "--at: above the end of the buffer (7FF)";
+  // The dialogs' range rule decides; the message says which part of it the range breaks.
+  settings.DeviceTop = line.deviceTop;
+  settings.StartDevice = line.start;
+  settings.EndDevice = line.end;
+  settings.StartBuffer = line.at;
+  if (!RangeAccepted(line.command == BatchCommand::Read ? BufferSide::Cut : BufferSide::Whole)) {
+    error = line.start > line.end         ? "--range: START is above END"
+            : line.end > line.deviceTop   ? "--range: END is above the device's last address"
+            : line.at > HighestBufferIndex ? "--at: above the end of the buffer (7FF)"
+                                           : "--at: the range passes the end of the buffer (7FF)";
     return false;
   }
   const bool takesInput = line.command == BatchCommand::Verify ||

@@ -39,7 +39,8 @@ struct BatchLine {
 bool IsBatchCommand(std::string_view word);
 
 // Reads the command and its options from `args` (the command word first). False with
-// `error` set to one line naming the bad option or value.
+// `error` set to one line naming the bad option or value. The range is judged by the
+// dialogs' range rule, which reads the settings: DeviceTop and the range are set there.
 bool ParseBatchCommandLine(const std::vector<std::string>& args, BatchLine& line,
                            std::string& error);
 
