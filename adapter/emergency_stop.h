@@ -5,3 +5,8 @@
 #pragma once
 
 void AdapterEmergencyStop();
+
+// The same steps for the crash path, from a signal handler: only bit changes of the latch
+// shadows and port writes (async-signal-safe as the port tier is), and run even when the
+// crash came inside the emergency stop.
+void AdapterCrashStop();

@@ -211,14 +211,17 @@ TEST_F(AdapterOnSimulator, WeakBytes) {
   }
 }
 
-// A stop honoured at a wait inside a chip sequence, as the platform does on a signal: the
-// lines come back to the parked state, the programming voltage first.
+// A stop honoured at a wait inside a chip sequence, as the platform does on a signal: a pulse
+// that has had its time ends as the sequences end it (the program line high while the
+// programming voltage is still on, so it counts), then the lines come back to parked.
 TEST_F(AdapterOnSimulator, EmergencyStopInsideASequenceTakesTheVoltagesOff) {
-  struct Case { const char* name; void (*run)(); uint16_t waitMs; int nth; };
+  struct Case { const char* name; void (*run)(); uint16_t waitMs; int nth; size_t pulses; bool protect; };
   const Case cases[] = {
-      {"during a program pulse", [] { ProgramRange(0, 2047, 0); }, 1, 5},
-      {"between bytes", [] { ProgramRange(0, 2047, 0); }, 2, 5},
-      {"during the option pulse", ProgramProtect, 200, 1},
+      // Every byte takes two pulses: the fifth 1 ms wait is the first pulse of byte 2, the fifth
+      // clock wait follows byte 4.
+      {"during a program pulse", [] { ProgramRange(0, 2047, 0); }, 1, 5, 5, false},
+      {"between bytes", [] { ProgramRange(0, 2047, 0); }, 2, 5, 10, false},
+      {"during the option pulse", ProgramProtect, 200, 1, 0, true},
   };
   static Case stop;
   static int seen;
@@ -244,7 +247,10 @@ TEST_F(AdapterOnSimulator, EmergencyStopInsideASequenceTakesTheVoltagesOff) {
     EXPECT_EQ(lines.optionLine, 5);
     EXPECT_TRUE(lines.programLineHigh);
     EXPECT_FALSE(lines.dataDriveOn);
-    EXPECT_FALSE(sim->Chip().protect);
+    EXPECT_EQ(sim->Latches()[5], 0xFF);
+    EXPECT_EQ(sim->ProgramPulses().size(), c.pulses);
+    EXPECT_EQ(sim->Chip().protect, c.protect);
+    EXPECT_TRUE(sim->Faults().empty());
   }
 }
 

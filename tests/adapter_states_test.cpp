@@ -134,9 +134,10 @@ TEST_F(AdapterStates, ShutdownClearsLatchOneBitSevenAndTurnsThePathsOff) {
   EXPECT_STEPS((Steps_{L(1, 0x7E), L(4, 0x7F), L(4, 0x7F)}));
 }
 
-// The programming voltage off first, the supply last; the lines parked in between.
-const Steps_ StopFromAPulse = {L(4, 0xB5), L(3, 0xE4), L(4, 0xB7), L(1, 0xFC), L(4, 0xBF),
-                               L(1, 0xFC), L(3, 0xEC), L(1, 0xFE), L(4, 0x3F)};
+// The pulse ended first (program line high, latch 5 FFh, data drive off) with the programming
+// voltage still on, then the programming voltage off, the lines parked, the supply last.
+const Steps_ StopFromAPulse = {L(1, 0xFC), L(5, 0xFF), L(4, 0xBC), L(4, 0xBD), L(3, 0xE4),
+                               L(4, 0xBF), L(1, 0xFC), L(3, 0xEC), L(1, 0xFE), L(4, 0x3F)};
 
 TEST_F(AdapterStates, EmergencyStopTakesVppOffAndParksTheLines) {
   // The lines as they stand during a program pulse.
