@@ -1,5 +1,11 @@
 #include "sim/chip_file.h"
 
+#include <errno.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string_view>
@@ -78,25 +84,120 @@ bool ReadChipFile(const std::string& chipFile, ChipImage& image, std::string& er
   return ReadOptions(OptionsFileName(chipFile), image, error);
 }
 
-bool WriteChipFile(const std::string& chipFile, const ChipImage& image, std::string& error) {
-  {
-    std::ofstream file(chipFile, std::ios::binary | std::ios::trunc);
-    file.write(reinterpret_cast<const char*>(image.memory.data()),
-               static_cast<std::streamsize>(image.memory.size()));
-    file.close();
-    if (!file) {
-      error = "cannot write chip file " + chipFile;
-      return false;
-    }
+namespace {
+
+// The folder that holds `path` ("." for a bare name).
+std::string FolderOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string TemporaryName(const std::string& path) {
+  return path + ".z8tmp-" + std::to_string(getpid());
+}
+
+}  // namespace
+
+bool CheckChipFileFolder(const std::string& chipFile, std::string& error) {
+  const std::string folder = FolderOf(chipFile);
+  struct stat info {};
+  if (stat(folder.c_str(), &info) != 0) {
+    error = "--sim-chip " + chipFile + ": the folder " + folder +
+            (errno == ENOENT || errno == ENOTDIR ? std::string(" does not exist")
+                                                 : ": " + std::string(std::strerror(errno)));
+    return false;
   }
-  const std::string optionsFile = OptionsFileName(chipFile);
-  std::ofstream options(optionsFile, std::ios::trunc);
-  options << "protect=" << (image.protect ? 1 : 0) << '\n'
-          << "lownoise=" << (image.lowNoise ? 1 : 0) << '\n';
-  options.close();
-  if (!options) {
-    error = "cannot write " + optionsFile;
+  if (!S_ISDIR(info.st_mode)) {
+    error = "--sim-chip " + chipFile + ": " + folder + " is not a folder";
+    return false;
+  }
+  // The write-back creates a file beside it and renames it over the old one.
+  if (access(folder.c_str(), W_OK | X_OK) != 0) {
+    error = "--sim-chip " + chipFile + ": the folder " + folder +
+            " cannot be written: " + std::strerror(errno);
     return false;
   }
   return true;
+}
+
+int WriteFileAtomically(const char* path, const char* temporary, const char* folder,
+                        const void* data, size_t size) {
+  struct stat existing {};
+  const mode_t mode = stat(path, &existing) == 0 ? (existing.st_mode & 07777) : 0666;
+  const int fd = open(temporary, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, mode);
+  if (fd < 0) return errno;
+  const char* at = static_cast<const char*>(data);
+  size_t left = size;
+  int failure = 0;
+  while (left > 0 && failure == 0) {
+    const ssize_t wrote = write(fd, at, left);
+    if (wrote < 0 && errno == EINTR) continue;
+    if (wrote <= 0) {
+      failure = wrote < 0 ? errno : ENOSPC;
+    } else {
+      at += wrote;
+      left -= static_cast<size_t>(wrote);
+    }
+  }
+  if (failure == 0 && fsync(fd) != 0) failure = errno;
+  if (close(fd) != 0 && failure == 0 && errno != EINTR) failure = errno;
+  if (failure == 0 && rename(temporary, path) != 0) failure = errno;
+  if (failure != 0) {
+    unlink(temporary);
+    return failure;
+  }
+  // The rename itself reaches the disk with the folder.
+  const int folderFd = open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (folderFd >= 0) {
+    fsync(folderFd);
+    close(folderFd);
+  }
+  return 0;
+}
+
+size_t FormatOptions(bool protect, bool lowNoise, char (&text)[OptionsTextSize]) {
+  constexpr char Pattern[] = "protect=0\nlownoise=0\n";
+  static_assert(sizeof Pattern - 1 <= OptionsTextSize);
+  std::memcpy(text, Pattern, sizeof Pattern - 1);
+  text[8] = protect ? '1' : '0';
+  text[19] = lowNoise ? '1' : '0';
+  return sizeof Pattern - 1;
+}
+
+bool WriteChipFile(const std::string& chipFile, const ChipImage& image, std::string& error) {
+  const std::string folder = FolderOf(chipFile);
+  if (const int failure =
+          WriteFileAtomically(chipFile.c_str(), TemporaryName(chipFile).c_str(), folder.c_str(),
+                              image.memory.data(), image.memory.size())) {
+    error = "the simulated chip could not be written back to " + chipFile + ": " +
+            std::strerror(failure) + " (the file keeps its old content)";
+    return false;
+  }
+  const std::string optionsFile = OptionsFileName(chipFile);
+  char options[OptionsTextSize];
+  const size_t size = FormatOptions(image.protect, image.lowNoise, options);
+  if (const int failure = WriteFileAtomically(optionsFile.c_str(), TemporaryName(optionsFile).c_str(),
+                                              folder.c_str(), options, size)) {
+    error = "the simulated chip's option bits could not be written back to " + optionsFile +
+            ": " + std::strerror(failure) + " (the file keeps its old content)";
+    return false;
+  }
+  return true;
+}
+
+CrashWriteBack::CrashWriteBack(const std::string& chipFile)
+    : file(chipFile),
+      temporary(TemporaryName(chipFile)),
+      optionsFile(OptionsFileName(chipFile)),
+      optionsTemporary(TemporaryName(optionsFile)),
+      folder(FolderOf(chipFile)) {}
+
+void CrashWriteBack::Write(const uint8_t* memory, size_t size, bool protect, bool lowNoise) const {
+  if (WriteFileAtomically(file.c_str(), temporary.c_str(), folder.c_str(), memory, size) != 0)
+    return;
+  char options[OptionsTextSize];
+  const size_t length = FormatOptions(protect, lowNoise, options);
+  WriteFileAtomically(optionsFile.c_str(), optionsTemporary.c_str(), folder.c_str(), options,
+                      length);
 }

@@ -68,7 +68,8 @@ bool BuildSimulatedPc(const SimOptions& options, SimulatedPc& pc, std::string& e
   ChipImage image;
   if (options.chipFile.empty()) {
     image.memory.assign(Z86E08Size, BlankByte);
-  } else if (!ReadChipFile(options.chipFile, image, error)) {
+  } else if (!CheckChipFileFolder(options.chipFile, error) ||
+             !ReadChipFile(options.chipFile, image, error)) {
     return false;
   }
   SimulatedChip chip = MakeChip(std::move(image.memory), image.protect, image.lowNoise);

@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -136,9 +140,12 @@ TEST(CommandLine, APcThatCannotBeProvidedEndsWithStatus1) {
       {"endless chip file", {"--sim", "--sim-chip", "/dev/zero", "--keys", "-"}},
       // A weak byte past a Z86E04 is known to be wrong only once the chip file is read.
       {"weak byte past the chip", {"--sim", "--sim-chip", e04, "--sim-weak", "400:2", "--keys", "-"}},
+      // The write-back could never succeed: refused before anything runs.
+      {"chip file in a missing folder", {"--sim", "--sim-chip", "/nonexistent/chip.bin", "--keys", "-"}},
+      {"chip file under a file", {"--sim", "--sim-chip", chip + "/chip.bin", "--keys", "-"}},
   };
   for (const Case& c : cases) {
-    const ProcessRun run = RunBinary(c.args);
+    const ProcessRun run = RunBinary(c.args, "<Left><Enter>");
     EXPECT_EQ(run.status, 1) << c.name;
     EXPECT_EQ(LineCount(run.err), 1) << c.name << ": " << run.err;
   }
@@ -151,28 +158,76 @@ TEST(CommandLine, OutputsThatCannotBeWrittenInFullAreReported) {
   // A device that takes nothing: the files open, every write fails. The other snapshot
   // file is written in full, so the message must name the right one.
   const std::string written = TemporaryPath("written");
-  for (const char* option : {"--trace", "--screen", "--attrs"}) {
-    const char* other = std::string_view(option) == "--screen" ? "--attrs" : "--screen";
-    const ProcessRun run = RunBinary(
-        {"--sim", "--keys", "-", option, "/dev/full", other, written}, "<Left><Enter>");
-    EXPECT_EQ(run.status, 1) << option;  // Quit alone would be 0
-    EXPECT_EQ(LineCount(run.err), 1) << run.err;
-    EXPECT_NE(run.err.find(std::string(option) + " /dev/full"), std::string::npos) << run.err;
+  // Quit alone would end with 0, a used-up script with 3.
+  for (const char* keys : {"<Left><Enter>", ""}) {
+    for (const char* option : {"--trace", "--screen", "--attrs"}) {
+      const char* other = std::string_view(option) == "--screen" ? "--attrs" : "--screen";
+      const ProcessRun run =
+          RunBinary({"--sim", "--keys", "-", option, "/dev/full", other, written}, keys);
+      EXPECT_EQ(run.status, 1) << option << " " << keys;
+      EXPECT_EQ(LineCount(run.err), *keys == '\0' ? 2 : 1) << run.err;  // a used-up script says so
+      EXPECT_NE(run.err.find(std::string(option) + " /dev/full"), std::string::npos) << run.err;
+    }
   }
   std::remove(written.c_str());
 }
 
-TEST(CommandLine, AChipThatCannotBeWrittenBackIsReported) {
-  struct Case { const char* keys; int status; };
-  // Quit ends the run by itself (0 would be success); a used-up script keeps its 3 and
-  // says so on a line of its own.
-  for (const Case c : {Case{"<Left><Enter>", 1}, Case{"", 3}}) {
-    const ProcessRun run =
-        RunBinary({"--sim", "--sim-chip", "/nonexistent/chip.bin", "--keys", "-"}, c.keys);
-    EXPECT_EQ(run.status, c.status) << c.keys;
-    EXPECT_EQ(LineCount(run.err), c.status == 3 ? 2 : 1) << run.err;
-    EXPECT_NE(run.err.find("/nonexistent/chip.bin"), std::string::npos) << run.err;
+// Limits the child's files to 1024 bytes, as `ulimit -f 1` does.
+void LimitFileSize() {
+  const struct rlimit limit = {1024, 1024};
+  setrlimit(RLIMIT_FSIZE, &limit);
+}
+
+// The pipe whose reader is gone, as `--trace /dev/stdout | head -c N` leaves it once head
+// has ended; the child gets its writing end as descriptor 3.
+int brokenPipeWriter = -1;
+void TraceIntoBrokenPipe() { dup2(brokenPipeWriter, 3); }
+
+TEST(CommandLine, ATraceThatCannotBeWrittenEndsTheRunAsAFailure) {
+  // Blank check over the whole chip: some hundred thousand trace lines.
+  const std::string keys = "<Enter><Enter><Esc><Left><Enter>";
+  const std::string trace = TemporaryPath("trace");
+  ProcessRun run = RunBinary({"--sim", "--keys", "-", "--trace", trace}, keys, LimitFileSize);
+  EXPECT_EQ(run.status, 1) << "a file past the size limit: " << run.err;
+  EXPECT_NE(run.err.find("--trace " + trace + ": could not be written in full"), std::string::npos)
+      << run.err;
+  std::remove(trace.c_str());
+
+  int ends[2];
+  ASSERT_EQ(pipe(ends), 0);
+  close(ends[0]);
+  brokenPipeWriter = ends[1];
+  run = RunBinary({"--sim", "--keys", "-", "--trace", "/dev/fd/3"}, keys, TraceIntoBrokenPipe);
+  close(ends[1]);
+  EXPECT_EQ(run.status, 1) << "a broken pipe: " << run.err;
+  EXPECT_NE(run.err.find("--trace /dev/fd/3: could not be written in full"), std::string::npos)
+      << run.err;
+}
+
+TEST(CommandLine, AChipThatCannotBeWrittenBackIsReportedAndKeepsItsOldImage) {
+  // Under a 1024-byte file size limit a Z86E08 image cannot be written; cut at 1024 bytes it
+  // would pass for a Z86E04 on the next run.
+  const std::string chip = TemporaryPath("chip.bin");
+  std::string image(2048, '\xFF');
+  image[5] = 0x12;
+  WriteWholeFile(chip, image);
+  WriteWholeFile(chip + ".options", "protect=1\nlownoise=0\n");
+  struct Case { const char* keys; };
+  // Quit ends the run by itself (0 would be success); a used-up script would be 3.
+  for (const Case c : {Case{"<Left><Enter>"}, Case{""}}) {
+    const ProcessRun run = RunBinary({"--sim", "--sim-chip", chip, "--keys", "-"}, c.keys, LimitFileSize);
+    EXPECT_EQ(run.status, 1) << c.keys;
+    // A used-up script says so on a line of its own.
+    EXPECT_EQ(LineCount(run.err), *c.keys == '\0' ? 2 : 1) << run.err;
+    EXPECT_NE(run.err.find(chip + ": File too large"), std::string::npos) << run.err;
+    EXPECT_EQ(ReadWholeFile(chip), image);
+    EXPECT_EQ(ReadWholeFile(chip + ".options"), "protect=1\nlownoise=0\n");
   }
+  // Nothing is left beside it.
+  const std::filesystem::path folder = std::filesystem::path(chip).parent_path();
+  for (const auto& entry : std::filesystem::directory_iterator(folder))
+    EXPECT_EQ(entry.path().string().find(chip + ".z8tmp"), std::string::npos) << entry.path();
+  for (const std::string& path : {chip, chip + ".options"}) std::remove(path.c_str());
 }
 
 }  // namespace
