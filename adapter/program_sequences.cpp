@@ -1,5 +1,6 @@
 // The chip sequences that write into the one-time-programmable device: the byte pulse, the
 // range programmer and the two option pulses.
+#include "adapter/activity.h"
 #include "adapter/latches.h"
 #include "adapter/lines.h"
 #include "adapter/progress_steps.h"
@@ -37,6 +38,7 @@ bool ProgramAddress(uint8_t v) {
 // The option pulse; `mode` 12 programs protect, 5 low noise.
 void ProgramOption(int mode) {
   BeginChipSequence();
+  BeginSequence(mode == 12 ? SequenceKind::Protect : SequenceKind::LowNoise, 0);
   SetVppLevel(5);
   SetVpp(true);
   SetVccLevel(5);
@@ -59,6 +61,7 @@ void ProgramOption(int mode) {
   SetVpp(false);
   SetVccLevel(5);
   SetSocketPower(false);
+  EndSequence();
 }
 
 }  // namespace
@@ -86,6 +89,7 @@ int16_t ProgramRange(int16_t start, int16_t end, int16_t index) {
   SetTextColor(14);
   CursorOff();
   ProgressSteps progress = MakeProgressSteps(start, end, ProgramRounding, ProgramCells);
+  BeginSequence(SequenceKind::Program, start);
 
   SetVppLevel(12);
   SetSocketPower(true);
@@ -104,6 +108,7 @@ int16_t ProgramRange(int16_t start, int16_t end, int16_t index) {
   int16_t result = start;
   int a = start;
   while (a <= end && end <= LastBufferIndex) {
+    activity.address = a;
     // An index outside the buffer fails at its address without a pulse.
     const bool programmed =
         index >= 0 && index <= LastBufferIndex && ProgramAddress(buffer.DataBuffer[index]);
@@ -125,6 +130,7 @@ int16_t ProgramRange(int16_t start, int16_t end, int16_t index) {
   SetOptionLine(5);
   SetSocketPower(false);
   SetVccLevel(5);
+  EndSequence();
   ProgressFiller(progress);
   if (a > end && end <= LastBufferIndex) result = static_cast<int16_t>(settings.DeviceTop + 1);
   return result;

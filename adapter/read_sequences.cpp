@@ -1,4 +1,5 @@
 // The chip sequences that only read the device: read into the buffer, blank check, verify.
+#include "adapter/activity.h"
 #include "adapter/latches.h"
 #include "adapter/lines.h"
 #include "adapter/progress_steps.h"
@@ -29,6 +30,7 @@ uint8_t ReadDeviceByte() {
 void ReadRange(int16_t start, int16_t end, int16_t index) {
   BeginChipSequence();
   ProgressSteps progress = MakeProgressSteps(start, end, ReadRounding, ReadCells);
+  BeginSequence(SequenceKind::Read, start);
   SetVccLevel(5);
   SetVppLevel(12);
   SetSocketPower(true);
@@ -43,6 +45,7 @@ void ReadRange(int16_t start, int16_t end, int16_t index) {
   if (start > 0) ClockAddress(start);
   // Ends after storing index 2047; an index given outside the buffer reads nothing.
   for (int a = start; a <= end && InBuffer(index); ++a) {
+    activity.address = a;
     buffer.DataBuffer[index] = ReadDeviceByte();
     ++index;
     ClockAddress(1);
@@ -50,6 +53,7 @@ void ReadRange(int16_t start, int16_t end, int16_t index) {
     ProgressCheck(progress);
   }
   ParkLines();
+  EndSequence();
   ProgressFiller(progress);
 }
 
@@ -58,8 +62,10 @@ BlankResult BlankScan() {
   int16_t next = 0;
   bool blank = true;
   int16_t count = 0;
+  BeginSequence(SequenceKind::BlankCheck, 0);
   EnterReadMode(0);
   while (next <= static_cast<int>(settings.DeviceTop) && blank) {
+    activity.address = next;
     SetOptionLine(0);
     SetOutputEnable(0);
     const uint8_t v = ReadDataByte();
@@ -75,6 +81,7 @@ BlankResult BlankScan() {
     ClockAddress(1);
   }
   ParkLines();
+  EndSequence();
   return {next, blank};
 }
 
@@ -83,8 +90,10 @@ int16_t VerifyRange(int16_t start, int16_t end, int16_t index) {
   ProgressSteps progress = MakeProgressSteps(start, end, ReadRounding, ReadCells);
   auto first = static_cast<int16_t>(settings.DeviceTop + 1);
   bool ok = true;
+  BeginSequence(SequenceKind::Verify, start);
   EnterReadMode(start);
   for (int a = start; a <= end && ok; ++a) {
+    activity.address = a;
     const uint8_t v = ReadDeviceByte();
     if (InBuffer(index) && v == buffer.DataBuffer[index]) {
       ++index;
@@ -97,6 +106,7 @@ int16_t VerifyRange(int16_t start, int16_t end, int16_t index) {
     ClockAddress(1);
   }
   ParkLines();
+  EndSequence();
   ProgressFiller(progress);
   return first;
 }

@@ -122,6 +122,7 @@ void ProgramMain() {
   if (PortSelected()) {
     AdapterStartup();
     SetEmergencyStop(AdapterEmergencyStop);
+    SetCrashStop(AdapterCrashStop);
   }
 
   session.AdapterPresent = true;

@@ -1,5 +1,6 @@
 #include "app/program_state.h"
 
+#include "adapter/activity.h"
 #include "adapter/latches.h"
 #include "adapter/pulse_telemetry.h"
 #include "app/file_menu.h"
@@ -18,6 +19,7 @@ void ResetProgramState() {
   buffer = BufferState{};
   adapter = AdapterState{};
   ClearPulseTelemetry();
+  activity = SequenceActivity{};
   deviceRecords = DeviceRecords{};
   fileMenu = FileMenuState{};
   editor = EditorState{};

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <exception>
 #include <iostream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "device/burn_journal.h"
 #include "launch/check_ports.h"
 #include "launch/command_line.h"
+#include "launch/stop_message.h"
 #include "platform/backend.h"
 #include "platform/console.h"
 #include "platform/headless/headless_backend.h"
@@ -25,6 +27,8 @@
 #include "platform/real_time.h"
 #include "platform/terminal/terminal_backend.h"
 #include "platform/trace.h"
+#include "sim/chip_file.h"
+#include "sim/simulated_adapter.h"
 #include "sim/simulated_pc.h"
 
 namespace {
@@ -48,24 +52,38 @@ void ResetPlatform() {
   ResetPortShadows();
 }
 
-// All of `file`; false when a read failed (a folder, an I/O error).
-bool ReadWhole(std::FILE* file, std::string& text) {
+// The largest key script read: far beyond any typed session, small enough that a file
+// without end (/dev/zero) is refused long before memory runs out.
+constexpr size_t MaxKeyScriptBytes = 64u << 20;
+
+enum class ReadResult { Whole, Failed, TooLarge };
+
+// All of `file`, at most `limit` bytes.
+ReadResult ReadWhole(std::FILE* file, std::string& text, size_t limit) {
   char block[4096];
   size_t got = 0;
-  while ((got = std::fread(block, 1, sizeof block, file)) > 0) text.append(block, got);
-  return std::ferror(file) == 0;
+  while ((got = std::fread(block, 1, sizeof block, file)) > 0) {
+    if (got > limit - text.size()) return ReadResult::TooLarge;
+    text.append(block, got);
+  }
+  return std::ferror(file) == 0 ? ReadResult::Whole : ReadResult::Failed;
 }
 
 bool ReadKeyScript(const std::string& path, std::vector<ScriptStep>& script, std::string& error) {
   std::string text;
-  bool read = false;
+  ReadResult read = ReadResult::Failed;
   if (path == "-") {
-    read = ReadWhole(stdin, text);
+    read = ReadWhole(stdin, text, MaxKeyScriptBytes);
   } else if (std::FILE* file = std::fopen(path.c_str(), "rb")) {
-    read = ReadWhole(file, text);
+    read = ReadWhole(file, text, MaxKeyScriptBytes);
     std::fclose(file);
   }
-  if (!read) {
+  if (read == ReadResult::TooLarge) {
+    error = "--keys " + path + ": longer than " + std::to_string(MaxKeyScriptBytes >> 20) +
+            " MiB, not a key script";
+    return false;
+  }
+  if (read != ReadResult::Whole) {
     error = "--keys " + path + (path == "-" ? ": cannot read standard input" : ": cannot read the file");
     return false;
   }
@@ -86,6 +104,29 @@ bool OpenTraceFile(const std::string& path) {
 
 void ReportProblems(const std::vector<std::string>& problems) {
   for (const std::string& problem : problems) Complain(problem);
+}
+
+// What the crash path keeps of a simulated run: the chip, written back with system calls
+// only. Set while the program runs.
+struct CrashRecords {
+  const SimulatedAdapter* adapter = nullptr;
+  std::unique_ptr<CrashWriteBack> writeBack;
+};
+CrashRecords crashRecords;
+
+void KeepRecordsOnCrash() {
+  if (crashRecords.adapter == nullptr || !crashRecords.writeBack) return;
+  const SimulatedChip& chip = crashRecords.adapter->Chip();
+  crashRecords.writeBack->Write(chip.memory.data(), chip.memory.size(), chip.protect,
+                                chip.lowNoise);
+}
+
+// Done before the program runs, while the names can still be made.
+void KeepChipOnCrash(const SimulatedPc& simulated) {
+  if (!simulated.adapter || simulated.adapter->ChipFile().empty()) return;
+  crashRecords.adapter = simulated.adapter.get();
+  crashRecords.writeBack = std::make_unique<CrashWriteBack>(simulated.adapter->ChipFile());
+  SetCrashRecordKeeper(KeepRecordsOnCrash);
 }
 
 // The program run on the installed PC; the status it ended with.
@@ -152,26 +193,33 @@ void OpenJournal(const std::string& path, const Ports& ports) {
 }
 
 // Taking it all down, on every path: the screen as it was left, the terminal restored
-// (the backend goes with the PC), the chip written back, then the messages.
+// (the backend goes with the PC), the chip written back, then the messages. From the start
+// of it to the end no stop signal can end the run.
 // An output file cut short must not pass for a clean run: it ends the run with
-// `cutShortStatus` (the full screen's 1, batch mode's 4) unless the run failed already.
+// `cutShortStatus` (the full screen's 1, batch mode's 4) unless the run failed already;
+// a used-up key script (`usedUpStatus`, the full screen's 3) counts as no failure. A stop
+// by signal keeps its own status.
 // `refusal` says why real-time scheduling was refused, if it was.
 int TakeDown(int status, Ports& ports, const std::string& traceFile,
-             const std::string& displayError, const std::string& refusal, int cutShortStatus) {
-  const auto outputCutShort = [&status, cutShortStatus](const std::string& message) {
+             const std::string& displayError, const std::string& refusal, int cutShortStatus,
+             int usedUpStatus) {
+  BlockEndingSignals();
+  const auto outputCutShort = [&status, cutShortStatus, usedUpStatus](const std::string& message) {
     Complain(message);
-    if (status == 0) status = cutShortStatus;
+    if (status == 0 || status == usedUpStatus) status = cutShortStatus;
   };
   TakeSnapshot();
   std::string snapshotError;
   const bool snapshotsWritten = CloseSnapshots(snapshotError);
   UninstallPc();
   ports.setup = PcSetup{};
-  RestoreStopSignals();
   if (!displayError.empty()) Complain(displayError);
+  if (StoppedBySignal() != 0) Complain(StopMessage(StoppedBySignal()));
   std::string error;
   if (ports.simulated.adapter) {
     if (!WriteBackChip(*ports.simulated.adapter, error)) outputCutShort(error);
+    SetCrashRecordKeeper(nullptr);
+    crashRecords = CrashRecords{};
     if (const int faults = FaultCount(*ports.simulated.adapter); faults != 0)
       Complain("the simulator saw " + std::to_string(faults) +
                (faults == 1 ? " electrical fault" : " electrical faults"));
@@ -185,6 +233,7 @@ int TakeDown(int status, Ports& ports, const std::string& traceFile,
   if (runPulseTelemetry.longPulses > 0)
     Complain("program pulses ran long: " + PulseTelemetryText(runPulseTelemetry));
   if (!refusal.empty()) Complain(refusal);
+  RestoreStopSignals();
   return status;
 }
 
@@ -250,13 +299,14 @@ int RunPlatform(int argc, char** argv, void (*program)()) {
   if (status == 0 && !line.checkPorts) {
     // Where waits take real time, chip sequences go ahead of other work on the machine.
     SetSequenceTiming(line.keys && !line.realTime ? SequenceTiming::Off : SequenceTiming::RealTime);
+    KeepChipOnCrash(ports.simulated);
     InstallStopSignals();
     InstallPc(std::move(ports.setup));
     status = RunProgram(program);
     refusal = RealTimeRefusal();
     ResetSequenceTiming();
   }
-  return TakeDown(status, ports, line.traceFile, displayError, refusal, 1);
+  return TakeDown(status, ports, line.traceFile, displayError, refusal, 1, 3);
 }
 
 namespace {
@@ -333,6 +383,7 @@ int RunBatchPlatform(int argc, char** argv) {
     const bool realWaits = realTime || !line.sim;
     ports.setup.backend = MakeHeadlessBackend({}, realWaits);
     SetSequenceTiming(realWaits ? SequenceTiming::RealTime : SequenceTiming::Off);
+    KeepChipOnCrash(ports.simulated);
     InstallStopSignals();
     InstallPc(std::move(ports.setup));
     batchStatus = 0;
@@ -341,5 +392,5 @@ int RunBatchPlatform(int argc, char** argv) {
     refusal = RealTimeRefusal();
     ResetSequenceTiming();
   }
-  return TakeDown(status, ports, line.traceFile, {}, refusal, BatchFileProblem);
+  return TakeDown(status, ports, line.traceFile, {}, refusal, BatchFileProblem, 0);
 }

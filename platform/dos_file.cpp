@@ -12,6 +12,7 @@
 #include <string>
 
 #include "platform/dos_file_internal.h"
+#include "platform/program_end.h"
 
 namespace {
 
@@ -124,6 +125,8 @@ uint8_t DosOpenRead(std::string_view name, DosInputFile& file) {
 }
 
 uint8_t DosRead(DosInputFile& file, std::span<uint8_t> block, std::size_t& count) {
+  // A load of any size can be stopped: a stop signal is honoured between blocks.
+  if (StopRequested()) HonourStopRequest();
   count = 0;
   if (file.handle < 0) return DosReadError;
   if (block.size() > DosBlockSize) block = block.first(DosBlockSize);

@@ -23,10 +23,21 @@ void ResetPortShadows();
 // Cursor type back to lines 6-7.
 void ResetCursorType();
 
-// Signal handling for a run: SIGTERM, SIGHUP and SIGINT only note the signal (handlers
-// installed without SA_RESTART, so a blocking read returns); restored afterwards.
+// Signal handling for a run: the stop signals only note the request (handlers installed
+// without SA_RESTART, so a blocking read returns); SIGPIPE and SIGXFSZ are ignored, so a
+// write fails instead; the crash signals run the crash hooks on an alternate stack and end
+// with the signal's own status. Restored afterwards, stop signals that came meanwhile
+// dropped.
 void InstallStopSignals();
 void RestoreStopSignals();
+// The teardown: from here on no stop signal can end the run.
+void BlockEndingSignals();
+// The signal that ended the run through HonourStopRequest; 0 when none did.
+int StoppedBySignal();
+// Async-signal-safe hooks of the crash path after the crash stop: keeping the run's records
+// (the simulated chip's file) and giving the terminal back.
+void SetCrashRecordKeeper(void (*keep)());
+void SetCrashTerminalRestore(void (*restore)());
 // No signal noted, no emergency stop registered, no fatal message.
 void ResetStopState();
 // The message of the first FatalError of the run, empty when there was none.

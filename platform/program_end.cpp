@@ -1,33 +1,129 @@
 #include "platform/program_end.h"
 
+#include <signal.h>
+#include <unistd.h>
+
 #include <array>
-#include <csignal>
 #include <string>
+#include <vector>
 
 #include "platform/pc_state.h"
+#include "platform/trace.h"
 
 namespace {
 
 // The signal that asked the run to stop; 0 while none did. Written by the signal handler.
-volatile std::sig_atomic_t requestedSignal = 0;
+volatile sig_atomic_t requestedSignal = 0;
 
 struct StopState {
   void (*emergencyStop)() = nullptr;
   bool inEmergencyStop = false;  // the stop is running: no second stop, no stop request
   std::string fatalMessage;
+  int stoppedBy = 0;             // the signal honoured by HonourStopRequest, 0: none
 };
 StopState stopState;
 
-constexpr std::array<int, 3> StopSignals = {SIGTERM, SIGHUP, SIGINT};
-std::array<struct sigaction, 3> previousActions{};
+// Async-signal-safe procedures the crash handler runs, in this order: the voltages off,
+// the run's records kept, the terminal given back. Set once, read by the handler.
+struct CrashHooks {
+  void (*stop)() = nullptr;
+  void (*keepRecords)() = nullptr;
+  void (*restoreTerminal)() = nullptr;
+};
+CrashHooks crashHooks;
 
-extern "C" void NoteStopSignal(int signal) { requestedSignal = signal; }
+// Signals whose default action ends the process and that do not mean the program itself
+// went wrong: each only notes the request, honoured between whole latch writes.
+const std::vector<int>& StopSignals() {
+  static const std::vector<int> signals = [] {
+    std::vector<int> list = {SIGTERM, SIGHUP,    SIGINT,  SIGQUIT, SIGUSR1, SIGUSR2,
+                             SIGALRM, SIGVTALRM, SIGPROF, SIGIO,   SIGPWR,  SIGXCPU,
+#ifdef SIGSTKFLT
+                             SIGSTKFLT,
+#endif
+    };
+    for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) list.push_back(signal);
+    return list;
+  }();
+  return signals;
+}
+
+// A broken pipe or a file past the size limit shows as a failed write of that record.
+constexpr std::array<int, 2> IgnoredSignals = {SIGPIPE, SIGXFSZ};
+// The program itself went wrong (or was told so from outside): nothing of its state can
+// be trusted but the latch shadows and the ports, so only async-signal-safe steps follow.
+constexpr std::array<int, 7> CrashSignals = {SIGSEGV, SIGBUS, SIGFPE, SIGILL,
+                                             SIGABRT, SIGTRAP, SIGSYS};
+
+struct InstalledSignals {
+  bool installed = false;
+  std::vector<std::pair<int, struct sigaction>> previous;
+  stack_t previousStack{};
+  sigset_t previousMask{};
+};
+InstalledSignals installedSignals;
+
+// The crash handler's own stack: a stack overflow leaves none to run on.
+alignas(16) char crashStack[64 * 1024];
+
+extern "C" void NoteStopSignal(int signal) {
+  if (requestedSignal == 0) requestedSignal = signal;
+}
+
+extern "C" void CrashHandler(int signal) {
+  // Every other handled signal is blocked by the handler's mask; this one runs once.
+  if (crashHooks.stop != nullptr) crashHooks.stop();
+  FlushTraceForCrash();
+  if (crashHooks.keepRecords != nullptr) crashHooks.keepRecords();
+  if (crashHooks.restoreTerminal != nullptr) crashHooks.restoreTerminal();
+  // Ends with the signal's own status: its default action, unblocked.
+  struct sigaction fallback {};
+  fallback.sa_handler = SIG_DFL;
+  sigemptyset(&fallback.sa_mask);
+  sigaction(signal, &fallback, nullptr);
+  sigset_t only;
+  sigemptyset(&only);
+  sigaddset(&only, signal);
+  sigprocmask(SIG_UNBLOCK, &only, nullptr);
+  raise(signal);
+  _exit(128 + signal);
+}
+
+void Install(int signal, void (*handler)(int), int flags, const sigset_t& mask) {
+  struct sigaction action {};
+  action.sa_handler = handler;
+  action.sa_mask = mask;
+  action.sa_flags = flags;
+  struct sigaction before {};
+  if (sigaction(signal, &action, &before) == 0)
+    installedSignals.previous.emplace_back(signal, before);
+}
+
+// Every signal the run takes over, as a set.
+sigset_t HandledSet() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (int signal : StopSignals()) sigaddset(&set, signal);
+  for (int signal : CrashSignals) sigaddset(&set, signal);
+  return set;
+}
+
+void BlockStopSignals() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (int signal : StopSignals()) sigaddset(&set, signal);
+  sigprocmask(SIG_BLOCK, &set, nullptr);
+}
 
 }  // namespace
 
 void EndProgram(int status) { throw ProgramEnded{status}; }
 
 void SetEmergencyStop(void (*stop)()) { stopState.emergencyStop = stop; }
+
+void SetCrashStop(void (*stop)()) { crashHooks.stop = stop; }
+void SetCrashRecordKeeper(void (*keep)()) { crashHooks.keepRecords = keep; }
+void SetCrashTerminalRestore(void (*restore)()) { crashHooks.restoreTerminal = restore; }
 
 void RunEmergencyStop() {
   if (stopState.emergencyStop == nullptr || stopState.inEmergencyStop) return;
@@ -41,6 +137,7 @@ void RunEmergencyStop() {
 
 void FatalError(std::string_view message) {
   NoteFatalMessage(message);
+  BlockStopSignals();
   RunEmergencyStop();
   throw ProgramEnded{1};
 }
@@ -48,28 +145,55 @@ void FatalError(std::string_view message) {
 bool StopRequested() { return requestedSignal != 0 && !stopState.inEmergencyStop; }
 
 void HonourStopRequest() {
+  // From here to the end of the run no signal can end it: the stop, the write-back of the
+  // chip and the records all complete.
+  BlockStopSignals();
   const int signal = requestedSignal;
+  stopState.stoppedBy = signal;
   RunEmergencyStop();
   throw ProgramEnded{128 + signal};
 }
 
+int StoppedBySignal() { return stopState.stoppedBy; }
+
 void InstallStopSignals() {
-  struct sigaction action {};
-  action.sa_handler = NoteStopSignal;
-  sigemptyset(&action.sa_mask);
-  action.sa_flags = 0;
-  for (size_t i = 0; i < StopSignals.size(); ++i)
-    sigaction(StopSignals[i], &action, &previousActions[i]);
+  if (installedSignals.installed) return;
+  installedSignals.installed = true;
+  sigprocmask(SIG_BLOCK, nullptr, &installedSignals.previousMask);
+  const sigset_t handled = HandledSet();
+  // No SA_RESTART: a blocking read returns, and the backend looks at the request.
+  for (int signal : StopSignals()) Install(signal, NoteStopSignal, 0, handled);
+  for (int signal : IgnoredSignals) Install(signal, SIG_IGN, 0, handled);
+  stack_t stack{};
+  stack.ss_sp = crashStack;
+  stack.ss_size = sizeof crashStack;
+  sigaltstack(&stack, &installedSignals.previousStack);
+  for (int signal : CrashSignals) Install(signal, CrashHandler, SA_ONSTACK, handled);
 }
 
+void BlockEndingSignals() { BlockStopSignals(); }
+
 void RestoreStopSignals() {
-  for (size_t i = 0; i < StopSignals.size(); ++i)
-    sigaction(StopSignals[i], &previousActions[i], nullptr);
+  if (!installedSignals.installed) return;
+  // Still blocked: a stop signal that came during the teardown is dropped here (ignoring a
+  // pending signal discards it) instead of killing the process once unblocked.
+  BlockStopSignals();
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  for (int signal : StopSignals()) sigaction(signal, &ignore, nullptr);
+  for (auto it = installedSignals.previous.rbegin(); it != installedSignals.previous.rend(); ++it)
+    sigaction(it->first, &it->second, nullptr);
+  installedSignals.previous.clear();
+  sigaltstack(&installedSignals.previousStack, nullptr);
+  sigprocmask(SIG_SETMASK, &installedSignals.previousMask, nullptr);
+  installedSignals.installed = false;
 }
 
 void ResetStopState() {
   requestedSignal = 0;
   stopState = StopState{};
+  crashHooks = CrashHooks{};
 }
 
 const std::string& FatalMessage() { return stopState.fatalMessage; }

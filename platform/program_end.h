@@ -20,8 +20,16 @@ void SetEmergencyStop(void (*stop)());
 // is restored.
 [[noreturn]] void FatalError(std::string_view message);
 
-// SIGTERM, SIGHUP and SIGINT only set a flag. Backends test it where they block (key waits)
-// and the platform tests it at every wait of 1 ms or more, both points between whole latch
-// writes; HonourStopRequest runs the emergency stop and ends with status 128 + signal.
+// The crash path's emergency stop (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT and the like):
+// run from the signal handler on its own stack, so it must be async-signal-safe: latch
+// writes from the shadows through the port tier, nothing that allocates or locks.
+void SetCrashStop(void (*stop)());
+
+// Every signal whose default action ends the process (SIGTERM, SIGHUP, SIGINT, SIGQUIT,
+// SIGUSR1, SIGALRM, the real-time signals, ...) only sets a flag. Backends test it where
+// they block (key waits) and the platform tests it at every wait of 1 ms or more and at
+// every file block read, all points between whole latch writes; HonourStopRequest blocks
+// those signals for the rest of the run, runs the emergency stop and ends with status
+// 128 + signal.
 bool StopRequested();
 [[noreturn]] void HonourStopRequest();

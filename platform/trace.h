@@ -11,3 +11,5 @@ void TraceLine(std::string_view line);
 // Writes out the lines gathered so far (at a key wait, where the program stands idle).
 void WriteOutTrace();
 bool CloseTrace();  // false when a line of the trace could not be written
+// Writes out the lines gathered so far; async-signal-safe, for the crash path only.
+void FlushTraceForCrash();

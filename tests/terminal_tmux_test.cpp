@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "tests/headless_run.h"
+#include "tests/trace_latches.h"
 
 namespace {
 
@@ -179,21 +180,6 @@ TEST(TerminalTmux, CtrlCEndsTheProgramWithTheTerminalRestored) {
   EXPECT_EQ(pane.Show("#{alternate_on}"), "0");
 }
 
-// The bytes stored in latch `latch` (1 to 5) by the trace's latch writes from line `from` on:
-// the data written before each rising edge of the latch clock with that latch's address.
-std::vector<int> LatchStores(const std::vector<std::string>& trace, size_t from, int latch) {
-  static const char* const risingEdge[] = {"", "out 037A 05", "out 037A 0D", "out 037A 0F",
-                                           "out 037A 06", "out 037A 0E"};
-  std::vector<int> stores;
-  int data = -1;
-  for (size_t i = from; i < trace.size(); ++i) {
-    unsigned value = 0;
-    if (std::sscanf(trace[i].c_str(), "out 0378 %x", &value) == 1) data = static_cast<int>(value);
-    if (trace[i] == risingEdge[latch]) stores.push_back(data);
-  }
-  return stores;
-}
-
 TEST(TerminalTmux, CtrlCWhileProgrammingSwitchesTheAdapterOffAndRestoresTheTerminal) {
   if (!TmuxInstalled()) GTEST_SKIP() << "tmux is not installed";
   const std::string chip = TemporaryPath("chip.bin"), trace = TemporaryPath("trace");
@@ -210,20 +196,18 @@ TEST(TerminalTmux, CtrlCWhileProgrammingSwitchesTheAdapterOffAndRestoresTheTermi
   const std::vector<std::string> after = pane.Screen();
   EXPECT_TRUE(AnyLineHas(after, "status=130"));
   EXPECT_TRUE(AnyLineHas(after, "tty=icanon echo"));
+  // Said once the terminal is back, so it stays readable.
+  EXPECT_TRUE(AnyLineHas(after, "z8prog: stopped by SIGINT during Program at "));
 
-  // The stop came in a wait; after it, the programming voltage went off, then the supply.
+  // The stop came in a wait; after it, the pulse ended, the programming voltage went off,
+  // then the supply.
   const std::vector<std::string> lines = Lines(ReadWholeFile(trace));
   size_t lastWait = 0;
   for (size_t i = 0; i < lines.size(); ++i)
     if (lines[i].rfind("wait ", 0) == 0) lastWait = i;
   ASSERT_GT(lastWait, 0u);
-  const std::vector<int> latch4 = LatchStores(lines, lastWait, 4);
-  const std::vector<int> latch1 = LatchStores(lines, lastWait, 1);
-  ASSERT_FALSE(latch4.empty());
-  ASSERT_FALSE(latch1.empty());
-  EXPECT_EQ(latch4.front() & 0x01, 0x01) << "Vpp still on";
-  EXPECT_EQ(latch1.back() & 0x02, 0x02) << "supply still on";
-  EXPECT_EQ(latch4.back() & 0x81, 0x01) << "Vpp off, supply level 5";
+  EXPECT_FALSE(LatchStoresFrom(lines, lastWait).empty());
+  EXPECT_TRUE(EndsWithTheAdapterOff(lines));
 
   // The chip was written back as far as it was programmed.
   const std::string image = ReadWholeFile(chip);

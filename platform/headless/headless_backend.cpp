@@ -5,19 +5,27 @@
 #include "platform/program_end.h"
 #include "platform/real_wait.h"
 #include "platform/shell.h"
+#include "platform/suspend_request.h"
 
 namespace {
 
 class HeadlessBackend final : public Backend {
  public:
   HeadlessBackend(std::vector<ScriptStep> script, bool realTime)
-      : script_(std::move(script)), realTime_(realTime), origin_(RealClock::now()) {}
+      : script_(std::move(script)), realTime_(realTime), origin_(RealClock::now()) {
+    InstallSuspendRequest();
+  }
+  ~HeadlessBackend() override { RestoreSuspendSignal(); }
 
   uint8_t ReadKeyByte() override {
     while (next_ < script_.size() && script_[next_].snapshot) {
       TakeSnapshot();
       ++next_;
     }
+    if (StopRequested()) HonourStopRequest();
+    // A stop signal (SIGTSTP, SIGTTIN, SIGTTOU) that came during a chip sequence takes
+    // effect here, with the adapter parked.
+    if (SuspendRequested()) SuspendNow();
     if (StopRequested()) HonourStopRequest();
     if (next_ == script_.size()) {
       // Said once the terminal is back, so that a script cut short is not taken for a Quit.

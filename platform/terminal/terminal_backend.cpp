@@ -1,6 +1,7 @@
 #include "platform/terminal/terminal_backend.h"
 
 #include <langinfo.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <clocale>
@@ -12,6 +13,7 @@
 #include "platform/bios.h"
 #include "platform/console.h"
 #include "platform/cp437.h"
+#include "platform/pc_state.h"
 #include "platform/program_end.h"
 #include "platform/real_wait.h"
 #include "platform/shell.h"
@@ -50,6 +52,38 @@ bool CanAddressTheCursor() {
   return cup != nullptr && cup != reinterpret_cast<const char*>(-1);
 }
 
+// What a crash hands back to the user: the terminal modes from before the screen opened,
+// and the bytes that leave the full-screen mode, all taken beforehand so that the signal
+// handler only calls tcsetattr and write.
+struct CrashTerminal {
+  bool saved = false;
+  struct termios modes {};
+  char leave[256] = {};
+  size_t leaveLength = 0;
+};
+CrashTerminal crashTerminal;
+
+void AppendCapability(const char* name) {
+  const char* text = tigetstr(const_cast<char*>(name));
+  if (text == nullptr || text == reinterpret_cast<const char*>(-1)) return;
+  const size_t length = std::strlen(text);
+  if (crashTerminal.leaveLength + length > sizeof crashTerminal.leave) return;
+  std::memcpy(crashTerminal.leave + crashTerminal.leaveLength, text, length);
+  crashTerminal.leaveLength += length;
+}
+
+extern "C" void RestoreTerminalOnCrash() {
+  if (!crashTerminal.saved) return;
+  tcsetattr(STDIN_FILENO, TCSANOW, &crashTerminal.modes);
+  size_t done = 0;
+  while (done < crashTerminal.leaveLength) {
+    const ssize_t wrote =
+        write(STDOUT_FILENO, crashTerminal.leave + done, crashTerminal.leaveLength - done);
+    if (wrote <= 0) break;
+    done += static_cast<size_t>(wrote);
+  }
+}
+
 class TerminalBackend final : public Backend {
  public:
   TerminalBackend(SCREEN* screen, bool utf8) : screen_(screen), utf8_(utf8), decoder_(input_) {
@@ -61,9 +95,15 @@ class TerminalBackend final : public Backend {
     SetUpKeys();
     renderer_.Start(utf8);
     lastDraw_ = RealClock::now();
+    AppendCapability("sgr0");
+    AppendCapability("cnorm");
+    AppendCapability("rmcup");
+    SetCrashTerminalRestore(RestoreTerminalOnCrash);
   }
 
   ~TerminalBackend() override {
+    SetCrashTerminalRestore(nullptr);
+    crashTerminal = CrashTerminal{};
     endwin();
     delscreen(screen_);
     RestoreSuspendSignal();
@@ -185,6 +225,7 @@ std::unique_ptr<Backend> OpenTerminalBackend(std::string& error) {
   InstallSuspendRequest();
   static constexpr const char* kUnusable =
       "the terminal type (TERM) is unknown or cannot drive a full screen";
+  crashTerminal.saved = tcgetattr(STDIN_FILENO, &crashTerminal.modes) == 0;
   SCREEN* screen = newterm(nullptr, stdout, stdin);
   if (screen == nullptr) {
     RestoreSuspendSignal();

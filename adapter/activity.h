@@ -1,0 +1,17 @@
+// Which chip sequence is running and where, so that a run stopped by a signal can say what
+// the chip went through. Set when a sequence starts and as it moves on; cleared when it
+// ends normally, so after a stop it still tells where the stop came.
+#pragma once
+#include <cstdint>
+
+enum class SequenceKind { None, Read, BlankCheck, Verify, Program, Protect, LowNoise };
+
+struct SequenceActivity {
+  SequenceKind kind = SequenceKind::None;
+  int start = 0;    // first device address of the range
+  int address = 0;  // device address being worked on
+};
+inline SequenceActivity activity;
+
+inline void BeginSequence(SequenceKind kind, int start) { activity = {kind, start, start}; }
+inline void EndSequence() { activity = SequenceActivity{}; }

@@ -1,0 +1,57 @@
+#include "launch/stop_message.h"
+
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+
+#include "adapter/activity.h"
+
+namespace {
+
+std::string Hex4(int value) {
+  char text[8];
+  std::snprintf(text, sizeof text, "%04X", static_cast<unsigned>(value) & 0xFFFFu);
+  return text;
+}
+
+}  // namespace
+
+std::string SignalName(int signal) {
+  if (signal >= SIGRTMIN && signal <= SIGRTMAX)
+    return signal == SIGRTMIN ? "SIGRTMIN" : "SIGRTMIN+" + std::to_string(signal - SIGRTMIN);
+  if (const char* name = sigabbrev_np(signal)) return std::string("SIG") + name;
+  return "signal " + std::to_string(signal);
+}
+
+std::string StopMessage(int signal) {
+  std::string text = "stopped by " + SignalName(signal);
+  const SequenceActivity& at = activity;
+  if (at.kind == SequenceKind::None) return text + "; no chip operation was running";
+  constexpr const char* VoltagesOff = "; the programming voltage and supply were switched off; ";
+  const std::string where = " at " + Hex4(at.address);
+  switch (at.kind) {
+    case SequenceKind::Program:
+      text += " during Program" + where + VoltagesOff;
+      if (at.address > at.start)
+        text += "bytes " + Hex4(at.start) + " to " + Hex4(at.address - 1) + " are programmed, ";
+      else
+        text += "no byte of the range was programmed yet, ";
+      return text + "the byte at " + Hex4(at.address) + " perhaps in part";
+    case SequenceKind::Read:
+      return text + " during Read" + where + VoltagesOff +
+             "the chip was only being read; the buffer holds the bytes read before " +
+             Hex4(at.address);
+    case SequenceKind::BlankCheck:
+      return text + " during Blank check" + where + VoltagesOff + "the chip was only being read";
+    case SequenceKind::Verify:
+      return text + " during Verify" + where + VoltagesOff + "the chip was only being read";
+    case SequenceKind::Protect:
+      return text + " during Lock (protect)" + VoltagesOff + "the protect bit may or may not be set";
+    case SequenceKind::LowNoise:
+      return text + " during Lock (low noise)" + VoltagesOff +
+             "the low-noise bit may or may not be set";
+    case SequenceKind::None:
+      break;
+  }
+  return text;
+}
