@@ -33,6 +33,7 @@ TEST(CommandLine, BadOptionsAndValuesEndWithStatus2AndOneLine) {
       {{"--sim", "--keys", "-", "--keys", "-"}, "--keys"},
       {{"--sim", "--keys", "/nonexistent/keys"}, "--keys"},
       {{"--sim", "--keys", "/"}, "--keys"},  // a folder
+      {{"--sim", "--keys", "/dev/zero"}, "--keys"},  // refused at its size limit, not grown without end
       {{"--sim", "--keys", "-", "--trace", "/nonexistent/trace"}, "--trace"},
       {{"--sim", "--keys", "-", "--screen", "/nonexistent/screen"}, "--screen"},
       {{"--sim", "--keys", "-", "--attrs", "/nonexistent/attrs"}, "--attrs"},

@@ -44,9 +44,9 @@ struct ProgramRun {
   int status = -1;     // 128 + signal when killed by one
   bool stopped = false;  // seen stopped (SIGTSTP, SIGTTIN, SIGTTOU), then ended by SIGTERM
 
-  ProgramRun() {
+  explicit ProgramRun(std::string_view script = AutoProgramKeys) {
     WriteWholeFile(chip, std::string(ChipSize, '\xFF'));
-    WriteWholeFile(keys, AutoProgramKeys);
+    WriteWholeFile(keys, script);
   }
   ~ProgramRun() {
     for (const std::string* path : {&chip, &trace, &keys, &err}) std::filesystem::remove(*path);
@@ -55,9 +55,9 @@ struct ProgramRun {
   ProgramRun(const ProgramRun&) = delete;
   ProgramRun& operator=(const ProgramRun&) = delete;
 
-  void Start() {
-    std::vector<std::string> args = {Z8PROG_BINARY, "--sim",  "--sim-chip", chip, "--keys",
-                                     keys,          "--trace", trace,       "--real-time"};
+  void Start(std::vector<std::string> more = {"--trace", "", "--real-time"}) {
+    std::vector<std::string> args = {Z8PROG_BINARY, "--sim", "--sim-chip", chip, "--keys", keys};
+    for (std::string& arg : more) args.push_back(arg.empty() ? trace : arg);
     std::vector<char*> argv;
     for (std::string& arg : args) argv.push_back(arg.data());
     argv.push_back(nullptr);
@@ -228,6 +228,39 @@ TEST(SignalStop, SuspendAndIgnoredSignalsLetTheSequenceEnd) {
                                     "protect=1\nlownoise=0\n");
                           EXPECT_TRUE(EndsWithTheAdapterOff(TraceLines(run)));
                         });
+}
+
+// The process has `path` open.
+bool HasOpen(pid_t pid, const std::string& path) {
+  std::error_code error;
+  const std::string fds = "/proc/" + std::to_string(pid) + "/fd";
+  for (const auto& entry : std::filesystem::directory_iterator(fds, error)) {
+    if (std::filesystem::read_symlink(entry.path(), error) == path) return true;
+  }
+  return false;
+}
+
+// A 4 GiB file of zero bytes (sparse) takes the Intel HEX reader some seconds to read
+// through before it finds it is no HEX file; a stop signal ends the run inside the load.
+TEST(SignalStop, ALoadOfAnySizeCanBeStopped) {
+  const std::string huge = std::filesystem::weakly_canonical(TemporaryPath("huge.hex")).string();
+  WriteWholeFile(huge, "");
+  std::filesystem::resize_file(huge, 4ull << 30);
+  ProgramRun run("<Right><Enter><Enter>" + huge + "<Enter>0<Enter><Snap>");
+  run.Start({"--screen", ""});  // into the run's trace file: the last snapshot is the screen at the stop
+  bool loading = false;
+  while (!loading && !run.Ended()) {
+    loading = HasOpen(run.pid, huge);
+    if (!loading) Pause();
+  }
+  ASSERT_TRUE(loading) << "the load never began";
+  kill(run.pid, SIGTERM);
+  while (!run.Ended()) Pause();
+  std::filesystem::remove(huge);
+  EXPECT_EQ(run.status, 128 + SIGTERM);
+  const std::string screen = ReadWholeFile(run.trace);
+  EXPECT_NE(screen.find("Loading..."), std::string::npos);
+  EXPECT_EQ(screen.find("Invalid file type"), std::string::npos) << "the load ran to its end";
 }
 
 }  // namespace

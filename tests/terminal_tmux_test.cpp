@@ -167,17 +167,23 @@ TEST(TerminalTmux, StartScreenThenLeftAndEnterQuit) {
   EXPECT_EQ(pane.Show("#{keypad_flag}"), "0");
 }
 
-TEST(TerminalTmux, CtrlCEndsTheProgramWithTheTerminalRestored) {
+TEST(TerminalTmux, CtrlCAndCtrlBackslashEndTheProgramWithTheTerminalRestored) {
   if (!TmuxInstalled()) GTEST_SKIP() << "tmux is not installed";
-  TmuxPane pane;
-  pane.Start(ProgramThenReport("--sim"), 80, 25);
-  ASSERT_TRUE(pane.WaitFor([](const auto& screen) { return Row(screen, 1) == kTitle; }));
-  pane.Tmux("send-keys -t z8 C-c");
-  ASSERT_TRUE(pane.WaitFor(Reported));
-  const std::vector<std::string> after = pane.Screen();
-  EXPECT_TRUE(AnyLineHas(after, "status=130"));  // 128 + SIGINT
-  EXPECT_TRUE(AnyLineHas(after, "tty=icanon echo"));
-  EXPECT_EQ(pane.Show("#{alternate_on}"), "0");
+  struct Case { const char* key; const char* status; const char* said; };
+  for (const Case& c : {Case{"C-c", "status=130", "stopped by SIGINT"},  // 128 + SIGINT
+                        Case{"C-\\\\", "status=131", "stopped by SIGQUIT"}}) {
+    SCOPED_TRACE(c.key);
+    TmuxPane pane;
+    pane.Start(ProgramThenReport("--sim"), 80, 25);
+    ASSERT_TRUE(pane.WaitFor([](const auto& screen) { return Row(screen, 1) == kTitle; }));
+    pane.Tmux(std::string("send-keys -t z8 ") + c.key);
+    ASSERT_TRUE(pane.WaitFor(Reported));
+    const std::vector<std::string> after = pane.Screen();
+    EXPECT_TRUE(AnyLineHas(after, c.status));
+    EXPECT_TRUE(AnyLineHas(after, "tty=icanon echo"));
+    EXPECT_TRUE(AnyLineHas(after, c.said));
+    EXPECT_EQ(pane.Show("#{alternate_on}"), "0");
+  }
 }
 
 TEST(TerminalTmux, CtrlCWhileProgrammingSwitchesTheAdapterOffAndRestoresTheTerminal) {
