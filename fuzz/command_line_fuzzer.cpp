@@ -1,0 +1,82 @@
+// libFuzzer target: the command line. The input's bytes split at NUL bytes are the
+// arguments. A refused line gives a message; a line that is taken is written back as
+// options in a canonical form and must be taken again to the same result.
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "launch/command_line.h"
+
+namespace {
+
+bool Parse(std::vector<std::string> args, CommandLine& line, std::string& error) {
+  args.insert(args.begin(), "z8prog");
+  std::vector<char*> argv;
+  for (std::string& arg : args) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+  line = CommandLine{};
+  error.clear();
+  return ParseCommandLine(static_cast<int>(args.size()), argv.data(), line, error);
+}
+
+std::vector<std::string> Canonical(const CommandLine& line) {
+  std::vector<std::string> args;
+  if (line.sim) {
+    args.push_back("--sim");
+    args.insert(args.end(), {"--sim-ports", std::to_string(line.simOptions.ports)});
+    args.insert(args.end(), {"--sim-adapter", std::to_string(line.simOptions.adapterPort)});
+    if (!line.simOptions.chipFile.empty())
+      args.insert(args.end(), {"--sim-chip", line.simOptions.chipFile});
+    for (const WeakByte& weak : line.simOptions.weak) {
+      char text[32];
+      std::snprintf(text, sizeof text, "%X:%d", unsigned{weak.address}, weak.pulses);
+      args.insert(args.end(), {"--sim-weak", text});
+    }
+  }
+  if (line.keys) args.insert(args.end(), {"--keys", line.keysFile});
+  if (line.realTime) args.push_back("--real-time");
+  if (!line.screenFile.empty()) args.insert(args.end(), {"--screen", line.screenFile});
+  if (!line.attrsFile.empty()) args.insert(args.end(), {"--attrs", line.attrsFile});
+  if (!line.traceFile.empty()) args.insert(args.end(), {"--trace", line.traceFile});
+  return args;
+}
+
+bool Same(const CommandLine& a, const CommandLine& b) {
+  if (a.simOptions.weak.size() != b.simOptions.weak.size()) return false;
+  for (size_t i = 0; i < a.simOptions.weak.size(); ++i)
+    if (a.simOptions.weak[i].address != b.simOptions.weak[i].address ||
+        a.simOptions.weak[i].pulses != b.simOptions.weak[i].pulses)
+      return false;
+  return a.help == b.help && a.version == b.version && a.sim == b.sim &&
+         a.simOptions.ports == b.simOptions.ports &&
+         a.simOptions.adapterPort == b.simOptions.adapterPort &&
+         a.simOptions.chipFile == b.simOptions.chipFile && a.keys == b.keys &&
+         a.keysFile == b.keysFile && a.realTime == b.realTime && a.screenFile == b.screenFile &&
+         a.attrsFile == b.attrsFile && a.traceFile == b.traceFile;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  std::vector<std::string> args(1);
+  for (size_t i = 0; i < size; ++i) {
+    if (data[i] == 0) args.emplace_back();
+    else args.back() += static_cast<char>(data[i]);
+  }
+  CommandLine line;
+  std::string error;
+  if (!Parse(args, line, error)) {
+    if (error.empty()) std::abort();
+    return 0;
+  }
+  if (!error.empty()) std::abort();
+  if (line.help || line.version) return 0;  // the rest of the line is not read
+  if (line.simOptions.ports < 1 || line.simOptions.ports > 3 || line.simOptions.adapterPort < 0 ||
+      line.simOptions.adapterPort > line.simOptions.ports)
+    std::abort();
+  CommandLine again;
+  if (!Parse(Canonical(line), again, error) || !Same(line, again)) std::abort();
+  return 0;
+}
