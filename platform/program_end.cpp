@@ -108,7 +108,9 @@ sigset_t HandledSet() {
   return set;
 }
 
+// Only while the run has the signals (a procedure tested on its own leaves the mask alone).
 void BlockStopSignals() {
+  if (!installedSignals.installed) return;
   sigset_t set;
   sigemptyset(&set);
   for (int signal : StopSignals()) sigaddset(&set, signal);
