@@ -292,6 +292,23 @@ TEST(TerminalTmux, CtrlZWhileProgrammingSuspendsOnlyOnceTheSequenceHasEnded) {
   for (const std::string& path : {chip, chip + ".options"}) std::remove(path.c_str());
 }
 
+// A crash hands the terminal back from the signal handler: modes, cursor and the normal
+// screen, before the process ends by the crash's own signal.
+TEST(TerminalTmux, ACrashGivesTheTerminalBack) {
+  if (!TmuxInstalled()) GTEST_SKIP() << "tmux is not installed";
+  TmuxPane pane;
+  pane.Start("ulimit -c 0; " + ProgramThenReport("--sim"), 80, 25);
+  ASSERT_TRUE(pane.WaitFor([](const auto& screen) { return Row(screen, 1) == kTitle; }));
+  const int pid = ShellChild(pane);
+  ASSERT_GT(pid, 0);
+  ASSERT_EQ(kill(pid, SIGSEGV), 0);
+  ASSERT_TRUE(pane.WaitFor([](const auto& screen) { return AnyLineHas(screen, "tty="); }));
+  const std::vector<std::string> after = pane.Screen();
+  EXPECT_TRUE(AnyLineHas(after, "status=139"));  // 128 + SIGSEGV
+  EXPECT_TRUE(AnyLineHas(after, "tty=icanon echo"));
+  EXPECT_EQ(pane.Show("#{alternate_on}"), "0");
+}
+
 TEST(TerminalTmux, TooSmallTerminalIsRefused) {
   if (!TmuxInstalled()) GTEST_SKIP() << "tmux is not installed";
   TmuxPane pane;
