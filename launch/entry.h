@@ -1,8 +1,9 @@
 // The composition root: reads the command line (which only chooses how the PC is provided),
 // builds the PC (terminal or headless, real ports or the simulator), runs the program and
 // takes everything down again on every path. Returns the process exit status:
-// 0 the program ended by itself, 1 the PC could not be provided, 2 a bad command line,
-// 3 the key script was used up.
+// 0 the program ended by itself, 1 the PC could not be provided or a record (trace,
+// snapshots, chip file) could not be written in full, 2 a bad command line, 3 the key script
+// was used up, 128 + signal after a stop by signal.
 #pragma once
 
 int RunPlatform(int argc, char** argv, void (*program)());
