@@ -23,6 +23,7 @@ bool Parse(std::vector<std::string> args, CommandLine& line, std::string& error)
 
 std::vector<std::string> Canonical(const CommandLine& line) {
   std::vector<std::string> args;
+  if (line.checkPorts) args.push_back("--check-ports");
   if (line.sim) {
     args.push_back("--sim");
     args.insert(args.end(), {"--sim-ports", std::to_string(line.simOptions.ports)});
@@ -49,7 +50,8 @@ bool Same(const CommandLine& a, const CommandLine& b) {
     if (a.simOptions.weak[i].address != b.simOptions.weak[i].address ||
         a.simOptions.weak[i].pulses != b.simOptions.weak[i].pulses)
       return false;
-  return a.help == b.help && a.version == b.version && a.sim == b.sim &&
+  return a.help == b.help && a.version == b.version && a.checkPorts == b.checkPorts &&
+         a.sim == b.sim &&
          a.simOptions.ports == b.simOptions.ports &&
          a.simOptions.adapterPort == b.simOptions.adapterPort &&
          a.simOptions.chipFile == b.simOptions.chipFile && a.keys == b.keys &&
