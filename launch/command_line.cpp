@@ -66,7 +66,8 @@ std::string UsageText() {
              "  -h, --help          this text\n"
              "  -V, --version       the program's version\n"
              "\n"
-             "Exit status: 0 the program ended by itself; 1 the PC could not be provided;\n"
+             "Exit status: 0 the program ended by itself; 1 the PC could not be provided, or\n"
+             "the trace, a snapshot file or the simulated chip could not be written in full;\n"
              "2 a bad command line; 3 the key script was used up; 128 + N stopped by signal N.\n"
              "\n"
              "commands, one chip operation each without the full screen:\n") +
