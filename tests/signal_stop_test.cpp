@@ -23,16 +23,18 @@
 
 namespace {
 
-// Fill the buffer with 5Ah, choose the Z86E04, then Auto Program over the whole chip. After
-// " Protect Ok..." the dialog waits for a key and the used-up script ends the run (status 3).
+// Fill the buffer with 5Ah, choose the Z86E04, then Auto Program over the whole chip; then
+// leave the dialog and read the chip three times (6 s), so that a run cannot end before the
+// test has sent its signal, however long the machine keeps the test from running.
 constexpr const char* AutoProgramKeys =
     "<Right><Enter><Down><Down><Enter>0<Enter>7FF<Enter>5A<Enter><Esc>"
     "<Right><Right><Enter><Down><Down><Down><Enter><Esc>"
-    "<Right><Right><Enter><Down><Down><Down><Enter><Up><Enter>";
+    "<Right><Right><Enter><Down><Down><Down><Enter><Up><Enter>"
+    "<Enter><Esc><Up><Enter><Enter><Enter><Enter><Enter><Enter>";
 constexpr size_t ChipSize = 1024;
 constexpr uint8_t Programmed = 0x5A;
-// A whole run's trace is about 3.7 MB; the stop is sent once the trace has reached a size
-// drawn from this span, so it lands anywhere from the blank check to the verify.
+// The Auto Program's trace is about 3.7 MB; the stop is sent once the trace has reached a
+// size drawn from this span, so it lands anywhere from the blank check to the verify.
 constexpr size_t EarliestTrace = 300'000, LatestTrace = 3'300'000;
 
 struct ProgramRun {
