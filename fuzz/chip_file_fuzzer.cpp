@@ -22,6 +22,13 @@ const std::string& ChipPath() {
   return path;
 }
 
+// The two files go after every input.
+void RemoveFiles() {
+  std::error_code ignored;
+  std::filesystem::remove(ChipPath(), ignored);
+  std::filesystem::remove(OptionsFileName(ChipPath()), ignored);
+}
+
 void Write(const std::string& path, const std::string& content) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(content.data(), static_cast<std::streamsize>(content.size()));
@@ -76,6 +83,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const bool expected = (image.size() == 1024 || image.size() == 2048) && optionsOk;
   if (ok != expected) std::abort();
   if (!ok) {
+    RemoveFiles();
     if (error.empty() || error.find('\n') != std::string::npos) std::abort();
     return 0;
   }
@@ -85,6 +93,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!WriteChipFile(ChipPath(), read, error)) std::abort();
   ChipImage again;
   if (!ReadChipFile(ChipPath(), again, error)) std::abort();
+  RemoveFiles();  // nothing is left behind when the fuzzer stops
   if (again.memory != read.memory || again.protect != read.protect ||
       again.lowNoise != read.lowNoise)
     std::abort();

@@ -140,14 +140,15 @@ Outcome ModelBinary(const std::string& file, int32_t start, int method) {
   return out;
 }
 
-// In a folder of its own, so that looking the name up reads no crowded folder.
+// In a folder of its own, so that looking the name up reads no crowded folder; made for
+// each input and removed after it, so that nothing is left behind when the fuzzer stops.
+const std::filesystem::path& Folder() {
+  static const std::filesystem::path folder =
+      std::filesystem::temp_directory_path() / ("z8fuzz-load-" + std::to_string(getpid()));
+  return folder;
+}
 const std::string& FilePath() {
-  static const std::string path = [] {
-    const auto folder =
-        std::filesystem::temp_directory_path() / ("z8fuzz-load-" + std::to_string(getpid()));
-    std::filesystem::create_directories(folder);
-    return (folder / "input.dat").string();
-  }();
+  static const std::string path = (Folder() / "input.dat").string();
   return path;
 }
 
@@ -163,6 +164,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Mostly an offset near the buffer, where the interesting cases are.
   if ((data[1] & 0x80) == 0) offset %= 4096;
   const std::string file(reinterpret_cast<const char*>(data + 6), size - 6);
+  std::filesystem::create_directories(Folder());
   {
     std::ofstream out(FilePath(), std::ios::binary | std::ios::trunc);
     out.write(file.data(), static_cast<std::streamsize>(file.size()));
@@ -183,6 +185,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     LoadBinaryFile(FilePath(), offset, result);
     model = ModelBinary(file, offset, method);
   }
+  std::filesystem::remove_all(Folder());
   if (result != 0) std::abort();  // the file is there and readable
   if (!std::equal(model.buffer.begin(), model.buffer.end(), buffer.DataBuffer.begin())) std::abort();
   if (model.stopped != loading.LoadAbort) std::abort();
