@@ -16,7 +16,7 @@ namespace {
 // the brim is written out at once. `used` only ever counts whole lines, so the crash path
 // can write the buffer out from a signal handler whatever line was being added.
 constexpr size_t WriteOutSize = 64 * 1024;
-constexpr size_t BufferSize = 4 * WriteOutSize;
+constexpr size_t BufferSize = 16 * WriteOutSize;
 
 struct TraceState {
   int fd = -1;
