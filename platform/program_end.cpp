@@ -144,7 +144,11 @@ void FatalError(std::string_view message) {
   throw ProgramEnded{1};
 }
 
-bool StopRequested() { return requestedSignal != 0 && !stopState.inEmergencyStop; }
+// Honoured once: what runs while the stop unwinds (a journal line, the write-back) is not
+// stopped again.
+bool StopRequested() {
+  return requestedSignal != 0 && !stopState.inEmergencyStop && stopState.stoppedBy == 0;
+}
 
 void HonourStopRequest() {
   // From here to the end of the run no signal can end it: the stop, the write-back of the
