@@ -97,6 +97,29 @@ TEST(BatchRealPathClaim, APortThatCannotBeClaimedEndsWithStatusFive) {
   }
 }
 
+// A device file this user may not open, named on the command line: status 5 and how to get
+// access, once; by injection and as a user who really lacks access (where one can be had).
+TEST(BatchRealPathClaim, ADeviceFileRefusedToThisUserSaysHowToGetAccess) {
+  const std::string permission =
+      "z8prog: parport0 (/dev/parport0): no permission to read and write /dev/parport0; to get "
+      "access, join its group lp: sudo adduser $USER lp, then log in again\n";
+  std::vector<RealPathSetup> setups = {{{}, "eacces:1", false, std::nullopt}};
+  std::string why;
+  if (!HasPortAccess()) {
+    setups.push_back({{}, "", false, std::nullopt});
+  } else if (const std::optional<RunAs> nobody = UserWithoutPortAccess(why)) {
+    setups.push_back({{}, "", false, nobody});
+  }
+  for (const RealPathSetup& setup : setups) {
+    for (const char* port : {"/dev/parport0", "LPT1"}) {
+      const PathRun run = RunRealPath("", setup, {"identify", "--port", port});
+      EXPECT_EQ(run.status, 5) << port << ": " << run.err;
+      EXPECT_NE(run.err.find(permission), std::string::npos) << port << ": " << run.err;
+      EXPECT_EQ(RegisterLines(run.deviceTrace), std::vector<std::string>{});
+    }
+  }
+}
+
 // With two ports, --port opens and claims only the one it names: the other stays free for
 // another process.
 TEST(BatchRealPathClaim, OnlyTheNamedPortIsClaimed) {

@@ -80,6 +80,24 @@ TEST(CheckPorts, ARefusedPortSaysWhyAndTheOthersAreStillTried) {
                 "LPT2 parport1 /dev/parport1 base 0278: " + Answered}));
 }
 
+// A user who really lacks access: the library does not know the device file then, the line
+// still names it.
+TEST(CheckPorts, AUserWithoutAccessSeesTheDeviceFileAndTheFix) {
+  std::optional<RunAs> user;
+  if (HasPortAccess()) {
+    std::string why;
+    user = UserWithoutPortAccess(why);
+    if (!user) GTEST_SKIP() << "this user may open the ports, and " << why;
+  }
+  const PathRun run = RunRealPath("", {{}, "", false, user}, {"--check-ports"});
+  EXPECT_EQ(run.status, 1) << run.err;
+  EXPECT_EQ(Lines(run.out),
+            (std::vector<std::string>{
+                "LPT1 parport0 /dev/parport0 base 0378: open and claim: refused (no permission "
+                "to read and write /dev/parport0; to get access, join its group lp: sudo adduser "
+                "$USER lp, then log in again); adapter: not tried"}));
+}
+
 TEST(CheckPorts, NoPortAtAllEndsWithStatus1) {
   const PathRun run = RunRealPath("", {{"--sim-ports", "0"}, "", false, std::nullopt},
                                   {"--check-ports"});

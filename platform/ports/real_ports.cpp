@@ -209,26 +209,29 @@ RealPorts OpenRealPorts(const PortChoice& choice) {
     parport& port = *list.portv[i];
     const int number = ListedPortNumber(port);
     if (number < 0) continue;  // a guess at a legacy address: never touched
+    // The library leaves out a device file it could not open (one this user may not open,
+    // say); the port is still known by the kernel's file for it.
+    const std::string libraryFile = PpdevFile(port);
+    const std::string deviceFile =
+        libraryFile.empty() ? "/dev/parport" + std::to_string(number) : libraryFile;
     // A run that drives one port opens and claims that port only; the others keep their LPT.
     if ((choice.onlyIndex >= 0 && choice.onlyIndex != lpt) ||
-        (!choice.onlyFile.empty() && choice.onlyFile != PpdevFile(port))) {
+        (!choice.onlyFile.empty() && choice.onlyFile != deviceFile)) {
       ++lpt;
       continue;
     }
     RealPortInfo info;
     info.name = port.name;
-    info.deviceFile = PpdevFile(port);
+    info.deviceFile = deviceFile;
     info.base = port.base_addr;
     info.lpt = lpt + 1;
     result.files[lpt] = info.deviceFile;
-    if (info.deviceFile.empty()) {
+    if (libraryFile.empty()) {
       info.problem = MissingDeviceText(number);
     } else {
       info.problem = OpenAndClaim(port, info.deviceFile);
     }
-    const std::string name = info.name + " (" +
-                             (info.deviceFile.empty() ? "/dev/parport" + std::to_string(number)
-                                                      : info.deviceFile) + ")";
+    const std::string name = info.name + " (" + info.deviceFile + ")";
     if (!info.problem.empty()) {
       result.problems.push_back(name + ": " + info.problem);
       result.listed.push_back(info);

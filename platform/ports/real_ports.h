@@ -11,7 +11,7 @@
 // One port the system lists, as the library found it.
 struct RealPortInfo {
   std::string name;        // the kernel's name, "parport0"
-  std::string deviceFile;  // its ppdev file; empty when the library found none it could open
+  std::string deviceFile;  // its ppdev file, /dev/parportN (present or not)
   unsigned long base = 0;  // I/O base (made up when unknown, for an opened port)
   int lpt = 0;             // the LPT (1 to 3) it is, in the system's order
   bool opened = false;     // opened and claimed
@@ -26,7 +26,7 @@ struct RealPorts {
   std::vector<std::string> problems;   // ports that could not be opened or claimed, and why;
                                        // or that the system lists none
   std::vector<RealPortInfo> listed;    // every listed port, in the system's order
-  std::array<std::string, 3> files;    // each port's device file ("" when it has none)
+  std::array<std::string, 3> files;    // each listed port's device file ("" when not listed)
 };
 
 // Which of the system's ports a run opens and claims: all of them (the full screen), or
