@@ -133,9 +133,9 @@ bool ParseFaultVariable(const std::string& text, int portCount,
     long port = 0;
     long count = 0;
     const bool vanish = fields.size() == 3 && fields[0] == "vanish";
-    const bool known = (fields.size() == 2 && (fields[0] == "eacces" || fields[0] == "ebusy")) || vanish;
+    const bool known = (fields.size() == 2 && (fields[0] == "eacces" || fields[0] == "ebusy" || fields[0] == "shared")) || vanish;
     if (!known || !ParseNumber(fields[1], 10, port) || (vanish && (!ParseNumber(fields[2], 10, count) || count < 1))) {
-      error = "\"" + item + "\": expected eacces:N, ebusy:N or vanish:N:K";
+      error = "\"" + item + "\": expected eacces:N, ebusy:N, shared:N or vanish:N:K";
       return false;
     }
     if (port < 1 || port > portCount) {
@@ -146,6 +146,7 @@ bool ParseFaultVariable(const std::string& text, int portCount,
     PortFaults& fault = faults[port - 1];
     if (fields[0] == "eacces") fault.refuseOpen = true;
     if (fields[0] == "ebusy") fault.busyClaim = true;
+    if (fields[0] == "shared") fault.sharedByOther = true;
     if (vanish) fault.vanishAt = count;
   }
   return true;

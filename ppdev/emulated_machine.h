@@ -18,6 +18,7 @@ inline constexpr std::array<uint16_t, EmulatedPortLimit> EmulatedPortBases = {0x
 struct PortFaults {
   bool refuseOpen = false;   // eacces
   bool busyClaim = false;    // ebusy
+  bool sharedByOther = false;  // shared: another driver has it registered, idle, not exclusively
   long vanishAt = 0;         // vanish: the ioctl count (from 1) from which ENODEV; 0: never
 };
 

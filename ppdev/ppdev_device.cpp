@@ -87,6 +87,7 @@ int Claim(int fd, OpenFile& file) {
   if (!file.registered) {
     // An exclusive registration shuts out every other one, and waits for none.
     if (AnotherRegistered(fd, file.port, !file.exclusive)) return -ENXIO;
+    if (file.exclusive && Machine().faults[file.port].sharedByOther) return -ENXIO;
     file.registered = true;
   }
   // The kernel would wait for another holder to let go; in one process that never comes.

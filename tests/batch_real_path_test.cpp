@@ -83,17 +83,21 @@ INSTANTIATE_TEST_SUITE_P(
                       PathCase{"LockProtect", {"lock", "protect"}, BlankImage()}));
 
 // A port another holder has claimed: status 5, the reason said, the adapter never touched.
+// A port shared with an idle driver is refused as well: it is never driven but alone.
 TEST(BatchRealPathClaim, APortThatCannotBeClaimedEndsWithStatusFive) {
-  for (const std::vector<std::string>& args :
-       {std::vector<std::string>{"blank"}, std::vector<std::string>{"blank", "--port", "LPT1"},
-        std::vector<std::string>{"blank", "--port", "/dev/parport0"}}) {
-    ChipFile chip(BlankImage());
-    const PathRun run = RunRealPath("", {{"--sim-chip", chip.Path()}, "ebusy:1", false, std::nullopt},
-                                    args);
-    EXPECT_EQ(run.status, 5) << args.back() << ": " << run.err;
-    EXPECT_NE(run.err.find("/dev/parport0 is held by another"), std::string::npos) << run.err;
-    EXPECT_EQ(run.out.rfind("blank: failed at identify", 0), 0u) << run.out;
-    EXPECT_EQ(RegisterLines(run.deviceTrace), std::vector<std::string>{});
+  for (const char* fault : {"ebusy:1", "shared:1"}) {
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"blank"}, std::vector<std::string>{"blank", "--port", "LPT1"},
+          std::vector<std::string>{"blank", "--port", "/dev/parport0"}}) {
+      ChipFile chip(BlankImage());
+      const PathRun run = RunRealPath("", {{"--sim-chip", chip.Path()}, fault, false, std::nullopt},
+                                      args);
+      EXPECT_EQ(run.status, 5) << fault << " " << args.back() << ": " << run.err;
+      EXPECT_NE(run.err.find("/dev/parport0 is held by another"), std::string::npos) << run.err;
+      EXPECT_EQ(run.out.rfind("blank: failed at identify", 0), 0u) << run.out;
+      // Beyond the driver's own claim write of the library's look at the port, nothing.
+      EXPECT_EQ(AfterClaimWrites(RegisterLines(run.deviceTrace)), std::vector<std::string>{});
+    }
   }
 }
 

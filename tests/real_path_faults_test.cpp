@@ -59,6 +59,13 @@ INSTANTIATE_TEST_SUITE_P(
                   "(Device or resource busy); if it is the printer driver, free the port with: "
                   "sudo modprobe -r lp",
                   false},
+        // Another driver has the port registered: shared, it could be claimed, but two
+        // drivers must never drive one adapter.
+        FaultCase{"PortSharedWithAnotherDriver", {}, "shared:1", "x", 0,
+                  "parport0 (/dev/parport0): /dev/parport0 is held by another driver or program "
+                  "(No such device or address); if it is the printer driver, free the port with: "
+                  "sudo modprobe -r lp",
+                  false},
         FaultCase{"PortGoneBeforeItOpens", {}, "vanish:1:3", "x", 0,
                   "parport0 (/dev/parport0): /dev/parport0 has gone away (No such device): the "
                   "port was removed or its driver unloaded",
@@ -103,8 +110,8 @@ TEST(RealPathFaults, BadDeviceVariablesAreRefused) {
       {{"--sim-bogus", "1"}, "", "libz8ppdev: Z8PPDEV_SIM: unknown option \"--sim-bogus\"\n"},
       {{}, "eacces:0", "libz8ppdev: Z8PPDEV_FAULT: \"eacces:0\": ports are numbered 1 to 1 "
                        "(port 1 is /dev/parport0)\n"},
-      {{}, "vanish:1", "libz8ppdev: Z8PPDEV_FAULT: \"vanish:1\": expected eacces:N, ebusy:N or "
-                       "vanish:N:K\n"},
+      {{}, "vanish:1", "libz8ppdev: Z8PPDEV_FAULT: \"vanish:1\": expected eacces:N, ebusy:N, "
+                       "shared:N or vanish:N:K\n"},
   };
   for (const Case& c : cases) {
     const PathRun run = RunRealPath("x", {c.sim, c.faults, false, std::nullopt});

@@ -99,19 +99,15 @@ int OpenError(const std::string& deviceFile) {
 
 bool ClaimRefused(int systemError) { return systemError == EBUSY || systemError == ENXIO; }
 
-// Opens and claims `port` for pin-level access, exclusively where the system allows it
-// (the port stays claimed for the whole run). Empty on success, else why not.
+// Opens and claims `port` exclusively for pin-level access (the port stays claimed for the
+// whole run). Never shared: two processes driving one adapter would wreck the chip, so a port
+// that cannot be had alone is refused. Empty on success, else why not.
 std::string OpenAndClaim(parport& port, const std::string& deviceFile) {
-  int code = E1284_OK;
-  int systemError = 0;
-  for (int flags : {int{F1284_EXCL}, 0}) {
-    int capabilities = 0;
-    errno = 0;
-    code = ieee1284_open(&port, flags, &capabilities);
-    if (code != E1284_OK) {
-      systemError = code == E1284_INIT ? OpenError(deviceFile) : errno;
-      continue;
-    }
+  int capabilities = 0;
+  errno = 0;
+  int code = ieee1284_open(&port, F1284_EXCL, &capabilities);
+  int systemError = code == E1284_INIT ? OpenError(deviceFile) : errno;
+  if (code == E1284_OK) {
     // Without a claim the library cannot see what the port offers; the claim says why.
     code = ieee1284_claim(&port);
     systemError = errno;
