@@ -48,6 +48,7 @@ struct Run {
   const BatchLine& line;
   ChipOperation& operation;
   CounterLock counter;
+  DosOutputFile output;  // read's OUT, created before the chip is read
   bool adapterStarted = false;
 };
 
@@ -96,8 +97,40 @@ uint16_t LastAddressRead() {
   return static_cast<uint16_t>(std::min<unsigned>(settings.EndDevice, fits));
 }
 
-// Writes the bytes read to OUT in the chosen format; false with a message on failure.
-bool WriteOutput(const BatchLine& line, uint16_t last) {
+void OutputFailed(const BatchLine& line, uint8_t code) {
+  Complain(line.file + ": could not be written (DOS error " + std::to_string(code) + ")");
+}
+
+// Every file the command writes, tried before anything reaches the chip: a chip must never
+// be programmed, or a serial number taken, for a run whose journal or output cannot be
+// written. A journal that cannot be written is left out of the rest of the run.
+int OpenOutputs(Run& run) {
+  if (!journal.path.empty()) {
+    std::string error;
+    if (!JournalWritable(journal.path, error)) {
+      run.operation.step = "journal";
+      Complain("--journal " + error);
+      journal.path.clear();
+      return FileProblem;
+    }
+  }
+  if (run.line.command == BatchCommand::Read) {
+    if (const uint8_t code = DosCreate(run.line.file, run.output); code != 0) {
+      run.operation.step = "write";
+      OutputFailed(run.line, code);
+      return FileProblem;
+    }
+  }
+  return Success;
+}
+
+void AbandonOutput(Run& run) {
+  if (run.output.handle >= 0) DosAbort(run.output);
+}
+
+// Writes the bytes read to OUT (opened already) in the chosen format; false with a message
+// on failure.
+bool WriteOutput(const BatchLine& line, DosOutputFile& file, uint16_t last) {
   const std::span<const uint8_t> bytes(buffer.DataBuffer.data() + settings.StartBuffer,
                                        last - settings.StartDevice + 1u);
   std::string text;
@@ -107,8 +140,7 @@ bool WriteOutput(const BatchLine& line, uint16_t last) {
       line.format == 'B' ? bytes
                          : std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(text.data()),
                                                     text.size());
-  DosOutputFile file;
-  uint8_t code = DosCreate(line.file, file);
+  uint8_t code = 0;
   for (size_t at = 0; code == 0 && at < content.size(); at += DosBlockSize) {
     const auto block = content.subspan(at, std::min(DosBlockSize, content.size() - at));
     size_t written = 0;
@@ -120,7 +152,7 @@ bool WriteOutput(const BatchLine& line, uint16_t last) {
   } else if (file.handle >= 0) {
     DosAbort(file);
   }
-  if (code != 0) Complain(line.file + ": could not be written (DOS error " + std::to_string(code) + ")");
+  if (code != 0) OutputFailed(line, code);
   return code == 0;
 }
 
@@ -203,7 +235,7 @@ int RunCommand(Run& run) {
         return true;
       });
       run.operation.step = "write";
-      if (!WriteOutput(line, last)) return FileProblem;
+      if (!WriteOutput(line, run.output, last)) return FileProblem;
       break;
     }
     case BatchCommand::Verify:
@@ -234,6 +266,7 @@ int Perform(Run& run) {
   const BatchLine& line = run.line;
   const bool takesInput = line.command == BatchCommand::Verify ||
                           line.command == BatchCommand::Program || line.command == BatchCommand::Auto;
+  if (const int status = OpenOutputs(run); status != Success) return status;
   std::string problem;
   if (takesInput && !LoadStrictly(line, problem)) {
     run.operation.step = "load";
@@ -316,7 +349,7 @@ int RunBatch(const BatchLine& line) {
   operation.began = Now();
   operation.pulsesBefore = pulseTelemetry;
 
-  Run run{line, operation, {}, false};
+  Run run{line, operation, {}, {}, false};
   EnableProgressBars(!line.quiet && StandardErrorIsTerminal());
   int status = Success;
   try {
@@ -325,6 +358,7 @@ int RunBatch(const BatchLine& line) {
     // Stopped (the adapter already parked by the emergency stop): the chip still gets its line.
     EndProgressStep(false);
     StopProgressBars();
+    AbandonOutput(run);
     ReleaseCounter(run.counter);
     operation.ok = false;
     operation.stopped = true;
@@ -332,6 +366,7 @@ int RunBatch(const BatchLine& line) {
     throw;
   }
   StopProgressBars();
+  AbandonOutput(run);
   ReleaseCounter(run.counter);
   operation.ok = status == Success;
   if (operation.ok) operation.step.clear();

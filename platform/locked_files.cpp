@@ -40,6 +40,11 @@ std::string FolderOf(const std::string& path) {
   return slash == 0 ? "/" : path.substr(0, slash);
 }
 
+// Where a new number is written before it replaces the counter file.
+std::string TemporaryCounterPath(const std::string& path) {
+  return path + ".z8tmp-" + std::to_string(getpid());
+}
+
 }  // namespace
 
 bool AppendJournalLine(const std::string& path, const std::string& line, std::string& error) {
@@ -57,6 +62,16 @@ bool AppendJournalLine(const std::string& path, const std::string& line, std::st
   flock(handle, LOCK_UN);
   close(handle);
   return ok;
+}
+
+bool JournalWritable(const std::string& path, std::string& error) {
+  const int handle = open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+  if (handle < 0) {
+    error = SystemText(path);
+    return false;
+  }
+  close(handle);
+  return true;
 }
 
 bool TakeCounter(const std::string& path, CounterLock& lock, uint64_t& value, std::string& error) {
@@ -95,11 +110,21 @@ bool TakeCounter(const std::string& path, CounterLock& lock, uint64_t& value, st
     ReleaseCounter(lock);
     return false;
   }
+  // The new number goes to a temporary file beside FILE: that it can be made is known now.
+  const std::string temp = TemporaryCounterPath(path);
+  const int probe = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (probe < 0) {
+    error = SystemText(temp) + " (the new number could not be stored)";
+    ReleaseCounter(lock);
+    return false;
+  }
+  close(probe);
+  unlink(temp.c_str());
   return true;
 }
 
 bool StoreCounter(CounterLock& lock, uint64_t value, std::string& error) {
-  const std::string temp = lock.path + ".z8tmp-" + std::to_string(getpid());
+  const std::string temp = TemporaryCounterPath(lock.path);
   const int handle = open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (handle < 0) {
     error = SystemText(temp);

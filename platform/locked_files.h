@@ -13,6 +13,9 @@
 
 // False with `error` set when the line could not be appended in full.
 bool AppendJournalLine(const std::string& path, const std::string& line, std::string& error);
+// Whether lines can be appended to the journal (created when missing); false with `error`
+// set when not. Asked before a chip is touched, so that no chip goes unjournalled.
+bool JournalWritable(const std::string& path, std::string& error);
 
 struct CounterLock {
   int lockHandle = -1;
@@ -20,8 +23,9 @@ struct CounterLock {
 };
 
 // Waits for the lock, then reads the number. False with `error` set (the lock released)
-// when FILE.lock cannot be opened or FILE holds no decimal number. A stop signal while
-// waiting ends the program as at every other wait.
+// when FILE.lock cannot be opened, FILE holds no decimal number or its folder takes no new
+// FILE (so a number is never used that could not be stored). A stop signal while waiting
+// ends the program as at every other wait.
 bool TakeCounter(const std::string& path, CounterLock& lock, uint64_t& value, std::string& error);
 // Replaces the number (lock kept). False with `error` set; FILE is then unchanged.
 bool StoreCounter(CounterLock& lock, uint64_t value, std::string& error);

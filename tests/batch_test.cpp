@@ -140,8 +140,6 @@ INSTANTIATE_TEST_SUITE_P(
                     {}, 1, "auto: failed at blank check, address 07FF", ""},
         CommandCase{"LockProtect", {"lock", "protect"}, BlankImage(), {}, 0, "lock protect: ok", ""},
         CommandCase{"LockLowNoise", {"lock", "lownoise"}, BlankImage(), {}, 0, "lock lownoise: ok", ""},
-        CommandCase{"ReadToAFolderThatIsNotThere", {"read", "/nonexistent-folder/out.hex"},
-                    BlankImage(), {}, 4, "read: failed at write", "could not be written"},
         CommandCase{"NoAdapter", {"blank", "--sim-adapter", "0"}, BlankImage(), {}, 3,
                     "blank: failed at identify", "no adapter answered on LPT1"},
         CommandCase{"AnAbsentPort", {"identify", "--port", "LPT2"}, BlankImage(), {}, 5,
@@ -615,11 +613,36 @@ TEST(Batch, TwoProcessesShareOneJournalAndOneSerialFile) {
   EXPECT_EQ(serial.Content(), std::to_string(100 + 2 * ChipsEach) + "\n");
 }
 
-TEST(Batch, AJournalThatCannotBeWrittenFailsTheRun) {
-  ChipFile chip;
-  const ProcessRun run = RunBinary(Args({"blank", "--journal", "/nonexistent-folder/j"}, chip));
-  EXPECT_EQ(run.status, 4);
-  EXPECT_NE(run.err.find("--journal"), std::string::npos) << run.err;
+// A journal or an output file that cannot be written is found before anything reaches the
+// chip: the chip stays blank, the serial number is not taken, the adapter is not touched.
+TEST(Batch, AFileThatCannotBeWrittenIsFoundBeforeTheChip) {
+  TempFile input("image.hex", HexFile(Pattern(16)));
+  const struct {
+    std::vector<std::string> args;
+    std::string message;
+  } cases[] = {
+      {{"program", input.Path(), "--journal", "/nonexistent-folder/j"},
+       "z8prog: --journal /nonexistent-folder/j: No such file or directory\n"},
+      {{"blank", "--journal", "/nonexistent-folder/j"},
+       "z8prog: --journal /nonexistent-folder/j: No such file or directory\n"},
+      {{"read", "/nonexistent-folder/out.hex"}, "z8prog: /nonexistent-folder/out.hex: "},
+  };
+  for (const auto& c : cases) {
+    ChipFile chip;
+    TempFile serial("serial", "7\n");
+    TempFile trace("trace", {}, false);
+    std::vector<std::string> args = c.args;
+    args.insert(args.end(), {"--sim", "--sim-chip", chip.Path(), "--trace", trace.Path()});
+    if (c.args[0] == "program") args.insert(args.end(), {"--serial", "7F0:2:" + serial.Path()});
+    const ProcessRun run = RunBinary(args);
+    EXPECT_EQ(run.status, 4) << c.message;
+    EXPECT_EQ(run.err.rfind(c.message, 0), 0u) << run.err;
+    EXPECT_EQ(Lines(run.err).size(), 1u) << run.err;
+    EXPECT_EQ(Lines(run.out).size(), 1u) << run.out;
+    EXPECT_EQ(CountLines(Lines(trace.Content()), "out "), 0) << c.message;
+    EXPECT_EQ(chip.Memory(), BlankImage());
+    EXPECT_EQ(serial.Content(), "7\n");
+  }
 }
 
 }  // namespace
