@@ -5,12 +5,14 @@
 #include <iostream>
 #include <span>
 
+#include "adapter/activity.h"
 #include "adapter/emergency_stop.h"
 #include "adapter/identification.h"
 #include "adapter/latches.h"
 #include "adapter/lines.h"
 #include "adapter/pulse_telemetry.h"
 #include "adapter/sequences.h"
+#include "adapter/stop_message.h"
 #include "app/adapter_search.h"
 #include "batch/progress_bar.h"
 #include "batch/strict_load.h"
@@ -21,6 +23,7 @@
 #include "platform/bios.h"
 #include "platform/dos_file.h"
 #include "platform/locked_files.h"
+#include "platform/pc_state.h"
 #include "platform/program_end.h"
 #include "platform/run_record.h"
 #include "screen/hex_text.h"
@@ -299,12 +302,23 @@ std::string Seconds(double seconds) {
 
 // The result line: "auto: ok, 2048 bytes, checksum 3F2A, serial 17, 16.7 s"; a failure
 // names the step and the address: "auto: failed at verify, address 0123, ...".
-std::string ResultLine(const BatchLine& line, const ChipOperation& operation) {
+// A stopped one says by what: "auto: stopped by SIGTERM during programming at 0270, ...",
+// or "auto: failed at programming, address 0270, port LPT1 stopped answering, ...".
+std::string ResultLine(const BatchLine& line, const ChipOperation& operation, int signal) {
   std::string text = line.name;
   if (!operation.option.empty()) text += " " + operation.option;
-  text += operation.ok ? ": ok" : ": failed at " + operation.step;
-  if (!operation.ok && operation.address >= 0)
-    text += ", address " + WordToHex(static_cast<uint16_t>(operation.address));
+  const std::string address =
+      operation.address >= 0 ? WordToHex(static_cast<uint16_t>(operation.address)) : "";
+  if (operation.ok) {
+    text += ": ok";
+  } else if (signal != 0) {
+    text += ": stopped by " + SignalName(signal) + " during " + operation.step;
+    if (!address.empty()) text += " at " + address;
+  } else {
+    text += ": failed at " + operation.step;
+    if (!address.empty()) text += ", address " + address;
+    if (operation.stopped) text += ", port " + SelectedPortName() + " stopped answering";
+  }
   if (line.command == BatchCommand::Identify) {
     text += ", " + SelectedPortName();
   } else if (line.command != BatchCommand::Lock && line.command != BatchCommand::Blank) {
@@ -315,12 +329,27 @@ std::string ResultLine(const BatchLine& line, const ChipOperation& operation) {
   return text + ", " + Seconds(OperationSeconds(operation));
 }
 
-void Report(const BatchLine& line, const ChipOperation& operation) {
+// The result line or JSON object, and the journal line. `signal`: the signal that stopped
+// the command, 0 when none did.
+void Report(const BatchLine& line, const ChipOperation& operation, int signal) {
   JournalOperation(operation);
   if (line.json) {
-    std::cout << OperationFields(operation).Text() << '\n' << std::flush;
+    JsonObject fields = OperationFields(operation);
+    if (signal != 0) fields.Add("signal", SignalName(signal));
+    std::cout << fields.Text() << '\n' << std::flush;
   } else {
-    std::cout << ResultLine(line, operation) << '\n' << std::flush;
+    std::cout << ResultLine(line, operation, signal) << '\n' << std::flush;
+  }
+}
+
+// Where a sequence was cut short: the device address it was at, for those that go by address.
+int32_t AddressCutShort() {
+  switch (activity.kind) {
+    case SequenceKind::Read: case SequenceKind::BlankCheck: case SequenceKind::Verify:
+    case SequenceKind::Program:
+      return activity.address;
+    default:
+      return -1;
   }
 }
 
@@ -354,23 +383,29 @@ int RunBatch(const BatchLine& line) {
   int status = Success;
   try {
     status = Perform(run);
-  } catch (const ProgramEnded&) {
-    // Stopped (the adapter already parked by the emergency stop): the chip still gets its line.
+  } catch (const ProgramEnded& end) {
+    // Stopped by a signal or by a port that stopped answering (the adapter already parked by
+    // the emergency stop where the port still answered): the chip still gets its result and
+    // its journal line.
     EndProgressStep(false);
     StopProgressBars();
     AbandonOutput(run);
     ReleaseCounter(run.counter);
     operation.ok = false;
     operation.stopped = true;
-    JournalOperation(operation);
-    throw;
+    operation.address = AddressCutShort();
+    const int signal = StoppedBySignal();
+    Report(line, operation, signal);
+    // A port lost in the middle is a port problem, as one that never opened.
+    if (signal == 0 && !FatalMessage().empty()) throw ProgramEnded{NoPort};
+    throw end;
   }
   StopProgressBars();
   AbandonOutput(run);
   ReleaseCounter(run.counter);
   operation.ok = status == Success;
   if (operation.ok) operation.step.clear();
-  Report(line, operation);
+  Report(line, operation, 0);
   if (!journal.problem.empty()) {
     Complain(journal.problem);
     journal.problem.clear();

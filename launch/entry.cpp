@@ -10,12 +10,12 @@
 #include <vector>
 
 #include "adapter/pulse_telemetry.h"
+#include "adapter/stop_message.h"
 #include "batch/batch_command_line.h"
 #include "batch/batch_run.h"
 #include "device/burn_journal.h"
 #include "launch/check_ports.h"
 #include "launch/command_line.h"
-#include "launch/stop_message.h"
 #include "platform/backend.h"
 #include "platform/console.h"
 #include "platform/headless/headless_backend.h"
@@ -368,6 +368,7 @@ int RunBatchPlatform(int argc, char** argv) {
     Complain(error);
     status = BatchFileProblem;
   }
+  ports.problems.clear();  // said once, before the command: nothing hides them there
   if (status == 0 && !batchLine.portFile.empty()) {
     // The device file's place in the system's list is its LPT number; -1: it is not there.
     batchLine.portLpt = -1;

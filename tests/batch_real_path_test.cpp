@@ -3,7 +3,9 @@
 // command with status 5 and says why.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <nlohmann/json.hpp>
 #include <ostream>
 
 #include "buffer/record_writer.h"
@@ -12,6 +14,8 @@
 
 namespace device_test {
 namespace {
+
+using Json = nlohmann::json;
 
 struct PathCase {
   const char* name;
@@ -119,9 +123,46 @@ TEST(BatchRealPathClaim, ADeviceFileRefusedToThisUserSaysHowToGetAccess) {
       const PathRun run = RunRealPath("", setup, {"identify", "--port", port});
       EXPECT_EQ(run.status, 5) << port << ": " << run.err;
       EXPECT_NE(run.err.find(permission), std::string::npos) << port << ": " << run.err;
+      EXPECT_EQ(run.err.find(permission), run.err.rfind(permission)) << "said twice: " << run.err;
       EXPECT_EQ(RegisterLines(run.deviceTrace), std::vector<std::string>{});
     }
   }
+}
+
+// The port goes away in the middle of programming: status 5, the message once, and the
+// result, the JSON object and the journal line all name the step and the address.
+TEST(BatchRealPathClaim, APortThatVanishesMidCommandEndsWithStatusFive) {
+  const std::string input = TemporaryPath("input.hex");
+  WriteWholeFile(input, IntelHexText(Pattern(2048), 0));
+  const std::string journal = TemporaryPath("journal");
+  const std::string lost = "z8prog: parport0 (/dev/parport0): the port stopped answering";
+  for (const bool json : {false, true}) {
+    ChipFile chip(BlankImage());
+    std::vector<std::string> args = {"program", input, "--journal", journal};
+    if (json) args.push_back("--json");
+    const PathRun run = RunRealPath("", {{"--sim-chip", chip.Path()}, "vanish:1:20000", false,
+                                         std::nullopt}, args);
+    const std::string logged = ReadWholeFile(journal);
+    std::filesystem::remove(journal);
+    EXPECT_EQ(run.status, 5) << run.err;
+    EXPECT_NE(run.err.find(lost), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find(lost), run.err.rfind(lost)) << "said twice: " << run.err;
+    ASSERT_EQ(std::count(logged.begin(), logged.end(), '\n'), 1) << logged;
+    const Json entry = Json::parse(logged);
+    EXPECT_EQ(entry["step"], "programming");
+    ASSERT_TRUE(entry.contains("address")) << logged;
+    const std::string where = entry["address"];
+    if (json) {
+      const Json result = Json::parse(run.out);
+      EXPECT_EQ(result["result"], "failed");
+      EXPECT_EQ(result["step"], "programming");
+      EXPECT_EQ(result["address"], where);
+    } else {
+      EXPECT_EQ(run.out.rfind("program: failed at programming, address " + where +
+                                  ", port LPT1 stopped answering, ", 0), 0u) << run.out;
+    }
+  }
+  std::filesystem::remove(input);
 }
 
 // With two ports, --port opens and claims only the one it names: the other stays free for

@@ -462,10 +462,11 @@ TEST(Batch, AStopSignalParksTheAdapterAndJournalsTheChip) {
   TempFile trace("trace", {}, false);
   bool sent = false;
   int status = -1;
-  RunOnTerminal(Args({"program", input.Path(), "--real-time", "--journal", journal.Path(),
-                      "--trace", trace.Path()},
-                     chip),
-                status, [&](pid_t child, const std::string& output) {
+  const std::string shown =
+      RunOnTerminal(Args({"program", input.Path(), "--real-time", "--journal", journal.Path(),
+                          "--trace", trace.Path()},
+                         chip),
+                    status, [&](pid_t child, const std::string& output) {
                   if (!sent && output.find("Programming | #") != std::string::npos) {
                     kill(child, SIGTERM);
                     sent = true;
@@ -482,6 +483,11 @@ TEST(Batch, AStopSignalParksTheAdapterAndJournalsTheChip) {
   EXPECT_EQ(entry["result"], "failed");
   EXPECT_EQ(entry["step"], "programming");
   EXPECT_EQ(entry["stopped"], true);
+  // The result names the signal and where it came, as the journal does.
+  ASSERT_TRUE(entry.contains("address")) << lines[0];
+  const std::string result =
+      "program: stopped by SIGTERM during programming at " + entry["address"].get<std::string>() + ", ";
+  EXPECT_NE(shown.find(result), std::string::npos) << shown;
 }
 
 TEST(Batch, AProgressBarOnlyOnATerminal) {

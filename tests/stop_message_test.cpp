@@ -5,7 +5,7 @@
 #include <string>
 
 #include "adapter/activity.h"
-#include "launch/stop_message.h"
+#include "adapter/stop_message.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "launch/stop_message.h"
+#include "adapter/stop_message.h"
 
 #include <csignal>
 #include <cstdio>
