@@ -14,6 +14,7 @@
 #include "adapter/sequences.h"
 #include "adapter/stop_message.h"
 #include "app/adapter_search.h"
+#include "batch/file_problem.h"
 #include "batch/progress_bar.h"
 #include "batch/strict_load.h"
 #include "buffer/data_buffer.h"
@@ -101,7 +102,7 @@ uint16_t LastAddressRead() {
 }
 
 void OutputFailed(const BatchLine& line, uint8_t code) {
-  Complain(line.file + ": could not be written (DOS error " + std::to_string(code) + ")");
+  Complain(line.file + ": could not be written: " + FileProblemText(code));
 }
 
 // Every file the command writes, tried before anything reaches the chip: a chip must never

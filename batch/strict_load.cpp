@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 
+#include "batch/file_problem.h"
 #include "buffer/binary_file.h"
 #include "buffer/intel_hex.h"
 #include "buffer/load_state.h"
@@ -14,14 +15,7 @@
 
 namespace {
 
-std::string OpenFailure(uint8_t code) {
-  switch (code) {
-    case DosFileNotFound: return "file not found";
-    case DosPathNotFound: return "path not found";
-    case DosAccessDenied: return "access denied";
-    default: return "cannot be opened (DOS error " + std::to_string(code) + ")";
-  }
-}
+std::string OpenFailure(uint8_t code) { return FileProblemText(code); }
 
 bool CheckTextFile(const BatchLine& line, std::string& problem) {
   TextFile text;

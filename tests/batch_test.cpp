@@ -619,6 +619,24 @@ TEST(Batch, TwoProcessesShareOneJournalAndOneSerialFile) {
   EXPECT_EQ(serial.Content(), std::to_string(100 + 2 * ChipsEach) + "\n");
 }
 
+// An output file that cannot be written says why in words.
+TEST(Batch, AnOutputFileThatCannotBeWrittenSaysWhy) {
+  const struct {
+    std::string out, reason;
+  } cases[] = {
+      {"/nonexistent-folder/out.hex", "folder not found"},
+      {std::filesystem::temp_directory_path().string(), "access denied"},
+      {"/dev/full", "disk full or write error"},
+  };
+  for (const auto& c : cases) {
+    ChipFile chip;
+    const ProcessRun run = RunBinary(Args({"read", c.out, "--format", "ihex"}, chip));
+    EXPECT_EQ(run.status, 4) << c.out;
+    EXPECT_EQ(run.err, "z8prog: " + c.out + ": could not be written: " + c.reason + "\n");
+    EXPECT_EQ(run.out.rfind("read: failed at write", 0), 0u) << run.out;
+  }
+}
+
 // A journal or an output file that cannot be written is found before anything reaches the
 // chip: the chip stays blank, the serial number is not taken, the adapter is not touched.
 TEST(Batch, AFileThatCannotBeWrittenIsFoundBeforeTheChip) {
