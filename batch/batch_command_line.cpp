@@ -275,6 +275,14 @@ bool ParseBatchCommandLine(const std::vector<std::string>& args, BatchLine& line
     error = "lock: \"" + line.lockOption + "\" is neither protect nor lownoise";
     return false;
   }
+  // An option the command would not use is refused rather than silently dropped.
+  const bool usesRange = line.command == BatchCommand::Read || line.command == BatchCommand::Verify ||
+                         line.command == BatchCommand::Program || line.command == BatchCommand::Auto;
+  if (!usesRange && (line.rangeGiven || line.atGiven)) {
+    error = std::string(line.rangeGiven ? "--range" : "--at") + ": not used by " + line.name +
+            (line.command == BatchCommand::Blank ? ", which checks the whole device" : "");
+    return false;
+  }
   if (!line.rangeGiven) {
     line.start = 0;
     line.end = line.deviceTop;
@@ -304,6 +312,10 @@ bool ParseBatchCommandLine(const std::vector<std::string>& args, BatchLine& line
       error = line.file + ": the format cannot be told from the name; give --format";
       return false;
     }
+  }
+  if (loadGiven && !takesInput) {
+    error = "--load: not used by " + line.name + ", which loads no file";
+    return false;
   }
   if (loadGiven && line.format != 'B') {
     error = "--load: only for binary files";

@@ -225,6 +225,13 @@ TEST(Batch, ABadCommandLineIsNamedAndRunsNothing) {
       {"blank", "--keys", "x"},
       {"blank", "extra"},
       {"blank", "--sim-ports", "2"},
+      // options the command would not use
+      {"blank", "--range", "0-10"},
+      {"identify", "--at", "10"},
+      {"lock", "protect", "--range", "0-F"},
+      {"blank", "--format", "ihex"},
+      {"read", "x.bin", "--load", "odd"},
+      {"lock", "lownoise", "--serial", "10:1:n"},
   };
   for (const auto& args : cases) {
     const std::string trace = TemporaryPath("trace");
