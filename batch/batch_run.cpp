@@ -207,14 +207,18 @@ int StartAdapter(Run& run) {
   SetEmergencyStop(AdapterEmergencyStop);
   run.adapterStarted = true;
   bool present = false;
+  std::string searched = SelectedPortName();
   if (lpt != 0) {
     ReadAdapterId();  // both tries on the one port, as the start-up makes them
     present = ReadAdapterId();
   } else {
     present = SearchAdapter();
+    if (SelectedPortName() != searched) searched += " or " + SelectedPortName();
   }
   if (!present) {
-    Complain("no adapter answered on " + SelectedPortName());
+    Complain("no adapter answered on " + searched +
+             ": check the cable and the adapter's supply, name the adapter's port with --port, "
+             "or see what each port answers with z8prog --check-ports");
     return NoAdapter;
   }
   return Success;

@@ -141,7 +141,17 @@ INSTANTIATE_TEST_SUITE_P(
         CommandCase{"LockProtect", {"lock", "protect"}, BlankImage(), {}, 0, "lock protect: ok", ""},
         CommandCase{"LockLowNoise", {"lock", "lownoise"}, BlankImage(), {}, 0, "lock lownoise: ok", ""},
         CommandCase{"NoAdapter", {"blank", "--sim-adapter", "0"}, BlankImage(), {}, 3,
-                    "blank: failed at identify", "no adapter answered on LPT1"},
+                    "blank: failed at identify", "no adapter answered on LPT1: check the cable"},
+        // Every port searched is named, with what to do.
+        CommandCase{"NoAdapterOnEitherPort", {"blank", "--sim-ports", "2", "--sim-adapter", "0"},
+                    BlankImage(), {}, 3, "blank: failed at identify",
+                    "z8prog: no adapter answered on LPT1 or LPT2: check the cable and the "
+                    "adapter's supply, name the adapter's port with --port, or see what each "
+                    "port answers with z8prog --check-ports\n"},
+        CommandCase{"NoAdapterOnTheNamedPort",
+                    {"blank", "--port", "LPT2", "--sim-ports", "2", "--sim-adapter", "1"},
+                    BlankImage(), {}, 3, "blank: failed at identify",
+                    "no adapter answered on LPT2: check the cable"},
         CommandCase{"AnAbsentPort", {"identify", "--port", "LPT2"}, BlankImage(), {}, 5,
                     "identify: failed at identify", "LPT2: the port is not there"}));
 
