@@ -168,6 +168,23 @@ TEST(Batch, TheChipHoldsWhatTheCommandsReport) {
   EXPECT_EQ(lowNoise.Memory(), BlankImage());
 }
 
+// The last address is programmed and checked as every other: a byte there that will not
+// hold fails the command at 07FF, with programming and with verify.
+TEST(Batch, AByteAtTheTopAddressThatWillNotHoldFailsThere) {
+  TempFile input("image.hex", HexFile(Pattern(2048)));
+  ChipFile chip;
+  std::vector<std::string> args = Args({"program", input.Path()}, chip);
+  args.insert(args.end(), {"--sim-weak", "7FF:0"});
+  const ProcessRun program = RunBinary(args);
+  EXPECT_EQ(program.status, 1) << program.err;
+  EXPECT_EQ(program.out.rfind("program: failed at programming, address 07FF, ", 0), 0u) << program.out;
+
+  ChipFile almost(WithByte(Pattern(2048), 0x7FF, 0xFF));
+  const ProcessRun verify = RunBinary(Args({"verify", input.Path()}, almost));
+  EXPECT_EQ(verify.status, 1) << verify.err;
+  EXPECT_EQ(verify.out.rfind("verify: failed at verify, address 07FF, ", 0), 0u) << verify.out;
+}
+
 // The buffer starts erased: bytes that no file reaches are programmed as FFh, which leaves
 // them blank, and a Z86E04 takes a file of its size.
 TEST(Batch, BytesNoFileReachesStayErased) {
