@@ -14,6 +14,7 @@
 #include "batch/batch_command_line.h"
 #include "batch/batch_run.h"
 #include "device/burn_journal.h"
+#include "platform/locked_files.h"
 #include "launch/check_ports.h"
 #include "launch/command_line.h"
 #include "platform/backend.h"
@@ -260,6 +261,11 @@ int RunPlatform(int argc, char** argv, void (*program)()) {
   std::vector<ScriptStep> script;
   if (line.keys && !ReadKeyScript(line.keysFile, script, error)) {
     Complain(error);
+    return 2;
+  }
+  // A journal that cannot be written is found before any chip operation can run unrecorded.
+  if (!line.journalFile.empty() && !JournalWritable(line.journalFile, error)) {
+    Complain("--journal " + error);
     return 2;
   }
   if (!OpenTraceFile(line.traceFile)) return 2;

@@ -37,6 +37,7 @@ TEST(CommandLine, BadOptionsAndValuesEndWithStatus2AndOneLine) {
       {{"--sim", "--keys", "-", "--trace", "/nonexistent/trace"}, "--trace"},
       {{"--sim", "--keys", "-", "--screen", "/nonexistent/screen"}, "--screen"},
       {{"--sim", "--keys", "-", "--attrs", "/nonexistent/attrs"}, "--attrs"},
+      {{"--sim", "--keys", "-", "--journal", "/nonexistent/journal"}, "--journal"},
       {{"--sim", "--keys", "-", "--screen", ""}, "--screen"},
       {{"--sim", "--sim-chip", "a.bin", "--sim-chip", "b.bin"}, "--sim-chip"},
       {{"--sim", "--sim-ports", "0"}, "--sim-ports"},
