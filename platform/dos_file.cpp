@@ -175,8 +175,7 @@ uint8_t DosCreate(std::string_view name, DosOutputFile& file) {
     struct stat folder {};
     if (stat(FolderOf(target).c_str(), &folder) != 0) return WriteSideCode(errno);
     if (!S_ISDIR(folder.st_mode)) return DosPathNotFound;
-  }
-  if (found.exists) {
+  } else {
     // A file the user may not write stays as it is, as a truncating create would refuse it.
     if (access(target.c_str(), W_OK) != 0) return WriteSideCode(errno);
     // Through a link, the file it points to is replaced, not the link.
