@@ -99,11 +99,16 @@ void Install(int signal, void (*handler)(int), int flags, const sigset_t& mask) 
     installedSignals.previous.emplace_back(signal, before);
 }
 
-// Every signal the run takes over, as a set.
-sigset_t HandledSet() {
+sigset_t StopSet() {
   sigset_t set;
   sigemptyset(&set);
   for (int signal : StopSignals()) sigaddset(&set, signal);
+  return set;
+}
+
+// Every signal the run takes over, as a set.
+sigset_t HandledSet() {
+  sigset_t set = StopSet();
   for (int signal : CrashSignals) sigaddset(&set, signal);
   return set;
 }
@@ -111,9 +116,7 @@ sigset_t HandledSet() {
 // Only while the run has the signals (a procedure tested on its own leaves the mask alone).
 void BlockStopSignals() {
   if (!installedSignals.installed) return;
-  sigset_t set;
-  sigemptyset(&set);
-  for (int signal : StopSignals()) sigaddset(&set, signal);
+  const sigset_t set = StopSet();
   sigprocmask(SIG_BLOCK, &set, nullptr);
 }
 
