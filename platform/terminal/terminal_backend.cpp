@@ -46,11 +46,14 @@ bool ChooseLocale() {
   return std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
 }
 
-// A terminal that cannot place the cursor cannot show the screen at all.
-bool CanAddressTheCursor() {
-  const char* cup = tigetstr("cup");
-  return cup != nullptr && cup != reinterpret_cast<const char*>(-1);
+// The terminal description's string capability `name`; null when it has none.
+const char* Capability(const char* name) {
+  const char* text = tigetstr(const_cast<char*>(name));
+  return text == reinterpret_cast<const char*>(-1) ? nullptr : text;
 }
+
+// A terminal that cannot place the cursor cannot show the screen at all.
+bool CanAddressTheCursor() { return Capability("cup") != nullptr; }
 
 // What a crash hands back to the user: the terminal modes from before the screen opened,
 // and the bytes that leave the full-screen mode, all taken beforehand so that the signal
@@ -64,8 +67,8 @@ struct CrashTerminal {
 CrashTerminal crashTerminal;
 
 void AppendCapability(const char* name) {
-  const char* text = tigetstr(const_cast<char*>(name));
-  if (text == nullptr || text == reinterpret_cast<const char*>(-1)) return;
+  const char* text = Capability(name);
+  if (text == nullptr) return;
   const size_t length = std::strlen(text);
   if (crashTerminal.leaveLength + length > sizeof crashTerminal.leave) return;
   std::memcpy(crashTerminal.leave + crashTerminal.leaveLength, text, length);
