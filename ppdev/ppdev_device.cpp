@@ -166,8 +166,7 @@ int DeviceIoctl(int fd, unsigned long request, void* argument) {
   // A request that passes a value needs somewhere to take it from or put it.
   if (argument == nullptr && _IOC_TYPE(request) == PP_IOCTL && _IOC_SIZE(request) != 0)
     return -EFAULT;
-  const long vanishAt = Machine().faults[port].vanishAt;
-  if (vanishAt != 0 && hw.ioctls >= vanishAt) return -ENODEV;
+  if (PortVanished(port)) return -ENODEV;
 
   // What needs no claim.
   switch (request) {
