@@ -222,24 +222,18 @@ RealPorts OpenRealPorts(const PortChoice& choice) {
     info.base = port.base_addr;
     info.lpt = lpt + 1;
     result.files[lpt] = info.deviceFile;
-    if (libraryFile.empty()) {
-      info.problem = MissingDeviceText(number);
-    } else {
-      info.problem = OpenAndClaim(port, info.deviceFile);
-    }
+    info.problem = libraryFile.empty() ? MissingDeviceText(number) : OpenAndClaim(port, deviceFile);
     const std::string name = info.name + " (" + info.deviceFile + ")";
     if (!info.problem.empty()) {
-      result.problems.push_back(name + ": " + info.problem);
-      result.listed.push_back(info);
-      ++lpt;  // this LPT stays absent
-      continue;
-    }
-    info.opened = true;
-    result.ports[lpt] = std::make_unique<RealPort>(&port, name);
-    if (port.base_addr != 0 && port.base_addr <= 0xFFFF) {
-      result.portBase[lpt] = static_cast<uint16_t>(port.base_addr);
+      result.problems.push_back(name + ": " + info.problem);  // this LPT stays absent
     } else {
-      needsBase[lpt] = true;
+      info.opened = true;
+      result.ports[lpt] = std::make_unique<RealPort>(&port, name);
+      if (port.base_addr != 0 && port.base_addr <= 0xFFFF) {
+        result.portBase[lpt] = static_cast<uint16_t>(port.base_addr);
+      } else {
+        needsBase[lpt] = true;
+      }
     }
     result.listed.push_back(info);
     ++lpt;
