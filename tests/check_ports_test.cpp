@@ -53,9 +53,7 @@ TEST_P(CheckPortsBothPaths, OneLineAPortAndTheSameAccesses) {
   EXPECT_EQ(real.trace, sim.trace);
   // The device saw the program's accesses, and besides them only the driver's claim writes.
   std::vector<std::string> device = real.deviceTrace;
-  std::erase_if(device, [](const std::string& line) {
-    return line == "out 037A 0C" || line == "out 027A 0C" || line == "out 03BE 0C";
-  });
+  std::erase_if(device, IsClaimWrite);
   EXPECT_EQ(device, RegisterLines(sim.trace));
 }
 

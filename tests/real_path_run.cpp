@@ -152,12 +152,13 @@ std::vector<std::string> RegisterLines(const std::vector<std::string>& trace) {
   return lines;
 }
 
+bool IsClaimWrite(const std::string& line) {
+  return line == "out 037A 0C" || line == "out 027A 0C" || line == "out 03BE 0C";
+}
+
 std::vector<std::string> AfterClaimWrites(std::vector<std::string> device) {
   size_t skipped = 0;
-  const auto claimWrite = [](const std::string& line) {
-    return line == "out 037A 0C" || line == "out 027A 0C" || line == "out 03BE 0C";
-  };
-  while (skipped < device.size() && claimWrite(device[skipped])) ++skipped;
+  while (skipped < device.size() && IsClaimWrite(device[skipped])) ++skipped;
   device.erase(device.begin(), device.begin() + static_cast<long>(skipped));
   return device;
 }

@@ -40,6 +40,10 @@ PathRun RunSimPath(std::string_view keys, const std::vector<std::string>& sim,
 // The trace lines a device sees: the port accesses and the simulator's faults.
 std::vector<std::string> RegisterLines(const std::vector<std::string>& trace);
 
+// One of the driver's own control writes at a port's claim: its initial state, 0Ch, on the
+// control register of one of the emulated ports.
+bool IsClaimWrite(const std::string& line);
+
 // The device trace begins with the driver's own control writes of the port's claims (its
 // initial state, 0Ch, written back at each claim and at the data direction); after them it
 // must be exactly what the program wrote and read.
