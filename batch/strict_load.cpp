@@ -15,12 +15,10 @@
 
 namespace {
 
-std::string OpenFailure(uint8_t code) { return FileProblemText(code); }
-
 bool CheckTextFile(const BatchLine& line, std::string& problem) {
   TextFile text;
   if (const uint8_t code = OpenTextFile(text, line.file); code != 0) {
-    problem = line.file + ": " + OpenFailure(code);
+    problem = line.file + ": " + FileProblemText(code);
     return false;
   }
   int number = 0;
@@ -55,7 +53,7 @@ bool CheckTextFile(const BatchLine& line, std::string& problem) {
 bool CheckBinaryFile(const BatchLine& line, std::string& problem) {
   DosInputFile file;
   if (const uint8_t code = DosOpenRead(line.file, file); code != 0) {
-    problem = line.file + ": " + OpenFailure(code);
+    problem = line.file + ": " + FileProblemText(code);
     return false;
   }
   uint64_t size = 0;
@@ -101,7 +99,7 @@ bool LoadStrictly(const BatchLine& line, std::string& problem) {
     default: LoadIntelHexFile(line.file, 0, result); break;
   }
   if (result != 0 || loading.LoadAbort) {
-    problem = line.file + ": " + (result != 0 ? OpenFailure(result) : "could not be loaded");
+    problem = line.file + ": " + (result != 0 ? FileProblemText(result) : "could not be loaded");
     return false;
   }
   loading.LastFile = line.file;
