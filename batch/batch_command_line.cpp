@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "device/operation_dialog.h"
+#include "screen/hex_text.h"
 #include "state/settings.h"
 
 namespace {
@@ -45,11 +46,8 @@ std::string Lower(std::string_view text) {
 }
 
 bool ParsePort(std::string_view text, BatchLine& line) {
-  const std::string upper = [&] {
-    std::string u(text);
-    for (char& c : u) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return u;
-  }();
+  std::string upper(text);
+  UpperCaseText(upper);
   if (upper == "LPT1" || upper == "LPT2" || upper == "LPT3") {
     line.portLpt = upper[3] - '0';
     return true;
