@@ -75,25 +75,23 @@ bool BlankStep(Run& run) {
   });
 }
 
-bool ProgramStep(Run& run) {
-  return RunStep(run, "programming", "Programming", ProgramCells, [&] {
-    const int16_t result = ProgramRange(static_cast<int16_t>(settings.StartDevice),
-                                        static_cast<int16_t>(settings.EndDevice),
-                                        static_cast<int16_t>(settings.StartBuffer));
+// A sequence over the dialogs' range that returns the failing address, or success.
+bool RangeStep(Run& run, const char* name, const char* label, int cells,
+               int16_t (*sequence)(int16_t start, int16_t end, int16_t index)) {
+  return RunStep(run, name, label, cells, [&] {
+    const int16_t result = sequence(static_cast<int16_t>(settings.StartDevice),
+                                    static_cast<int16_t>(settings.EndDevice),
+                                    static_cast<int16_t>(settings.StartBuffer));
     if (!SequenceSucceeded(result)) run.operation.address = result;
     return SequenceSucceeded(result);
   });
 }
 
-bool VerifyStep(Run& run) {
-  return RunStep(run, "verify", "Verify", ReadCells, [&] {
-    const int16_t first = VerifyRange(static_cast<int16_t>(settings.StartDevice),
-                                      static_cast<int16_t>(settings.EndDevice),
-                                      static_cast<int16_t>(settings.StartBuffer));
-    if (!SequenceSucceeded(first)) run.operation.address = first;
-    return SequenceSucceeded(first);
-  });
+bool ProgramStep(Run& run) {
+  return RangeStep(run, "programming", "Programming", ProgramCells, ProgramRange);
 }
+
+bool VerifyStep(Run& run) { return RangeStep(run, "verify", "Verify", ReadCells, VerifyRange); }
 
 // The last device address whose byte still lands in the buffer, as the Read dialog cuts.
 uint16_t LastAddressRead() {
@@ -272,11 +270,9 @@ int RunCommand(Run& run) {
 
 int Perform(Run& run) {
   const BatchLine& line = run.line;
-  const bool takesInput = line.command == BatchCommand::Verify ||
-                          line.command == BatchCommand::Program || line.command == BatchCommand::Auto;
   if (const int status = OpenOutputs(run); status != Success) return status;
   std::string problem;
-  if (takesInput && !LoadStrictly(line, problem)) {
+  if (run.operation.inputFile && !LoadStrictly(line, problem)) {
     run.operation.step = "load";
     Complain(problem);
     return FileProblem;
@@ -371,17 +367,11 @@ int RunBatch(const BatchLine& line) {
   buffer.DataBuffer.fill(0xFF);  // bytes no file reaches are left erased
   ResetPulseTelemetry();  // the figures of this chip alone
 
-  ChipOperation operation;
-  operation.command = line.name;
+  ChipOperation operation = BeginOperation(line.name);  // over the range just set
   operation.option = line.lockOption;
-  operation.start = line.start;
-  operation.end = line.end;
-  operation.bufferStart = line.at;
   operation.file = line.file;
   operation.inputFile = line.command == BatchCommand::Verify ||
                         line.command == BatchCommand::Program || line.command == BatchCommand::Auto;
-  operation.began = Now();
-  operation.pulsesBefore = pulseTelemetry;
 
   Run run{line, operation, {}, {}, false};
   EnableProgressBars(!line.quiet && StandardErrorIsTerminal());
