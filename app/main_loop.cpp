@@ -6,8 +6,6 @@
 #include <string_view>
 
 #include "adapter/emergency_stop.h"
-#include "adapter/identification.h"
-#include "adapter/latches.h"
 #include "adapter/lines.h"
 #include "app/adapter_search.h"
 #include "app/main_menu.h"
@@ -17,7 +15,6 @@
 #include "buffer/data_buffer.h"
 #include "buffer/hex_editor.h"
 #include "device/device_records.h"
-#include "platform/bios.h"
 #include "platform/console.h"
 #include "platform/program_end.h"
 #include "screen/key_codes.h"
