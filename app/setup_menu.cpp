@@ -65,8 +65,9 @@ void PortToggle(uint16_t x, uint16_t sel) {
     next = 1;
   }
   if (next == 0) return;
-  const bool another = BiosLptBase(next) != settings.PortBase;
-  SelectPort(BiosLptBase(next));
+  const uint16_t base = BiosLptBase(next);
+  const bool another = base != settings.PortBase;
+  SelectPort(base);
   SetLabel(x, sel, PortLabels[next]);
   if (another) {
     AdapterStartup();
