@@ -1,5 +1,8 @@
 // The chip sequences that write into the one-time-programmable device: the byte pulse, the
-// range programmer and the two option pulses.
+// range programmer (with its check for a wrapped address counter at 0400) and the two
+// option pulses.
+#include <algorithm>
+
 #include "adapter/activity.h"
 #include "adapter/latches.h"
 #include "adapter/lines.h"
@@ -22,6 +25,50 @@ constexpr int16_t LastBufferIndex = DataBufferSize - 1;
 constexpr uint16_t OptionSettleMs = 1;   // after power-up
 constexpr uint16_t OptionPulseMs = 200;
 constexpr uint16_t OptionHoldMs = 20;    // before the programming voltage goes off
+constexpr int WrapCells = 16;            // cells compared at 0400 for a wrapped counter
+
+// The byte at the address counter in program mode, read as after a pulse: the outputs
+// enabled and the programming voltage off for the read, on again after it.
+uint8_t ReadInProgramMode() {
+  SetOutputEnable(0);
+  SetVpp(false);
+  const uint8_t b = ReadDataByte();
+  SetOutputEnable(1);
+  SetVpp(true);
+  return b;
+}
+
+// Whether the address counter, clocked in program mode from `start` to 0400, has wrapped to
+// 0000 there: a 1024-byte chip under the 2048-byte device type. On such a chip counter value
+// 0400 + k shows cell k, which this range has just programmed with `DataBuffer`[index0400 -
+// 0400 + k] for k from start to 03FF; a 2048-byte chip shows its own cell. Compared: up to
+// 16 cells from the first one programmed with a byte other than FFh (FFh reads the same as a
+// blank cell, so it tells nothing). One difference rules the wrap out; equal cells all
+// through are taken as the wrap. With nothing but FFh programmed the wrap cannot be seen:
+// no read is made and the answer is no. When the answer is no the counter is back at 0400.
+bool CounterWrapped(int16_t start, int16_t index0400) {
+  const auto programmed = [index0400](int k) {
+    return buffer.DataBuffer[static_cast<size_t>(index0400 - SmallChipSize + k)];
+  };
+  int k = start;
+  while (k < SmallChipSize && programmed(k) == 0xFF) ++k;
+  if (k == SmallChipSize) return false;
+  const int last = std::min(k + WrapCells, static_cast<int>(SmallChipSize)) - 1;
+  ClockAddress(static_cast<int16_t>(k));
+  for (;;) {
+    if (ReadInProgramMode() != programmed(k)) break;
+    if (k == last) return true;
+    ClockAddress(1);
+    ++k;
+  }
+  if (k > 0) {  // moved on from 0400: back to it as the preamble positions the counter
+    SetVccLevel(5);
+    ClearAddress();
+    ClockAddress(SmallChipSize);
+    SetVccLevel(6);
+  }
+  return false;
+}
 
 // Gives the byte at the address counter up to 25 pulses; one extra after a first-pulse match.
 bool ProgramAddress(uint8_t v) {
@@ -74,15 +121,16 @@ bool ProgramByte(uint8_t value) {
   SetProgramLine(1);
   WriteLatch(5, 0xFF);
   DataDriveOff();
-  SetOutputEnable(0);
-  SetVpp(false);
-  const uint8_t b = ReadDataByte();
-  SetOutputEnable(1);
-  SetVpp(true);
-  return b == value;
+  return ReadInProgramMode() == value;
 }
 
 int16_t ProgramRange(int16_t start, int16_t end, int16_t index) {
+  bool counterWrapped = false;
+  return ProgramRange(start, end, index, counterWrapped);
+}
+
+int16_t ProgramRange(int16_t start, int16_t end, int16_t index, bool& counterWrapped) {
+  counterWrapped = false;
   BeginChipSequence();
   SetTextBackground(7);
   GotoXY(15, WhereY());
@@ -109,9 +157,12 @@ int16_t ProgramRange(int16_t start, int16_t end, int16_t index) {
   int a = start;
   while (a <= end && end <= LastBufferIndex) {
     activity.address = a;
-    // An index outside the buffer fails at its address without a pulse.
-    const bool programmed =
-        index >= 0 && index <= LastBufferIndex && ProgramAddress(buffer.DataBuffer[index]);
+    if (a == SmallChipSize && settings.DeviceTop >= SmallChipSize)
+      counterWrapped = CounterWrapped(start, index);
+    // An index outside the buffer fails at its address without a pulse, and so does 0400
+    // on a wrapped counter.
+    const bool programmed = !counterWrapped && index >= 0 && index <= LastBufferIndex &&
+                            ProgramAddress(buffer.DataBuffer[index]);
     if (programmed) {
       ClockAddress(1);
       ++index;

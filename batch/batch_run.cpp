@@ -76,8 +76,8 @@ bool BlankStep(Run& run) {
 }
 
 // A sequence over the dialogs' range that returns the failing address, or success.
-bool RangeStep(Run& run, const char* name, const char* label, int cells,
-               int16_t (*sequence)(int16_t start, int16_t end, int16_t index)) {
+template <typename Sequence>
+bool RangeStep(Run& run, const char* name, const char* label, int cells, Sequence sequence) {
   return RunStep(run, name, label, cells, [&] {
     const int16_t result = sequence(static_cast<int16_t>(settings.StartDevice),
                                     static_cast<int16_t>(settings.EndDevice),
@@ -87,8 +87,21 @@ bool RangeStep(Run& run, const char* name, const char* label, int cells,
   });
 }
 
+// A Z86E04 under the Z86E08 device type stops the programming before 0400 (its counter
+// wraps there): the step is then the device type.
 bool ProgramStep(Run& run) {
-  return RangeStep(run, "programming", "Programming", ProgramCells, ProgramRange);
+  bool wrapped = false;
+  const bool ok = RangeStep(run, "programming", "Programming", ProgramCells,
+                            [&](int16_t start, int16_t end, int16_t index) {
+                              return ProgramRange(start, end, index, wrapped);
+                            });
+  if (wrapped) {
+    run.operation.step = "device type";
+    Complain("the chip looks like a Z86E04 (its address counter wraps at 0400): " +
+             WordToHex(settings.StartDevice) + "-03FF are programmed, nothing from 0400 on; "
+             "select Z86E04 with --device z86e04");
+  }
+  return ok;
 }
 
 bool VerifyStep(Run& run) { return RangeStep(run, "verify", "Verify", ReadCells, VerifyRange); }

@@ -1,7 +1,10 @@
 // Program: " Program" programs the range from the buffer and verifies it; " Auto Program"
 // runs blank check, programming, verification and protect in one go. Results go to
 // text-window rows 9 to 12, below the items; nothing ends with a line break on row 12, the
-// window's last, so it never scrolls.
+// window's last, so it never scrolls. Under the Z86E08 device type a Z86E04 in the socket
+// (its address counter wraps at 0400) stops the programming before 0400 with three lines that
+// say so.
+#include <string>
 #include <string_view>
 
 #include "adapter/pulse_telemetry.h"
@@ -23,10 +26,29 @@ constexpr uint16_t AutoProgramItem = 4;
 constexpr uint16_t ResultRow = 9;  // first row of the results
 constexpr uint16_t RangeErrorColumn = 15;
 
-int16_t ProgramTheRange() {
+int16_t ProgramTheRange(bool& counterWrapped) {
   return ProgramRange(static_cast<int16_t>(settings.StartDevice),
                       static_cast<int16_t>(settings.EndDevice),
-                      static_cast<int16_t>(settings.StartBuffer));
+                      static_cast<int16_t>(settings.StartBuffer), counterWrapped);
+}
+
+// What a wrapped counter leaves programmed: "0000-03FF" for the whole device.
+std::string ProgrammedBelowWrap() {
+  return WordToHex(settings.StartDevice) + "-" + WordToHex(SmallChipSize - 1);
+}
+
+// The two lines after the one that tells how far the programming went; the cursor ends on
+// the second, with no line break.
+void WriteLooksLikeZ86E04() {
+  WriteText(" Chip looks like a Z86E04");
+  WriteLineEnd();
+  WriteText(" Select Z86E04 in Setup");
+}
+
+// A wrapped counter: the step and address the journal and batch mode name.
+void NoteWrappedCounter(ChipOperation& operation, int16_t result) {
+  operation.step = "device type";
+  operation.address = result;
 }
 
 int16_t VerifyTheRange() {
@@ -48,15 +70,26 @@ void ClearRows(uint16_t rows, std::string_view blanks) {
 
 // " Program": programming and, when it succeeded, verification of the range.
 void ProgramAndVerify() {
+  bool wrapped = false;
   if (!RangeAccepted(BufferSide::Whole)) {
     GotoXY(RangeErrorColumn, WhereY());
     ShowRangeError();
   } else {
     ResetPulseTelemetry();
     ChipOperation operation = BeginOperation("program");
-    const int16_t result = ProgramTheRange();
+    const int16_t result = ProgramTheRange(wrapped);
     GotoXY(1, WhereY() + 2);
-    if (!SequenceSucceeded(result)) {
+    if (wrapped) {
+      NoteWrappedCounter(operation, result);
+      JournalOperation(operation);
+      SetTextColor(Red);
+      WriteText(" Programmed " + ProgrammedBelowWrap() + " only");
+      WriteLineEnd();
+      WriteLooksLikeZ86E04();
+      WriteChar(BellChar);
+      WriteChar(BellChar);
+      CursorOn();
+    } else if (!SequenceSucceeded(result)) {
       operation.step = "programming";
       operation.address = result;
       JournalOperation(operation);
@@ -93,8 +126,13 @@ void ProgramAndVerify() {
     }
   }
   WaitForKey();
-  // Rows 9 and 10 cleared; the last line end goes to row 11.
-  ClearRows(2, "                       ");
+  if (wrapped) {
+    // Rows 9 to 11 cleared, as wide as the message; the last line end goes to row 12.
+    ClearRows(3, "                          ");
+  } else {
+    // Rows 9 and 10 cleared; the last line end goes to row 11.
+    ClearRows(2, "                       ");
+  }
   WriteLineEnd();
   CursorOff();
 }
@@ -147,9 +185,16 @@ bool ProgrammingStep(ChipOperation& operation) {
   WriteText(" Programming ");
   const int resultX = WhereX() - 1, resultY = WhereY();
   SetTextColor(Yellow);
-  const int16_t result = ProgramTheRange();
+  bool wrapped = false;
+  const int16_t result = ProgramTheRange(wrapped);
   GotoXY(resultX, resultY);
   SetTextColor(White);
+  if (wrapped) {
+    NoteWrappedCounter(operation, result);
+    StepFailed(" " + ProgrammedBelowWrap() + " only   ");
+    WriteLooksLikeZ86E04();
+    return false;
+  }
   if (!SequenceSucceeded(result)) {
     operation.step = "programming";
     operation.address = result;

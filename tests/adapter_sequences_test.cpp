@@ -2,6 +2,7 @@
 // pulse and clock counts, the progress cells and where they fall, and the buffer bounds.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <numeric>
 
 #include "adapter/latches.h"
@@ -186,6 +187,72 @@ TEST_F(AdapterSequences, ProgramRangeStopsAtTheFailingByte) {
   EXPECT_EQ(CountOf(steps, "wait 1"), 3 * 2 + 25);
   EXPECT_EQ(CountOf(steps, "wait 2"), 3);
   EXPECT_EQ(CellsAfter(steps, L(1, 0xFE)), Filled({0, 0}, 14, 1));
+}
+
+// Under the Z86E08 device type ProgramRange checks, before its first pulse at 0400, that the
+// counter has not wrapped to 0000 (a Z86E04 in the socket): it reads cells from 0400 on in
+// program mode and compares them with the bytes it has just programmed from 0000 on. What
+// the check adds to a Z86E08's traffic is those read-backs, and the counter brought back to
+// 0400 where it had clocked on; a wrapped counter ends the range at 0400 with no pulse there.
+TEST_F(AdapterSequences, ProgramRangeChecksForAWrappedCounterAt0400) {
+  const Steps_ readBack = {L(2, 0xE0), L(4, 0xBD), "read", L(2, 0xE4), L(4, 0xBC)};
+  // Supply to level 5, counter cleared and clocked to 0400, supply to level 6 again.
+  const Steps_ back = Join({{L(4, 0x3C), L(2, 0xE6), L(2, 0xE4)}, Repeat(Clock, 0x400),
+                            {L(4, 0xBC)}});
+  const Steps_ clockedRead = Join({Clock, readBack});
+  struct Case {
+    const char* name;
+    int16_t start;
+    int blankBelow;             // buffer bytes from `start` on that are FFh (the rest 5Ah)
+    std::deque<uint8_t> shown;  // what the cells from 0400 on read; then 00h
+    Steps_ check;               // the steps the check adds before 0400 is pulsed
+    bool wrapped;
+  };
+  const Case cases[] = {
+      {"a Z86E08, blank at 0400: one read-back", 0, 0, {0xFF}, readBack, false},
+      {"a Z86E08 holding at 0400 what 0000 holds: the next cell differs", 0, 0, {0x5A, 0xFF},
+       Join({readBack, clockedRead, back}), false},
+      {"a wrapped counter: 16 cells equal", 0, 0, std::deque<uint8_t>(16, 0x5A),
+       Join({readBack, Repeat(clockedRead, 15)}), true},
+      {"first bytes FFh: compared from the first other one", 0, 3, {0xFF},
+       Join({Repeat(Clock, 3), readBack, back}), false},
+      {"wrapped with three bytes below 0400: three cells", 0x3FD, 0,
+       std::deque<uint8_t>(3, 0x5A), Join({Repeat(Clock, 0x3FD), readBack, clockedRead,
+                                           clockedRead}), true},
+      {"nothing but FFh programmed: no check", 0, 0x400, {}, {}, false},
+      {"a range from 0400: nothing to compare", 0x400, 0, {}, {}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    const int below = SmallChipSize - c.start;  // bytes programmed below 0400
+    buffer.DataBuffer.fill(0x5A);
+    std::fill_n(buffer.DataBuffer.begin(), c.blankBelow, 0xFF);
+    buffer.DataBuffer[static_cast<size_t>(below)] = 0x00;  // the byte for 0400
+    for (int i = 0; i < below; ++i) {
+      port->presented.insert(port->presented.end(), 2, buffer.DataBuffer[static_cast<size_t>(i)]);
+    }
+    port->presented.insert(port->presented.end(), c.shown.begin(), c.shown.end());
+    port->idle = 0x00;
+    bool wrapped = true;
+    EXPECT_EQ(ProgramRange(c.start, SmallChipSize, 0, wrapped), c.wrapped ? 0x400 : 2048);
+    EXPECT_EQ(wrapped, c.wrapped);
+    Steps_ expected = Join({ProgramPreamble, Repeat(Clock, c.start), SupplyToSix});
+    const auto append = [&expected](const Steps_& more) {
+      expected.insert(expected.end(), more.begin(), more.end());
+    };
+    for (int i = 0; i < below; ++i) {
+      const uint8_t v = buffer.DataBuffer[static_cast<size_t>(i)];
+      append(Join({Pulse(v), Pulse(v), Clock}));
+    }
+    append(c.check);
+    if (!c.wrapped) append(Join({Pulse(0x00), Pulse(0x00), Clock}));
+    append(ProgramClosing);
+    Steps_ steps = Steps();
+    std::erase(steps, "cell");
+    EXPECT_EQ(Lines(steps), Lines(expected));
+    EXPECT_EQ(Shadows(), (std::vector<uint8_t>{0xFE, 0xE4, 0xEC, 0x3F, 0xFF}));
+  }
 }
 
 TEST_F(AdapterSequences, ProgressCellsFallWhereTheCountsSay) {

@@ -383,6 +383,53 @@ TEST(Batch, AutoDrivesTheAdapterAsTheFullScreensAutoProgram) {
   EXPECT_EQ(entry["range"], "0100-01FF");
 }
 
+// A Z86E04 in the socket under the default device type Z86E08 (its address counter wraps at
+// 0400): program and auto stop before 0400 with status 1, naming the device type in the
+// result, the message and the journal; 0000-03FF hold the file and cell 0000 has not been
+// pulsed with 0400's EBh (which would turn its C7h into C3h). Auto drives the adapter as the
+// full screen's Auto Program does.
+TEST(Batch, AZ86E04UnderTheZ86E08DeviceTypeStopsBefore0400) {
+  using namespace device_test;
+  const std::vector<Fill> fills = {{"0", "3FF", "C7"}, {"400", "7FF", "EB"}};
+  ChipFile screenChip(BlankImage(1024));
+  const HeadlessRun screen =
+      RunDevice(FillThenDeviceMenu(fills) + DeviceItem(ProgramItem) +
+                    "<Up><Enter>x<Esc><Left><Enter>",
+                WithChip(screenChip));
+  ASSERT_EQ(screen.status, 0);
+  EXPECT_EQ(screenChip.Memory(), Image(1024, 0xC7));
+
+  TempFile input("image.hex", HexFile(FilledBuffer(fills)));
+  for (const std::string command : {"program", "auto"}) {
+    SCOPED_TRACE(command);
+    ChipFile chip(BlankImage(1024));
+    TempFile journal("journal", {}, false);
+    TempFile trace("trace", {}, false);
+    const ProcessRun run = RunBinary(Args(
+        {command, input.Path(), "--journal", journal.Path(), "--trace", trace.Path()}, chip));
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_EQ(run.out.rfind(command + ": failed at device type, address 0400, 2048 bytes, ", 0),
+              0u)
+        << run.out;
+    EXPECT_EQ(run.err,
+              "z8prog: the chip looks like a Z86E04 (its address counter wraps at 0400): "
+              "0000-03FF are programmed, nothing from 0400 on; select Z86E04 with --device "
+              "z86e04\n");
+    EXPECT_EQ(chip.Memory(), Image(1024, 0xC7));
+    EXPECT_EQ(chip.Options(), NoOptions);
+    const std::vector<std::string> lines = Lines(journal.Content());
+    ASSERT_EQ(lines.size(), 1u);
+    const Json entry = Json::parse(lines[0]);
+    EXPECT_EQ(entry["result"], "failed");
+    EXPECT_EQ(entry["step"], "device type");
+    EXPECT_EQ(entry["address"], "0400");
+    EXPECT_EQ(entry["pulses"], 2 * 1024);
+    if (command == "auto") {
+      EXPECT_EQ(PortEvents(Lines(trace.Content())), PortEvents(screen.trace));
+    }
+  }
+}
+
 // The full screen journals what its dialogs run: a failed blank check with its address.
 TEST(Batch, TheFullScreenJournalsItsDeviceOperations) {
   using namespace device_test;

@@ -54,10 +54,21 @@ Image NotBlankAtTop() {
   return chip;
 }
 
-// A 1024-byte chip under the Z86E08's range 0000-07FF: its address counter wraps, so the
-// 00h bytes of the buffer's upper half program over the 5Ah of the lower half (each reads
-// back as programmed) and the verify finds 00h at device address 0.
-const std::vector<Fill> LowerHalf5A = {{"0", "3FF", "5A"}, {"400", "7FF", "00"}};
+// A 1024-byte chip under the Z86E08's range 0000-07FF: its address counter wraps at 0400.
+// Where the buffer's lower half is all FFh the wrap cannot be seen before 0400 is pulsed: the
+// 00h bytes of the upper half program over the FFh of the lower half (each reads back as
+// programmed) and the verify finds 00h at device address 0.
+const std::vector<Fill> UpperHalf00 = {{"400", "7FF", "00"}};
+// Otherwise the programming stops before 0400: a pulse of EBh there would have turned the
+// C7h of cell 0000 into C3h.
+const std::vector<Fill> HalvesC7EB = {{"0", "3FF", "C7"}, {"400", "7FF", "EB"}};
+// A Z86E08 whose cell 0400 already holds what 0000 is programmed with, 0401 on blank.
+const std::vector<Fill> C7Then00 = {{"0", "7FF", "C7"}, {"7FF", "7FF", "00"}};
+Image C7At0400() {
+  Image chip = BlankImage();
+  chip[0x400] = 0xC7;
+  return chip;
+}
 
 const std::vector<Fill> SmallFill = {{"10", "2F", "C3"}};
 
@@ -133,10 +144,41 @@ INSTANTIATE_TEST_SUITE_P(
         // the protect option is left alone.
         ProgramCase{"ProgramVerifyError", BlankImage(1024), {}, "<Enter>",
                     {" Programming Ok...", " Verify  error at 0000", "", ""}, 1, Image(1024, 0),
-                    NoOptions, LowerHalf5A},
+                    NoOptions, UpperHalf00},
         ProgramCase{"AutoProgramVerifyError", BlankImage(1024), {}, "<Up><Enter>",
                     {" Blank check Ok...", " Programming Ok...", " Verify error at 0000", ""}, 1,
-                    Image(1024, 0), NoOptions, LowerHalf5A}),
+                    Image(1024, 0), NoOptions, UpperHalf00},
+        // A Z86E04 under the Z86E08 device type: 0000-03FF programmed, nothing pulsed at
+        // 0400 (cell 0000 keeps its C7h), and the device type named.
+        ProgramCase{"ProgramZ86E04UnderZ86E08", BlankImage(1024), {}, "<Enter>",
+                    {" Programmed 0000-03FF only", " Chip looks like a Z86E04",
+                     " Select Z86E04 in Setup", ""},
+                    2, Image(1024, 0xC7), NoOptions, HalvesC7EB},
+        ProgramCase{"AutoProgramZ86E04UnderZ86E08", BlankImage(1024), {}, "<Up><Enter>",
+                    {" Blank check Ok...", " Programming 0000-03FF only",
+                     " Chip looks like a Z86E04", " Select Z86E04 in Setup"},
+                    1, Image(1024, 0xC7), NoOptions, HalvesC7EB},
+        // From 0100: the message names the part programmed.
+        ProgramCase{"ProgramZ86E04UnderZ86E08From0100", BlankImage(1024), {},
+                    SetAddresses(5, "100", "7FF", "100") + "<Down><Enter>",
+                    {" Programmed 0100-03FF only", " Chip looks like a Z86E04",
+                     " Select Z86E04 in Setup", ""},
+                    2, [] {
+                      Image chip = BlankImage(1024);
+                      std::fill(chip.begin() + 0x100, chip.end(), 0xC7);
+                      return chip;
+                    }(),
+                    NoOptions, HalvesC7EB},
+        // A Z86E08 that holds at 0400 what 0000 takes is told apart by the next cell, and
+        // programmed whole from 0400 on (with the counter left at 0401, 07FF's 00h would
+        // have gone into cell 0000).
+        ProgramCase{"ProgramZ86E08WithCell0400LikeCell0000", C7At0400(), {}, "<Enter>",
+                    {" Programming Ok...", " Verify Ok", "", ""}, 1, FilledBuffer(C7Then00),
+                    NoOptions, C7Then00},
+        // A Z86E08 under the Z86E04 device type: the range ends at 03FF, 0400 on stay blank.
+        ProgramCase{"ProgramZ86E08UnderZ86E04", BlankImage(), {}, "<Enter>",
+                    {" Programming Ok...", " Verify Ok", "", ""}, 1, ProgrammedUpTo(0x400),
+                    NoOptions, Pattern, SetupZ86E04}),
     [](const auto& info) { return info.param.name; });
 
 TEST(DeviceProgram, ProgramKeepsItsCellsOnTheItemRowAndColoursTheResults) {
@@ -176,6 +218,26 @@ TEST(DeviceProgram, AutoProgramRowsClearOnAKeyAndTheDialogStaysOnTheItem) {
   for (int row = 9; row <= 12; ++row) EXPECT_EQ(DialogRow(screen, row), Blank) << row;
   EXPECT_EQ(DialogRow(screen, 6), Padded(" Auto Program"));
   EXPECT_EQ(SnapshotAttr(run.attrs.back(), 22, 14), WhiteOnBlue);
+}
+
+// A Z86E04 under the Z86E08 device type: the pulses of 0000-03FF (two a byte) and none
+// after them, also no protect pulse; the lines red in " Program" as its error lines are, and
+// rows 9 to 11 blank again after the key, with " Program" written over its cells.
+TEST(DeviceProgram, AWrappedCounterStopsBeforeAnyPulseAt0400) {
+  ChipFile chip(BlankImage(1024));
+  const HeadlessRun run =
+      RunDevice(OpenProgramDialog(HalvesC7EB) + "<Enter><Snap>x", WithChip(chip));
+  EXPECT_EQ(pulseTelemetry.pulses, 2 * 1024);
+  ASSERT_EQ(run.screens.size(), 2u);
+  for (int row = 9; row <= 11; ++row)
+    EXPECT_EQ(SnapshotAttr(run.attrs[0], 23, row + 8), RedOnGrey) << row;
+  const std::string& after = run.screens[1];
+  for (int row = 9; row <= 12; ++row) EXPECT_EQ(DialogRow(after, row), Blank) << row;
+  EXPECT_EQ(DialogRow(after, 7), Padded(" Program"));
+
+  ChipFile autoChip(BlankImage(1024));
+  RunDevice(OpenProgramDialog(HalvesC7EB) + "<Up><Enter>", WithChip(autoChip));
+  EXPECT_EQ(pulseTelemetry.pulses, 2 * 1024);
 }
 
 // Program and Auto Program each count their own pulses from their start; the run's figures
