@@ -23,8 +23,8 @@ bool ProgramByte(uint8_t value);
 // The address at which the counter of a 1024-byte chip wraps to 0000.
 inline constexpr int16_t SmallChipSize = 0x400;
 // Result DeviceTop + 1: success; otherwise the address it stopped at (0400 when wrapped).
+// The second form, for callers that need only the address, stops at a wrapped counter too.
 int16_t ProgramRange(int16_t start, int16_t end, int16_t index, bool& counterWrapped);
-int16_t ProgramRange(int16_t start, int16_t end, int16_t index);  // for callers that need
-                                                                  // only the address
+int16_t ProgramRange(int16_t start, int16_t end, int16_t index);
 void ProgramProtect();
 void ProgramLowNoise();
