@@ -207,7 +207,11 @@ const std::vector<OptionRow> Table = {
 
 constexpr int FirstLongCode = 256;  // getopt_long's code for row i is FirstLongCode + i
 
-std::string Quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
+std::string Quoted(std::string_view text) {
+  std::string quoted(1, '"');
+  quoted += text;
+  return quoted += '"';
+}
 
 // The name of the front end that takes what the other does not.
 const char* PlaceName(unsigned place) {
@@ -217,14 +221,18 @@ const char* PlaceName(unsigned place) {
 // One entry of --help: the option (with its value) in 20 columns, then its lines.
 std::string HelpEntry(const std::string& left, std::string_view lines) {
   constexpr size_t Column = 20;
+  std::string indent(Column + 3, ' ');  // a new line, indented to the column
+  indent.front() = '\n';
   std::string text = "  " + left;
-  if (left.size() < Column) {
-    text += std::string(Column - left.size(), ' ');
-  } else {
-    text += "\n" + std::string(Column + 2, ' ');
+  text += left.size() < Column ? std::string(Column - left.size(), ' ') : indent;
+  for (const char c : lines) {
+    if (c == '\n') {
+      text += indent;
+    } else {
+      text += c;
+    }
   }
-  for (const char c : lines) text += c == '\n' ? "\n" + std::string(Column + 2, ' ') : std::string(1, c);
-  return text + "\n";
+  return text += '\n';
 }
 
 std::string Spelled(const OptionRow& row) {
