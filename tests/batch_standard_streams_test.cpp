@@ -1,6 +1,8 @@
 // "-" as a command's file: read writes the chosen format to standard output and its result
 // to standard error; verify, program and auto read the file from standard input.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <nlohmann/json.hpp>
@@ -41,6 +43,23 @@ TEST(BatchStandardStreams, ReadDashWritesTheDataToStandardOutputAndTheResultToSt
   EXPECT_EQ(hex.status, 0) << hex.err;
   EXPECT_EQ(hex.out, IntelHexText(Image(image.begin(), image.begin() + 16), 0));
   EXPECT_EQ(nlohmann::json::parse(hex.err)["result"], "ok");
+}
+
+// Standard output on a full device: the data could not be written, and the result says so.
+void OutputToAFullDevice() {
+  const int full = open("/dev/full", O_WRONLY);
+  if (full >= 0) dup2(full, STDOUT_FILENO);
+}
+
+TEST(BatchStandardStreams, AStandardOutputThatTakesNothingFailsTheRead) {
+  ChipFile chip;
+  const ProcessRun run =
+      RunBinary(On({"read", "-", "--format", "bin"}, chip), {}, OutputToAFullDevice);
+  EXPECT_EQ(run.status, 4);
+  EXPECT_EQ(run.err.rfind("z8prog: standard output: could not be written\n"
+                          "read: failed at write, 2048 bytes", 0),
+            0u)
+      << run.err;
 }
 
 TEST(BatchStandardStreams, VerifyProgramAndAutoReadTheFileFromStandardInput) {
