@@ -42,7 +42,8 @@ const std::string_view BatchCommandsHelp =
     "  verify              verify FILE: loads FILE, compares the range with the chip\n"
     "  program             program FILE: loads FILE, programs the range, verifies it\n"
     "  auto                auto FILE: blank check, program, verify and protect\n"
-    "  lock                lock protect, lock lownoise: programs one option\n";
+    "  lock                lock protect, lock lownoise: programs one option\n"
+    "A FILE of - is standard input, an OUT of - standard output (then give --format).\n";
 
 const std::string_view BatchExitHelp =
     "exit status of a command: 0 success; 1 the chip operation failed; 2 bad command line;\n"
