@@ -1,7 +1,7 @@
 // The command line of batch mode: `z8prog COMMAND [OPTIONS]`, one chip operation without
-// the full screen. The options that choose how the PC is provided (--sim*, --trace,
-// --real-time) are the full-screen program's and are read by the launcher; this reads the
-// rest.
+// the full screen. The launcher reads the options from the one option table into a
+// BatchLine (and the PC's into its CommandLine); the rules here say which command takes
+// which of them.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -13,7 +13,8 @@ enum class BatchCommand { Identify, Blank, Read, Verify, Program, Auto, Lock };
 struct BatchLine {
   BatchCommand command = BatchCommand::Identify;
   std::string name;          // the command word
-  std::string file;          // read: OUT; verify, program, auto: the input file
+  std::string file;          // read: OUT; verify, program, auto: the input file; "-": standard
+                             // output (read) or input (the others)
   std::string lockOption;    // lock: protect or lownoise
   int portLpt = 0;           // --port LPT1..3; 0: the start-up search; -1: the device file
                              // named by portFile is not among the ports opened
@@ -25,6 +26,7 @@ struct BatchLine {
   bool atGiven = false;
   uint16_t at = 0;           // --at: the buffer index of START (default START itself)
   uint16_t loadMethod = 3;   // --load: 1 odd, 2 even, 3 all
+  bool loadGiven = false;
   bool serial = false;
   uint16_t serialAddress = 0;
   int serialBytes = 0;       // 1 to 4, big-endian
@@ -38,18 +40,22 @@ struct BatchLine {
 // Whether `word` is a batch command (the first argument of a batch run).
 bool IsBatchCommand(std::string_view word);
 
-// Reads the command and its options from `args` (the command word first). False with
-// `error` set to one line naming the bad option or value. The range is judged by the
-// dialogs' range rule, which reads the settings: DeviceTop and the range are set there.
-bool ParseBatchCommandLine(const std::vector<std::string>& args, BatchLine& line,
-                           std::string& error);
+// The command `word` with its `operands` (the arguments that are not options), over the
+// options read into `line` already: which command takes which option, and the defaults
+// that follow. False with `error` set to one line naming what is wrong. The range is judged
+// by the dialogs' range rule, which reads the settings: DeviceTop and the range are set there.
+bool CheckBatchLine(const std::string& word, const std::vector<std::string>& operands,
+                    BatchLine& line, std::string& error);
+
+// Whether the command's file is standard input or output.
+inline bool IsStandardStream(const BatchLine& line) {
+  return line.file == "-" && line.command != BatchCommand::Lock;
+}
 
 // The file format for `name` by its extension ('H', 'S', 'B'), 0 when the name tells none.
 char FormatByName(std::string_view name);
 
-// The help of batch mode: its commands, its options and its exit statuses, each a block of
-// lines that the full screen's --help shows too; and the whole of `z8prog COMMAND --help`.
+// The help of batch mode: its commands and its exit statuses, each a block of lines that
+// the full screen's --help shows too (the options' lines come from the option table).
 extern const std::string_view BatchCommandsHelp;
-extern const std::string_view BatchOptionsHelp;
 extern const std::string_view BatchExitHelp;
-std::string BatchUsageText();

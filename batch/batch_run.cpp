@@ -27,6 +27,7 @@
 #include "platform/pc_state.h"
 #include "platform/program_end.h"
 #include "platform/run_record.h"
+#include "platform/standard_input.h"
 #include "screen/hex_text.h"
 #include "state/settings.h"
 
@@ -129,7 +130,7 @@ int OpenOutputs(Run& run) {
       return FileProblem;
     }
   }
-  if (run.line.command == BatchCommand::Read) {
+  if (run.line.command == BatchCommand::Read && !IsStandardStream(run.line)) {
     if (const uint8_t code = DosCreate(run.line.file, run.output); code != 0) {
       run.operation.step = "write";
       OutputFailed(run.line, code);
@@ -143,8 +144,8 @@ void AbandonOutput(Run& run) {
   if (run.output.handle >= 0) DosAbort(run.output);
 }
 
-// Writes the bytes read to OUT (opened already) in the chosen format; false with a message
-// on failure.
+// Writes the bytes read to OUT (opened already; "-": standard output) in the chosen format;
+// false with a message on failure.
 bool WriteOutput(const BatchLine& line, DosOutputFile& file, uint16_t last) {
   const std::span<const uint8_t> bytes(buffer.DataBuffer.data() + settings.StartBuffer,
                                        last - settings.StartDevice + 1u);
@@ -155,6 +156,13 @@ bool WriteOutput(const BatchLine& line, DosOutputFile& file, uint16_t last) {
       line.format == 'B' ? bytes
                          : std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(text.data()),
                                                     text.size());
+  if (IsStandardStream(line)) {
+    std::cout.write(reinterpret_cast<const char*>(content.data()),
+                    static_cast<std::streamsize>(content.size()));
+    if (std::cout.flush()) return true;
+    Complain("standard output: could not be written");
+    return false;
+  }
   uint8_t code = 0;
   for (size_t at = 0; code == 0 && at < content.size(); at += DosBlockSize) {
     const auto block = content.subspan(at, std::min(DosBlockSize, content.size() - at));
@@ -285,10 +293,17 @@ int Perform(Run& run) {
   const BatchLine& line = run.line;
   if (const int status = OpenOutputs(run); status != Success) return status;
   std::string problem;
-  if (run.operation.inputFile && !LoadStrictly(line, problem)) {
-    run.operation.step = "load";
-    Complain(problem);
-    return FileProblem;
+  if (run.operation.inputFile) {
+    // Standard input is read once, into a copy that the readers take as a file.
+    std::string path = line.file;
+    if (IsStandardStream(line) && !CopyStandardInput(path, problem)) path.clear();
+    const bool loaded = !path.empty() && LoadStrictly(line, path, problem);
+    if (IsStandardStream(line)) RemoveStandardInputCopy(path);
+    if (!loaded) {
+      run.operation.step = "load";
+      Complain(problem);
+      return FileProblem;
+    }
   }
   if (line.serial) {
     if (const int status = TakeSerial(run); status != Success) return status;
@@ -347,12 +362,15 @@ std::string ResultLine(const BatchLine& line, const ChipOperation& operation, in
 // the command, 0 when none did.
 void Report(const BatchLine& line, const ChipOperation& operation, int signal) {
   JournalOperation(operation);
+  // Where read's data went to standard output, the result goes to standard error.
+  std::ostream& out =
+      line.command == BatchCommand::Read && IsStandardStream(line) ? std::cerr : std::cout;
   if (line.json) {
     JsonObject fields = OperationFields(operation);
     if (signal != 0) fields.Add("signal", SignalName(signal));
-    std::cout << fields.Text() << '\n' << std::flush;
+    out << fields.Text() << '\n' << std::flush;
   } else {
-    std::cout << ResultLine(line, operation, signal) << '\n' << std::flush;
+    out << ResultLine(line, operation, signal) << '\n' << std::flush;
   }
 }
 

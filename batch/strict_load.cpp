@@ -15,10 +15,11 @@
 
 namespace {
 
-bool CheckTextFile(const BatchLine& line, std::string& problem) {
+bool CheckTextFile(const BatchLine& line, const std::string& path, const std::string& name,
+                   std::string& problem) {
   TextFile text;
-  if (const uint8_t code = OpenTextFile(text, line.file); code != 0) {
-    problem = line.file + ": " + FileProblemText(code);
+  if (const uint8_t code = OpenTextFile(text, path); code != 0) {
+    problem = name + ": " + FileProblemText(code);
     return false;
   }
   int number = 0;
@@ -31,7 +32,7 @@ bool CheckTextFile(const BatchLine& line, std::string& problem) {
     const RecordCheck check = line.format == 'S' ? CheckSRecord(record, line.deviceTop)
                                                  : CheckHexRecord(record, line.deviceTop);
     if (!check.problem.empty()) {
-      problem = line.file + ":" + std::to_string(number) + ": " + check.problem;
+      problem = name + ":" + std::to_string(number) + ": " + check.problem;
       CloseTextFile(text);
       return false;
     }
@@ -40,20 +41,21 @@ bool CheckTextFile(const BatchLine& line, std::string& problem) {
   const bool readFailed = text.ioResult != 0;
   CloseTextFile(text);
   if (readFailed) {
-    problem = line.file + ":" + std::to_string(number) + ": read error";
+    problem = name + ":" + std::to_string(number) + ": read error";
     return false;
   }
   if (dataBytes == 0) {
-    problem = line.file + ": holds no data";
+    problem = name + ": holds no data";
     return false;
   }
   return true;
 }
 
-bool CheckBinaryFile(const BatchLine& line, std::string& problem) {
+bool CheckBinaryFile(const BatchLine& line, const std::string& path, const std::string& name,
+                     std::string& problem) {
   DosInputFile file;
-  if (const uint8_t code = DosOpenRead(line.file, file); code != 0) {
-    problem = line.file + ": " + FileProblemText(code);
+  if (const uint8_t code = DosOpenRead(path, file); code != 0) {
+    problem = name + ": " + FileProblemText(code);
     return false;
   }
   uint64_t size = 0;
@@ -62,7 +64,7 @@ bool CheckBinaryFile(const BatchLine& line, std::string& problem) {
     size_t got = 0;
     if (DosRead(file, block, got) != 0) {
       DosClose(file);
-      problem = line.file + ": read error";
+      problem = name + ": read error";
       return false;
     }
     if (got == 0) break;
@@ -72,12 +74,12 @@ bool CheckBinaryFile(const BatchLine& line, std::string& problem) {
   const uint64_t selected = line.loadMethod == 3 ? size : line.loadMethod == 1 ? size / 2
                                                                               : (size + 1) / 2;
   if (selected == 0) {
-    problem = line.file + ": holds no data";
+    problem = name + ": holds no data";
     return false;
   }
   // The first byte goes to device address START.
   if (line.start + selected - 1 > line.deviceTop) {
-    problem = line.file + ": data outside the device (" + std::to_string(selected) +
+    problem = name + ": data outside the device (" + std::to_string(selected) +
               " bytes to load from address " + std::to_string(line.start) + ", the device holds " +
               std::to_string(line.deviceTop + 1) + ")";
     return false;
@@ -87,19 +89,20 @@ bool CheckBinaryFile(const BatchLine& line, std::string& problem) {
 
 }  // namespace
 
-bool LoadStrictly(const BatchLine& line, std::string& problem) {
-  const bool checked = line.format == 'B' ? CheckBinaryFile(line, problem)
-                                          : CheckTextFile(line, problem);
+bool LoadStrictly(const BatchLine& line, const std::string& path, std::string& problem) {
+  const std::string name = line.file == "-" ? "standard input" : line.file;
+  const bool checked = line.format == 'B' ? CheckBinaryFile(line, path, name, problem)
+                                          : CheckTextFile(line, path, name, problem);
   if (!checked) return false;
   uint8_t result = 0;
   loading.LoadAbort = false;
   switch (line.format) {
-    case 'B': LoadBinaryFile(line.file, line.at, result); break;
-    case 'S': LoadSRecordFile(line.file, 0, result); break;
-    default: LoadIntelHexFile(line.file, 0, result); break;
+    case 'B': LoadBinaryFile(path, line.at, result); break;
+    case 'S': LoadSRecordFile(path, 0, result); break;
+    default: LoadIntelHexFile(path, 0, result); break;
   }
   if (result != 0 || loading.LoadAbort) {
-    problem = line.file + ": " + (result != 0 ? FileProblemText(result) : "could not be loaded");
+    problem = name + ": " + (result != 0 ? FileProblemText(result) : "could not be loaded");
     return false;
   }
   loading.LastFile = line.file;

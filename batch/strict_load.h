@@ -8,5 +8,7 @@
 #include "batch/batch_command_line.h"
 
 // Text files load at their record addresses; a binary file from buffer index --at on, so
-// that its first byte goes to device address START. False with `problem` set to "FILE:LINE: reason" (or "FILE: reason").
-bool LoadStrictly(const BatchLine& line, std::string& problem);
+// that its first byte goes to device address START. The file read is `path` (standard
+// input's copy when the line's file is "-"); the messages name the line's file. False with
+// `problem` set to "FILE:LINE: reason" (or "FILE: reason").
+bool LoadStrictly(const BatchLine& line, const std::string& path, std::string& problem);

@@ -6,6 +6,12 @@
 _z8prog() {
   local cur=${COMP_WORDS[COMP_CWORD]}
   local prev=${COMP_WORDS[COMP_CWORD - 1]}
+  # --opt=value: bash splits the word at '=', so the option stands before it.
+  if [[ $cur == = ]]; then
+    cur=''
+  elif [[ $prev == = ]] && ((COMP_CWORD >= 2)); then
+    prev=${COMP_WORDS[COMP_CWORD - 2]}
+  fi
   local options='--sim --sim-ports --sim-adapter --sim-chip --sim-weak --keys --real-time
                  --screen --attrs --trace --check-ports --journal -h --help -V --version
                  --port --device --format --range --at --load --serial --quiet --json'

@@ -92,7 +92,8 @@ void JournalOperation(const ChipOperation& operation) {
   std::string text = line.Text();
   const std::string fields = OperationFields(operation).Text();
   text.pop_back();  // the two objects become one: time and host first
-  text += "," + fields.substr(1);
+  text += ',';
+  text.append(fields, 1);
   std::string error;
   if (!AppendJournalLine(journal.path, text, error) && journal.problem.empty())
     journal.problem = "--journal " + error;

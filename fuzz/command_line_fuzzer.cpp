@@ -1,6 +1,7 @@
 // libFuzzer target: the command line. The input's bytes split at NUL bytes are the
 // arguments. A refused line gives a message; a line that is taken is written back as
-// options in a canonical form and must be taken again to the same result.
+// options in a canonical form, once with each value as the next argument and once after
+// '=', and must be taken again to the same result both times.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -21,27 +22,34 @@ bool Parse(std::vector<std::string> args, CommandLine& line, std::string& error)
   return ParseCommandLine(static_cast<int>(args.size()), argv.data(), line, error);
 }
 
-std::vector<std::string> Canonical(const CommandLine& line) {
+std::vector<std::string> Canonical(const CommandLine& line, bool joined) {
   std::vector<std::string> args;
+  // An option with its value, as two arguments or as one.
+  const auto add = [&](const std::string& option, const std::string& value) {
+    if (joined) {
+      args.push_back(option + "=" + value);
+    } else {
+      args.insert(args.end(), {option, value});
+    }
+  };
   if (line.checkPorts) args.push_back("--check-ports");
   if (line.sim) {
     args.push_back("--sim");
-    args.insert(args.end(), {"--sim-ports", std::to_string(line.simOptions.ports)});
-    args.insert(args.end(), {"--sim-adapter", std::to_string(line.simOptions.adapterPort)});
-    if (!line.simOptions.chipFile.empty())
-      args.insert(args.end(), {"--sim-chip", line.simOptions.chipFile});
+    add("--sim-ports", std::to_string(line.simOptions.ports));
+    add("--sim-adapter", std::to_string(line.simOptions.adapterPort));
+    if (!line.simOptions.chipFile.empty()) add("--sim-chip", line.simOptions.chipFile);
     for (const WeakByte& weak : line.simOptions.weak) {
       char text[32];
       std::snprintf(text, sizeof text, "%X:%d", unsigned{weak.address}, weak.pulses);
-      args.insert(args.end(), {"--sim-weak", text});
+      add("--sim-weak", text);
     }
   }
-  if (line.keys) args.insert(args.end(), {"--keys", line.keysFile});
+  if (line.keys) add("--keys", line.keysFile);
   if (line.realTime) args.push_back("--real-time");
-  if (!line.screenFile.empty()) args.insert(args.end(), {"--screen", line.screenFile});
-  if (!line.attrsFile.empty()) args.insert(args.end(), {"--attrs", line.attrsFile});
-  if (!line.traceFile.empty()) args.insert(args.end(), {"--trace", line.traceFile});
-  if (!line.journalFile.empty()) args.insert(args.end(), {"--journal", line.journalFile});
+  if (!line.screenFile.empty()) add("--screen", line.screenFile);
+  if (!line.attrsFile.empty()) add("--attrs", line.attrsFile);
+  if (!line.traceFile.empty()) add("--trace", line.traceFile);
+  if (!line.journalFile.empty()) add("--journal", line.journalFile);
   return args;
 }
 
@@ -80,7 +88,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (line.simOptions.ports < 1 || line.simOptions.ports > 3 || line.simOptions.adapterPort < 0 ||
       line.simOptions.adapterPort > line.simOptions.ports)
     std::abort();
-  CommandLine again;
-  if (!Parse(Canonical(line), again, error) || !Same(line, again)) std::abort();
+  for (const bool joined : {false, true}) {
+    CommandLine again;
+    if (!Parse(Canonical(line, joined), again, error) || !Same(line, again)) std::abort();
+  }
   return 0;
 }

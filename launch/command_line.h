@@ -1,7 +1,6 @@
 // The command line, which only chooses how the PC is provided (never a program setting).
 #pragma once
 #include <string>
-#include <string_view>
 
 #include "sim/simulated_pc.h"
 
@@ -20,15 +19,19 @@ struct CommandLine {
   std::string journalFile;  // the burn journal, one line per device operation; empty: none
 };
 
-// The options of the command line that choose how the PC is provided (--sim*, --trace),
-// which batch commands take as the full screen does.
-bool IsPcOption(std::string_view option);
-// Whether the PC option `option` takes a value.
-bool PcOptionTakesValue(std::string_view option);
+struct BatchLine;
 
-// False with `error` set to one line naming the bad option or value. --help and --version
-// end the reading at once.
+// The full screen's command line. False with `error` set to one line naming the bad option
+// or value, what it expected, and the hint to --help. --help and --version end the reading
+// at once.
 bool ParseCommandLine(int argc, char** argv, CommandLine& line, std::string& error);
+
+// A batch command's line, argv[1] being the command: the PC it runs on into `pc`, the rest
+// into `batch`. False with `error` set as above.
+bool ParseBatchCommandLine(int argc, char** argv, CommandLine& pc, BatchLine& batch,
+                           std::string& error);
 
 // The --help text: the full screen's options, then the commands with theirs.
 std::string UsageText();
+// The whole of `z8prog COMMAND --help`.
+std::string BatchUsageText();

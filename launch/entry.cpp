@@ -329,38 +329,15 @@ void RunBatchLine() { batchStatus = RunBatch(batchLine); }
 int RunBatchPlatform(int argc, char** argv) {
   ResetPlatform();
 
-  // The options that provide the PC go to the full screen's reader, the rest to batch mode's.
-  std::vector<std::string> pcArgs = {argc > 0 ? argv[0] : "z8prog"};
-  std::vector<std::string> batchArgs;
-  bool realTime = false;  // on the simulator: waits take their real time
-  for (int i = 1; i < argc; ++i) {
-    const std::string_view option = argv[i];
-    if (i > 1 && option == "--real-time") {
-      realTime = true;
-      continue;
-    }
-    std::vector<std::string>& target = i > 1 && IsPcOption(option) ? pcArgs : batchArgs;
-    target.emplace_back(option);
-    if (&target == &pcArgs && PcOptionTakesValue(option) && i + 1 < argc) pcArgs.emplace_back(argv[++i]);
-  }
-  std::vector<char*> pcArgv;
-  for (std::string& arg : pcArgs) pcArgv.push_back(arg.data());
-  pcArgv.push_back(nullptr);
-
   CommandLine line;
   std::string error;
-  if (!ParseBatchCommandLine(batchArgs, batchLine, error) ||
-      !ParseCommandLine(static_cast<int>(pcArgs.size()), pcArgv.data(), line, error)) {
+  if (!ParseBatchCommandLine(argc, argv, line, batchLine, error)) {
     Complain(error);
     return 2;
   }
   if (batchLine.help) {
     std::cout << BatchUsageText();
     return 0;
-  }
-  if (line.sim && !batchLine.portFile.empty()) {
-    Complain("--port " + batchLine.portFile + ": a device file names a real port; with --sim give LPT1 to LPT3");
-    return 2;
   }
   if (!OpenTraceFile(line.traceFile)) return BatchFileProblem;
 
@@ -387,7 +364,7 @@ int RunBatchPlatform(int argc, char** argv) {
   if (status == 0) {
     // Real ports run on the real clock; the simulator on the virtual one unless asked.
     // Where waits take real time, chip sequences go ahead of other work on the machine.
-    const bool realWaits = realTime || !line.sim;
+    const bool realWaits = line.realTime || !line.sim;
     ports.setup.backend = MakeHeadlessBackend({}, realWaits);
     SetSequenceTiming(realWaits ? SequenceTiming::RealTime : SequenceTiming::Off);
     KeepChipOnCrash(ports.simulated);

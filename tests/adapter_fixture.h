@@ -152,7 +152,8 @@ inline std::vector<std::string> Decode(const std::vector<Event>& ev) {
       const int k = LatchOfControl(sel);
       if (k && isOut(i + 4, C, sel | 0x04) && isOut(i + 5, C, sel) && isOut(i + 6, C, 0x03) &&
           isOut(i + 7, D, 0)) {
-        out.push_back("L" + std::to_string(k) + "=" + Hex2(ev[i + 3].value));
+        out.push_back(
+            std::string("L").append(std::to_string(k)).append("=").append(Hex2(ev[i + 3].value)));
         i += 8;
         continue;
       }
@@ -169,7 +170,9 @@ inline std::vector<std::string> Decode(const std::vector<Event>& ev) {
   return out;
 }
 
-inline std::string L(int k, unsigned v) { return "L" + std::to_string(k) + "=" + Hex2(v); }
+inline std::string L(int k, unsigned v) {
+  return std::string("L").append(std::to_string(k)).append("=").append(Hex2(v));
+}
 
 inline std::vector<std::string> Join(std::initializer_list<std::vector<std::string>> parts) {
   std::vector<std::string> all;

@@ -27,7 +27,7 @@ std::vector<std::string> LinesOf(const std::string& content, std::size_t chunk =
     ReadTextLine(text, line);
     lines.push_back(line);
   }
-  if (text.ioResult != 0) lines.push_back("!" + std::to_string(text.ioResult));
+  if (text.ioResult != 0) lines.push_back(std::string("!").append(std::to_string(text.ioResult)));
   return lines;
 }
 

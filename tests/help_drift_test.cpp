@@ -81,7 +81,7 @@ Listed ParseManPage(const std::string& page) {
       if (macro != "Fl" && macro != "Cm") continue;
       if (!(words >> word)) break;
       if (macro == "Fl") {
-        listed.options.insert("-" + Unescaped(word));
+        listed.options.insert(std::string("-").append(Unescaped(word)));
       } else if (!commandSeen) {
         listed.commands.insert(Unescaped(word));
         commandSeen = true;

@@ -38,7 +38,7 @@ TEST_F(SaveDialogTest, TheRangeIsWrittenAsRawBytes) {
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.start << "-" << c.end);
     std::string keys = ToSaveAfterSnap + c.start + "<Enter>" + c.end + "<Enter>";
-    if (*c.end == '\0') keys += "x" + std::string(c.start) + "<Enter>7FF<Enter>";
+    if (*c.end == '\0') keys.append("x").append(c.start).append("<Enter>7FF<Enter>");
     const HeadlessRun run = RunWithBuffer(keys + "image.bin<Enter>", Pattern);
     EXPECT_EQ(Get("image.bin"), PatternBytes(c.from, c.to));
     EXPECT_EQ(Listing(), "image.bin ") << "created under the name as typed";
