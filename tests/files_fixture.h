@@ -19,9 +19,8 @@ class TempFolder {
  public:
   TempFolder() {
     static std::atomic<int> serial{0};
-    folder_ = std::filesystem::temp_directory_path() /
-              ("z8files-" + std::to_string(getpid()) + "-" + std::to_string(serial++));
-    std::filesystem::create_directories(folder_);
+    folder_ = TemporaryPath("files-" + std::to_string(serial++));
+    std::filesystem::create_directory(folder_);
     previous_ = std::filesystem::current_path();
     std::filesystem::current_path(folder_);
   }

@@ -1,10 +1,12 @@
 #include "tests/headless_run.h"
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -57,12 +59,31 @@ std::string WithoutTimingNotes(std::string_view err) {
   return kept;
 }
 
+// This process's own folder for temporary files, made new by mkdtemp (so nothing that an
+// earlier process of the same pid left behind can be met), open to every user as /tmp is,
+// for the runs that switch to another user; removed when the process ends.
+const std::string& TemporaryFolder() {
+  static const std::string folder = [] {
+    std::string pattern = (std::filesystem::temp_directory_path() / "z8test-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) {
+      std::perror("mkdtemp");
+      std::abort();
+    }
+    chmod(pattern.c_str(), 01777);
+    return pattern;
+  }();
+  static const pid_t owner = getpid();
+  static const int registered = std::atexit([] {
+    std::error_code ignored;
+    if (getpid() == owner) std::filesystem::remove_all(folder, ignored);
+  });
+  (void)registered;
+  return folder;
+}
+
 std::string TemporaryPath(std::string_view stem) {
   static std::atomic<int> counter{0};
-  return (std::filesystem::temp_directory_path() /
-          ("z8test-" + std::to_string(getpid()) + "-" + std::to_string(counter++) + "-" +
-           std::string(stem)))
-      .string();
+  return TemporaryFolder() + "/" + std::to_string(counter++) + "-" + std::string(stem);
 }
 
 std::string ReadWholeFile(const std::string& path) {

@@ -50,7 +50,8 @@ ProcessRun RunProcess(const std::vector<std::string>& command, std::string_view 
 // scheduling refused.
 std::string WithoutTimingNotes(std::string_view err);
 
-// A file in the temporary folder with a name unique to this process; removed by the owner.
+// A new file name in a temporary folder of this process's own, made fresh at its first use and
+// removed with everything in it when the process ends; the file itself is not created.
 std::string TemporaryPath(std::string_view stem);
 std::string ReadWholeFile(const std::string& path);
 void WriteWholeFile(const std::string& path, std::string_view content);
