@@ -107,6 +107,7 @@ const std::string_view BatchOptionsHelp =
     "  --quiet             no progress bar\n"
     "  --json              the result as one JSON object\n"
     "  --trace FILE        log port accesses and waits\n"
+    "  --vcd FILE          record the port's pins and the adapter's lines as a VCD\n"
     "  --sim, --sim-ports, --sim-adapter, --sim-chip, --sim-weak\n"
     "                      the simulated PC, as for the full screen\n"
     "  --real-time         with --sim: waits take their real time (else none)\n";

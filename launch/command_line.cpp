@@ -38,8 +38,8 @@ bool ParseWeakByte(std::string_view text, WeakByte& weak) {
 std::string UsageText() {
   return std::string(
              "usage: z8prog [--sim [SIM OPTIONS]] [--keys FILE] [--screen FILE] [--attrs FILE]\n"
-             "              [--trace FILE] [--real-time] [--journal FILE]\n"
-             "       z8prog --check-ports [--sim [SIM OPTIONS]] [--trace FILE]\n"
+             "              [--trace FILE] [--vcd FILE] [--real-time] [--journal FILE]\n"
+             "       z8prog --check-ports [--sim [SIM OPTIONS]] [--trace FILE] [--vcd FILE]\n"
              "       z8prog COMMAND [OPTIONS]\n"
              "       z8prog -h | --help | -V | --version\n"
              "\n"
@@ -59,6 +59,7 @@ std::string UsageText() {
              "  --screen FILE       write screen snapshots as text\n"
              "  --attrs FILE        write screen snapshots as attribute bytes\n"
              "  --trace FILE        log port accesses, waits and bells\n"
+             "  --vcd FILE          record the port's pins and the adapter's lines as a VCD\n"
              "  --journal FILE      append one JSON line per device operation to FILE\n"
              "  --check-ports       for each parallel port: may this user open and claim it, and\n"
              "                      does the adapter answer there (nothing is programmed); one\n"
@@ -67,8 +68,9 @@ std::string UsageText() {
              "  -V, --version       the program's version\n"
              "\n"
              "Exit status: 0 the program ended by itself; 1 the PC could not be provided, or\n"
-             "the trace, a snapshot file or the simulated chip could not be written in full;\n"
-             "2 a bad command line; 3 the key script was used up; 128 + N stopped by signal N.\n"
+             "the trace, the VCD, a snapshot file or the simulated chip could not be written\n"
+             "in full; 2 a bad command line; 3 the key script was used up; 128 + N stopped by\n"
+             "signal N.\n"
              "\n"
              "commands, one chip operation each without the full screen:\n") +
          std::string(BatchCommandsHelp) + "\noptions of the commands:\n" +
@@ -81,7 +83,7 @@ bool IsPcOption(std::string_view option) {
 
 bool PcOptionTakesValue(std::string_view option) {
   return option == "--sim-ports" || option == "--sim-adapter" || option == "--sim-chip" ||
-         option == "--sim-weak" || option == "--trace";
+         option == "--sim-weak" || option == "--trace" || option == "--vcd";
 }
 
 bool ParseCommandLine(int argc, char** argv, CommandLine& line, std::string& error) {
@@ -165,6 +167,8 @@ bool ParseCommandLine(int argc, char** argv, CommandLine& line, std::string& err
       if (!fileValue(line.attrsFile)) return false;
     } else if (option == "--trace") {
       if (!fileValue(line.traceFile)) return false;
+    } else if (option == "--vcd") {
+      if (!fileValue(line.vcdFile)) return false;
     } else if (option == "--journal") {
       if (!fileValue(line.journalFile)) return false;
     } else if (!option.starts_with('-') || option == "-") {
@@ -178,7 +182,7 @@ bool ParseCommandLine(int argc, char** argv, CommandLine& line, std::string& err
 
   if (line.checkPorts && (line.keys || line.realTime || !line.screenFile.empty() ||
                          !line.attrsFile.empty())) {
-    error = "--check-ports: takes only --sim, its options and --trace";
+    error = "--check-ports: takes only --sim, its options, --trace and --vcd";
     return false;
   }
   if (line.realTime && !line.keys) {

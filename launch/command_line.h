@@ -17,10 +17,11 @@ struct CommandLine {
   std::string screenFile;  // empty: none asked for
   std::string attrsFile;
   std::string traceFile;
+  std::string vcdFile;  // --vcd: the pin recording; empty: none
   std::string journalFile;  // the burn journal, one line per device operation; empty: none
 };
 
-// The options of the command line that choose how the PC is provided (--sim*, --trace),
+// The options of the command line that choose how the PC is provided (--sim*, --trace, --vcd),
 // which batch commands take as the full screen does.
 bool IsPcOption(std::string_view option);
 // Whether the PC option `option` takes a value.
