@@ -45,6 +45,8 @@ class PinRecorder {
   void ReadStatus(int lpt, uint8_t value, int64_t microseconds);
 
   VcdWriter& Writer() { return vcd_; }
+  // The program line of the port shown is low: a pulse runs.
+  bool PulseRunning() const { return vcd_.Value(program_) == 0; }
 
  private:
   static constexpr int Unknown = -1;
