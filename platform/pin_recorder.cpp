@@ -1,5 +1,6 @@
 #include "platform/pin_recorder.h"
 
+#include <algorithm>
 #include <string>
 
 namespace {
@@ -42,6 +43,15 @@ PinRecorder::PinRecorder(AdapterReading reading) : reading_(reading) {
   mode_ = vcd_.AddVariable("mode", 8);
   option_ = vcd_.AddVariable("option", 8);
   address_ = vcd_.AddVariable("address", 16);
+}
+
+int64_t PinRecorder::RealClockTime(int64_t clock) {
+  const bool pulse = PulseRunning();
+  if (pulse && !pulseSeen_) pulseOffset_ = lastTime_ - lastClock_;
+  pulseSeen_ = pulse;
+  lastTime_ = std::max(pulse ? clock + pulseOffset_ : clock, lastTime_ + 1);
+  lastClock_ = clock;
+  return lastTime_;
 }
 
 bool PinRecorder::LatchesKnown(const PortState& port) const {

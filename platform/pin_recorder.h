@@ -44,6 +44,12 @@ class PinRecorder {
   void WriteControl(int lpt, uint8_t value, int64_t microseconds);
   void ReadStatus(int lpt, uint8_t value, int64_t microseconds);
 
+  // On the real clock: the time to record the next access at, given the clock's time.
+  // Accesses closer than 1 us get 1 us apart, so that no edge is lost; that spacing may
+  // lengthen a program pulse in the record but never shortens one: while the program line
+  // is low the time runs at least as far ahead of the clock as at the pulse's start.
+  int64_t RealClockTime(int64_t clockMicroseconds);
+
   VcdWriter& Writer() { return vcd_; }
   // The program line of the port shown is low: a pulse runs.
   bool PulseRunning() const { return vcd_.Value(program_) == 0; }
@@ -68,6 +74,10 @@ class PinRecorder {
   VcdWriter vcd_;
   std::array<PortState, 3> ports_{};
   int current_ = 0;  // the LPT shown; 0 before the first access
+  int64_t lastTime_ = -1;     // the time given to the last access (real clock)
+  int64_t lastClock_ = 0;     // the clock's time at it
+  int64_t pulseOffset_ = 0;   // how far the time ran ahead of the clock at the pulse's start
+  bool pulseSeen_ = false;    // the program line was low at the last access
   // Variable handles.
   int lpt_ = 0;
   std::array<int, 8> data_{};

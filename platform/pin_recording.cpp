@@ -4,7 +4,6 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <chrono>
 #include <memory>
 
@@ -21,7 +20,7 @@ struct Recording {
   bool failed = false;  // a write failed: the rest is dropped
   PinClock clock = PinClock::Virtual;
   RealClock::time_point origin = RealClock::now();
-  int64_t now = 0;  // microseconds: the time of the next access (virtual), or of the last (real)
+  int64_t now = 0;  // virtual clock: the time of the next access, in microseconds
   std::unique_ptr<PinRecorder> recorder;
 };
 Recording recording;
@@ -45,10 +44,8 @@ void WriteOut() {
 // The time of an access now being made.
 int64_t AccessTime() {
   if (recording.clock == PinClock::Virtual) return recording.now++;
-  const int64_t elapsed =
-      std::chrono::duration_cast<std::chrono::microseconds>(RealClock::now() - recording.origin).count();
-  recording.now = std::max(elapsed, recording.now + 1);
-  return recording.now;
+  return recording.recorder->RealClockTime(
+      std::chrono::duration_cast<std::chrono::microseconds>(RealClock::now() - recording.origin).count());
 }
 
 void AfterAccess() {
@@ -73,7 +70,6 @@ bool PinRecordingEnabled() { return recording.recorder != nullptr; }
 
 void StartPinRecordingClock() {
   recording.origin = RealClock::now();
-  // The real clock's first access comes at 1 us at the earliest; the virtual one's at 0.
   recording.now = 0;
 }
 

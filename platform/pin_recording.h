@@ -4,7 +4,8 @@
 // a pulse runs, so that recording cannot stretch a pulse.
 //
 // Times: on the real clock, each access at the clock's time since the ports were opened (at
-// least 1 us after the access before, so that no edge is lost); on the virtual clock, each
+// least 1 us after the access before, so that no edge is lost, and never so that a program
+// pulse looks shorter than it was: PinRecorder::RealClockTime); on the virtual clock, each
 // port access advances the time by 1 us and each wait by its length.
 #pragma once
 #include <cstdint>

@@ -1,6 +1,5 @@
 #include "ppdev/device_vcd.h"
 
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -40,10 +39,9 @@ bool OpenDeviceVcd() {
 
 void DeviceVcdAccess(int port, int offset, uint8_t value) {
   if (!vcd.recorder) return;
-  const int64_t elapsed = std::chrono::duration_cast<std::chrono::microseconds>(
-                              std::chrono::steady_clock::now() - vcd.origin).count();
-  vcd.last = std::max(elapsed, vcd.last + 1);
   PinRecorder& recorder = *vcd.recorder;
+  vcd.last = recorder.RealClockTime(std::chrono::duration_cast<std::chrono::microseconds>(
+                                        std::chrono::steady_clock::now() - vcd.origin).count());
   if (offset == 0) recorder.WriteData(port + 1, value, vcd.last);
   if (offset == 1) recorder.ReadStatus(port + 1, value, vcd.last);
   if (offset == 2) recorder.WriteControl(port + 1, value, vcd.last);

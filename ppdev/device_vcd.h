@@ -1,6 +1,6 @@
 // The device-side VCD (Z8PPDEV_VCD=FILE): the pins of the emulated ports as the device saw
 // them, in the form of --vcd (scopes port and adapter), on the real clock from the machine's
-// start, each access at least 1 us after the one before. It gathers in memory and goes to
+// start (PinRecorder::RealClockTime). It gathers in memory and goes to
 // the file while no program pulse runs, and at the process's end.
 #pragma once
 #include <cstdint>

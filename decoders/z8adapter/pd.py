@@ -21,8 +21,11 @@
 
 import sigrokdecode as srd
 
-# Channel indexes.
-D0, NSTROBE, NAUTOFD, NINIT, NSELECTIN, NACK, BUSY, PAPEROUT, SELECT = 0, 8, 9, 10, 11, 12, 13, 14, 15
+# Channel indexes, in the order of --vcd's port scope, so that sigrok-cli's default mapping
+# (by position) fits a VCD of the program's.
+DATA = (0, 1, 2, 3, 4, 5, 6, 7)       # d0 to d7
+NSTROBE, NAUTOFD, NINIT, NSELECTIN = 8, 9, 10, 11
+NACK, BUSY, PAPEROUT, SELECT = 12, 13, 14, 15
 
 # Latch address by the pin levels (nselectin, nautofd, nstrobe); 0: no latch; 'read': the
 # read pattern, all three pins high.
@@ -37,55 +40,80 @@ LATCH_BY_PINS = {
     (0, 1, 1): 0,       # unused
 }
 
-# Three-level lines: (first bit, second bit) -> volts; None: both bits 0.
-OPTION_LEVELS = {(1, 0): 0, (1, 1): 5, (0, 1): 12, (0, 0): None}   # (L1.5, L3.3)
-MODE_LEVELS = {(0, 1): 0, (1, 1): 5, (1, 0): 12, (0, 0): None}     # (L3.7, L4.1)
-VPP_LEVELS = {(1, 1): 12, (0, 1): 21, (0, 0): 25, (1, 0): None}    # (L4.5, L4.4)
+# Three-level lines: (first bit, second bit) -> volts; BOTH_LOW: both bits 0.
+BOTH_LOW = 'both bits 0'
+OPTION_LEVELS = {(1, 0): 0, (1, 1): 5, (0, 1): 12, (0, 0): BOTH_LOW}   # (L1.5, L3.3)
+MODE_LEVELS = {(0, 1): 0, (1, 1): 5, (1, 0): 12, (0, 0): BOTH_LOW}     # (L3.7, L4.1)
+VPP_LEVELS = {(1, 1): 12, (0, 1): 21, (0, 0): 25, (1, 0): 'undefined'}  # (L4.5, L4.4)
 
 ANN_LATCH, ANN_ADDRESS, ANN_POWER, ANN_PULSE, ANN_OPTION, ANN_READ, ANN_ID, ANN_WARNING = range(8)
 
 
-def bit(value, n):
-    return (value >> n) & 1
+def hex_text(value, known):
+    '''A byte in hexadecimal, '?' for each half not wholly known.'''
+    return ''.join('%X' % ((value >> shift) & 0xF) if (known >> shift) & 0xF == 0xF else '?'
+                   for shift in (4, 0))
+
+
+class ChannelError(Exception):
+    pass
 
 
 class Lines:
-    '''The socket as the five latch bytes set it.'''
+    '''The socket as the five latch bytes set it; None where a bit it needs is not known
+    (a data pin that was not captured).'''
 
-    def __init__(self, latches):
-        l1, l2, l3, l4 = latches[1], latches[2], latches[3], latches[4]
-        self.supply = bit(l1, 1) == 0
-        self.supply_level = 6 if bit(l4, 7) else 5
-        self.vpp = bit(l4, 0) == 0
-        self.vpp_level = VPP_LEVELS[(bit(l4, 5), bit(l4, 4))]
-        self.program = bit(l1, 2)
-        self.oe = bit(l2, 2)
-        self.clock = bit(l2, 0)
-        self.clear = bit(l2, 1)
-        self.option = OPTION_LEVELS[(bit(l1, 5), bit(l3, 3))]
-        self.mode = MODE_LEVELS[(bit(l3, 7), bit(l4, 1))]
-        self.drive = bit(l4, 3) == 0
-        self.read_path = bit(l4, 6) == 0
-        self.id_selected = bit(l3, 6) == 0 and bit(l3, 5) == 0
-        self.id_index = l2 >> 5
+    def __init__(self, latches, known):
+        def b(k, n):
+            return (latches[k] >> n) & 1 if (known[k] >> n) & 1 else None
+
+        def low(k, n):
+            v = b(k, n)
+            return None if v is None else v == 0
+
+        def pair(table, first, second):
+            return None if first is None or second is None else table[(first, second)]
+
+        self.supply = low(1, 1)
+        l47 = b(4, 7)
+        self.supply_level = None if l47 is None else (6 if l47 else 5)
+        self.vpp = low(4, 0)
+        self.vpp_level = pair(VPP_LEVELS, b(4, 5), b(4, 4))
+        self.program = b(1, 2)
+        self.oe = b(2, 2)
+        self.clock = b(2, 0)
+        self.clear = b(2, 1)
+        self.option = pair(OPTION_LEVELS, b(1, 5), b(3, 3))
+        self.option_bit = b(3, 3)   # alone it tells a program pulse (0) from an option pulse (1)
+        self.mode = pair(MODE_LEVELS, b(3, 7), b(4, 1))
+        self.drive = low(4, 3)
+        self.read_path = low(4, 6)
+        id5, id6 = b(3, 5), b(3, 6)
+        self.id_selected = None if id5 is None or id6 is None else id5 == 0 and id6 == 0
+        self.id_index = latches[2] >> 5 if known[2] & 0xE0 == 0xE0 else None
         self.data = latches[5]
+        self.data_known = known[5]
 
     def chip_drives(self):
         '''The chip drives its data lines: powered, output enable low, read mode.'''
-        return self.supply and not self.oe and self.mode == 12 and self.option == 0
+        return self.supply and self.oe == 0 and self.mode == 12 and self.option == 0
 
     def power_text(self):
-        def level(volts):
-            return 'both bits 0' if volts is None else '%d' % volts
-        if self.supply:
-            text = 'supply %d V' % self.supply_level
+        def text(value, unit=''):
+            return '?' if value is None else '%s%s' % (value, unit)
+        if self.supply is None:
+            words = 'supply ?'
+        elif self.supply:
+            words = 'supply ' + text(self.supply_level, ' V')
         else:
-            text = 'supply off'
-        if self.vpp:
-            text += ', Vpp on' + ('' if self.vpp_level is None else ' %d V' % self.vpp_level)
+            words = 'supply off'
+        if self.vpp is None:
+            words += ', Vpp ?'
+        elif self.vpp:
+            words += ', Vpp on ' + text(self.vpp_level, '' if self.vpp_level == 'undefined' else ' V')
         else:
-            text += ', Vpp off'
-        return text + ', mode %s, option %s' % (level(self.mode), level(self.option))
+            words += ', Vpp off'
+        return words + ', mode %s, option %s' % (text(self.mode), text(self.option))
 
 
 class Decoder(srd.Decoder):
@@ -98,14 +126,14 @@ class Decoder(srd.Decoder):
     inputs = ['logic']
     outputs = []
     tags = ['IC', 'Memory']
-    channels = tuple(
-        [{'id': 'd%d' % i, 'name': 'd%d' % i, 'desc': 'Data pin %d' % (i + 2)} for i in range(8)] + [
+    # All optional, so that the order can be the VCD's; the control pins are needed, and
+    # data pins that were not captured leave their latch bits unknown.
+    optional_channels = tuple(
+        {'id': 'd%d' % i, 'name': 'd%d' % i, 'desc': 'Data pin %d' % (i + 2)} for i in range(8)) + (
         {'id': 'nstrobe', 'name': 'nstrobe', 'desc': 'Strobe, pin 1'},
         {'id': 'nautofd', 'name': 'nautofd', 'desc': 'Auto Feed, pin 14'},
         {'id': 'ninit', 'name': 'ninit', 'desc': 'Init, pin 16: the latch clock'},
         {'id': 'nselectin', 'name': 'nselectin', 'desc': 'Select In, pin 17'},
-    ])
-    optional_channels = (
         {'id': 'nack', 'name': 'nack', 'desc': 'Acknowledge, pin 10'},
         {'id': 'busy', 'name': 'busy', 'desc': 'Busy, pin 11'},
         {'id': 'paperout', 'name': 'paperout', 'desc': 'Paper End, pin 12'},
@@ -146,7 +174,8 @@ class Decoder(srd.Decoder):
         # Until the PC writes a latch it holds FFh: every switch off, both three-level
         # lines at 5.
         self.latches = [0xFF] * 6
-        self.lines = Lines(self.latches)
+        self.known = [0xFF] * 6
+        self.lines = Lines(self.latches, self.known)
         self.address = None       # the chip's address counter; None until cleared
         self.pulses = {}          # program pulses given at each address since its clear
         self.power_text = None
@@ -169,9 +198,8 @@ class Decoder(srd.Decoder):
     def put_ann(self, ss, es, cls, texts):
         self.put(ss, max(es, ss), self.out_ann, [cls, texts])
 
-    def warn(self, text, ss=None, es=None):
-        ss = self.samplenum if ss is None else ss
-        self.put_ann(ss, self.samplenum if es is None else es, ANN_WARNING, [text])
+    def warn(self, text, ss=None):
+        self.put_ann(self.samplenum if ss is None else ss, self.samplenum, ANN_WARNING, [text])
 
     def ms(self, samples):
         return samples * 1000.0 / self.samplerate if self.samplerate else None
@@ -181,16 +209,17 @@ class Decoder(srd.Decoder):
         return '%d samples' % samples if ms is None else '%.3f ms' % ms
 
     # The electrical rules that are states of the lines: warned once as each becomes broken.
+    # A rule whose lines are not known (a pin not captured) is not judged.
     def check_rules(self, before, after):
         rules = {}
-        if after.vpp and not after.supply:
+        if after.vpp and after.supply is False:
             if before.supply and not after.supply:
                 rules['vpp'] = 'supply switched off under the programming voltage'
             else:
                 rules['vpp'] = 'programming voltage on without the supply'
-        if after.option is None:
+        if after.option == BOTH_LOW:
             rules['option'] = 'option line: both bits 0'
-        if after.mode is None:
+        if after.mode == BOTH_LOW:
             rules['mode'] = 'mode line: both bits 0'
         if after.drive and after.chip_drives():
             rules['drive'] = 'data drive on while the chip drives its outputs'
@@ -199,10 +228,11 @@ class Decoder(srd.Decoder):
                 self.warn(text)
         self.broken = set(rules)
 
-    def latch_written(self, latch, value):
+    def latch_written(self, latch, value, known):
         before = self.lines
         self.latches[latch] = value
-        after = Lines(self.latches)
+        self.known[latch] = known
+        after = Lines(self.latches, self.known)
         self.lines = after
         self.check_rules(before, after)
 
@@ -214,19 +244,19 @@ class Decoder(srd.Decoder):
 
         # The chip's address counter: cleared by a rising clear line, advanced by a rising
         # clock line.
-        if after.clear and not before.clear:
+        if after.clear == 1 and before.clear == 0:
             self.address = 0
             self.pulses = {}
             self.put_ann(self.samplenum, self.samplenum, ANN_ADDRESS, ['address cleared', 'clr'])
-        if after.clock and not before.clock and self.address is not None:
+        if after.clock == 1 and before.clock == 0 and self.address is not None:
             self.address += 1
 
         # Program and option pulses: the program line low, then high.
-        if not after.program and before.program:
+        if after.program == 0 and before.program == 1:
             self.pulse_start = self.samplenum
             self.pulse_lines = after
             self.pulse_address = self.address
-        elif after.program and not before.program and self.pulse_start is not None:
+        elif after.program == 1 and before.program == 0 and self.pulse_start is not None:
             self.pulse_ended()
 
     def pulse_ended(self):
@@ -234,7 +264,11 @@ class Decoder(srd.Decoder):
         self.pulse_start = None
         width = self.samplenum - ss
         ms = self.ms(width)
-        if lines.option == 12:
+        option = lines.option
+        if option is None:
+            # Without L1.5: L3.3 at 0 is the option line at 0, at 1 it is at 5 or 12.
+            option = {0: 0, 1: 12}.get(lines.option_bit)
+        if option == 12:
             which = {12: 'protect', 5: 'low noise'}.get(lines.mode, 'mode %s' % lines.mode)
             self.put_ann(ss, self.samplenum, ANN_OPTION,
                          ['option pulse %s, %s' % (which, self.width_text(width)), which])
@@ -242,14 +276,15 @@ class Decoder(srd.Decoder):
                 self.warn('option pulse shorter than %g ms' % self.options['option_min_ms'], ss)
             if ms is not None and ms > self.options['option_max_ms']:
                 self.warn('option pulse longer than %g ms' % self.options['option_max_ms'], ss)
-        elif lines.option == 0:
+        elif option == 0:
             address = self.pulse_address
             count = self.pulses.get(address, 0) + 1
             self.pulses[address] = count
             where = '????' if address is None else '%04X' % address
+            byte = hex_text(lines.data, lines.data_known)
             self.put_ann(ss, self.samplenum, ANN_PULSE,
-                         ['program %s = %02X, pulse %d, %s' % (where, lines.data, count, self.width_text(width)),
-                          '%s=%02X #%d' % (where, lines.data, count)])
+                         ['program %s = %s, pulse %d, %s' % (where, byte, count, self.width_text(width)),
+                          '%s=%s #%d' % (where, byte, count)])
             if ms is not None and ms < 1.0:
                 self.warn('program pulse shorter than 1 ms', ss)
             if ms is not None and ms > self.options['pulse_max_ms']:
@@ -262,7 +297,7 @@ class Decoder(srd.Decoder):
     def read_done(self, byte):
         ss = self.read_start
         lines = self.lines
-        if lines.id_selected:
+        if lines.id_selected and lines.id_index is not None:
             digit = byte & 0x0F
             index = lines.id_index
             self.put_ann(ss, self.samplenum, ANN_ID, ['identification digit %d: %X' % (index, digit)])
@@ -274,20 +309,28 @@ class Decoder(srd.Decoder):
                 self.put_ann(self.id_start, self.samplenum, ANN_ID, ['identification ' + text])
         else:
             where = '????' if self.address is None else '%04X' % self.address
-            note = '' if lines.read_path else ' (read path off)'
+            note = ' (read path off)' if lines.read_path is False else ''
             self.put_ann(ss, self.samplenum, ANN_READ,
                          ['read %s: %02X%s' % (where, byte, note), '%s:%02X' % (where, byte)])
 
     def decode(self):
-        have_status = all(self.has_channel(i) for i in range(NACK, SELECT + 1))
-        used = list(range(NSELECTIN + 1)) + (list(range(NACK, SELECT + 1)) if have_status else [])
+        # A channel that is not mapped reads 0xFF. (has_channel() is not used: in some
+        # libsigrokdecode versions each call drops a reference to True or False.)
+        first = self.wait()
+        present = [first[i] != 0xFF for i in range(SELECT + 1)]
+        for pin, name in ((NSTROBE, 'nstrobe'), (NAUTOFD, 'nautofd'), (NINIT, 'ninit'),
+                          (NSELECTIN, 'nselectin')):
+            if not present[pin]:
+                raise ChannelError('the control pin %s is needed' % name)
+        data = [i for i in DATA if present[i]]
+        known = sum(1 << n for n, i in enumerate(DATA) if present[i])
+        have_status = all(present[i] for i in (NACK, BUSY, PAPEROUT, SELECT))
+        used = [NSTROBE, NAUTOFD, NINIT, NSELECTIN] + data + ([NACK, BUSY, PAPEROUT, SELECT] if have_status else [])
         conditions = [{i: 'e'} for i in used]
-        previous = None
+        previous = first
+        control_seen = False
         while True:
             pins = self.wait(conditions)
-            if previous is None:
-                previous = pins
-                continue
             pattern = (pins[NSELECTIN], pins[NAUTOFD], pins[NSTROBE])
             was = (previous[NSELECTIN], previous[NAUTOFD], previous[NSTROBE])
             control_changed = pattern != was or pins[NINIT] != previous[NINIT]
@@ -296,7 +339,8 @@ class Decoder(srd.Decoder):
             # the low half; each half is taken just before the pins leave it.
             if control_changed and have_status and LATCH_BY_PINS[was] == 'read':
                 if previous[NINIT] == 0:
-                    self.read_start = self.samplenum if self.read_start is None else self.read_start
+                    if self.read_start is None:
+                        self.read_start = self.samplenum
                     self.high_half = self.status_half(previous)
                 elif self.high_half is not None:
                     self.read_done((self.high_half << 4) | self.status_half(previous))
@@ -311,13 +355,15 @@ class Decoder(srd.Decoder):
             # Latch clock: the rising edge of ninit.
             if pins[NINIT] == 1 and previous[NINIT] == 0:
                 latch = LATCH_BY_PINS[pattern]
-                if pattern != was:
+                # Before the first change of a control pin their levels may be unknown (a
+                # recording starts them so): nothing to judge a change by.
+                if pattern != was and control_seen:
                     self.warn('select pins changing while the latch clock rises')
-                data = sum(pins[D0 + i] << i for i in range(8))
-                if data != sum(previous[D0 + i] << i for i in range(8)):
-                    self.warn('data pins changing while the latch clock rises')
+                value = sum(pins[i] << n for n, i in enumerate(DATA) if i in data)
                 if latch in (1, 2, 3, 4, 5):
                     self.put_ann(self.samplenum, self.samplenum, ANN_LATCH,
-                                 ['latch %d = %02X' % (latch, data), 'L%d=%02X' % (latch, data)])
-                    self.latch_written(latch, data)
+                                 ['latch %d = %s' % (latch, hex_text(value, known)),
+                                  'L%d=%s' % (latch, hex_text(value, known))])
+                    self.latch_written(latch, value, known)
+            control_seen = control_seen or control_changed
             previous = pins
