@@ -41,6 +41,7 @@ std::vector<std::string> Canonical(const CommandLine& line) {
   if (!line.screenFile.empty()) args.insert(args.end(), {"--screen", line.screenFile});
   if (!line.attrsFile.empty()) args.insert(args.end(), {"--attrs", line.attrsFile});
   if (!line.traceFile.empty()) args.insert(args.end(), {"--trace", line.traceFile});
+  if (!line.vcdFile.empty()) args.insert(args.end(), {"--vcd", line.vcdFile});
   if (!line.journalFile.empty()) args.insert(args.end(), {"--journal", line.journalFile});
   return args;
 }
@@ -57,7 +58,7 @@ bool Same(const CommandLine& a, const CommandLine& b) {
          a.simOptions.adapterPort == b.simOptions.adapterPort &&
          a.simOptions.chipFile == b.simOptions.chipFile && a.keys == b.keys &&
          a.keysFile == b.keysFile && a.realTime == b.realTime && a.screenFile == b.screenFile &&
-         a.attrsFile == b.attrsFile && a.traceFile == b.traceFile &&
+         a.attrsFile == b.attrsFile && a.traceFile == b.traceFile && a.vcdFile == b.vcdFile &&
          a.journalFile == b.journalFile;
 }
 
