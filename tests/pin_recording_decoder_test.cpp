@@ -139,8 +139,12 @@ class PinRecordingDecoder : public ::testing::TestWithParam<bool> {
     if (Real()) {
       std::string simVariable;
       for (const std::string& word : sim) simVariable += (simVariable.empty() ? "" : " ") + word;
+      // A sanitized program checks that its runtime loads first; the device library has none.
+      const char* asan = std::getenv("ASAN_OPTIONS");
       command = {"/usr/bin/env", "LD_PRELOAD=" Z8PPDEV_LIBRARY, "Z8PPDEV_SIM=" + simVariable,
-                 "Z8PPDEV_VCD=" + deviceVcd, Z8PROG_BINARY};
+                 "Z8PPDEV_VCD=" + deviceVcd,
+                 "ASAN_OPTIONS=" + std::string(asan ? asan : "") + ":verify_asan_link_order=0",
+                 Z8PROG_BINARY};
       command.insert(command.end(), args.begin(), args.end());
     } else {
       command = {Z8PROG_BINARY};
