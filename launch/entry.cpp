@@ -212,8 +212,8 @@ void OpenJournal(const std::string& path, const Ports& ports) {
 // a used-up key script (`usedUpStatus`, the full screen's 3) counts as no failure. A stop
 // by signal keeps its own status.
 // `refusal` says why real-time scheduling was refused, if it was.
-int TakeDown(int status, Ports& ports, const std::string& traceFile,
-             const std::string& vcdFile, const std::string& displayError, const std::string& refusal, int cutShortStatus,
+int TakeDown(int status, Ports& ports, const std::string& traceFile, const std::string& vcdFile,
+             const std::string& displayError, const std::string& refusal, int cutShortStatus,
              int usedUpStatus) {
   BlockEndingSignals();
   const auto outputCutShort = [&status, cutShortStatus, usedUpStatus](const std::string& message) {
