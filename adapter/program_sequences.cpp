@@ -87,9 +87,10 @@ void ProgramOption(int mode) {
   BeginChipSequence();
   BeginSequence(mode == 12 ? SequenceKind::Protect : SequenceKind::LowNoise, 0);
   SetVppLevel(5);
-  SetVpp(true);
+  // The supply comes first: the programming voltage never reaches an unpowered chip.
   SetVccLevel(5);
   SetSocketPower(true);
+  SetVpp(true);
   SetOptionLine(5);
   SetOutputEnable(1);
   SetModeLine(5);

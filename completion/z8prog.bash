@@ -13,7 +13,7 @@ _z8prog() {
     prev=${COMP_WORDS[COMP_CWORD - 2]}
   fi
   local options='--sim --sim-ports --sim-adapter --sim-chip --sim-weak --keys --real-time
-                 --screen --attrs --trace --check-ports --journal -h --help -V --version
+                 --screen --attrs --trace --vcd --check-ports --journal -h --help -V --version
                  --port --device --format --range --at --load --serial --quiet --json'
   # Commands stand first on the line.
   local commands='identify blank read verify program auto lock'
@@ -45,7 +45,7 @@ _z8prog() {
         mapfile -t COMPREPLY < <(compgen -W 'protect lownoise' -- "$cur")
         return
       fi ;;
-    --sim-chip | --keys | --screen | --attrs | --trace | --journal | read | verify | program | auto)
+    --sim-chip | --keys | --screen | --attrs | --trace | --vcd | --journal | read | verify | program | auto)
       compopt -o filenames 2>/dev/null
       mapfile -t COMPREPLY < <(compgen -f -- "$cur")
       return ;;

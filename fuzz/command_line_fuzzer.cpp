@@ -49,6 +49,7 @@ std::vector<std::string> Canonical(const CommandLine& line, bool joined) {
   if (!line.screenFile.empty()) add("--screen", line.screenFile);
   if (!line.attrsFile.empty()) add("--attrs", line.attrsFile);
   if (!line.traceFile.empty()) add("--trace", line.traceFile);
+  if (!line.vcdFile.empty()) add("--vcd", line.vcdFile);
   if (!line.journalFile.empty()) add("--journal", line.journalFile);
   return args;
 }
@@ -65,7 +66,7 @@ bool Same(const CommandLine& a, const CommandLine& b) {
          a.simOptions.adapterPort == b.simOptions.adapterPort &&
          a.simOptions.chipFile == b.simOptions.chipFile && a.keys == b.keys &&
          a.keysFile == b.keysFile && a.realTime == b.realTime && a.screenFile == b.screenFile &&
-         a.attrsFile == b.attrsFile && a.traceFile == b.traceFile &&
+         a.attrsFile == b.attrsFile && a.traceFile == b.traceFile && a.vcdFile == b.vcdFile &&
          a.journalFile == b.journalFile;
 }
 

@@ -37,7 +37,7 @@ bool FullScreenRules(const Options& options, std::string& error) {
   }
   if (line.checkPorts && (line.keys || line.realTime || !line.screenFile.empty() ||
                           !line.attrsFile.empty())) {
-    error = "--check-ports: takes only --sim, its options and --trace";
+    error = "--check-ports: takes only --sim, its options, --trace and --vcd";
     return false;
   }
   if (line.realTime && !line.keys) {
@@ -68,8 +68,8 @@ bool CommandPcRules(const Options& options, std::string& error) {
 std::string UsageText() {
   return std::string(
              "usage: z8prog [--sim [SIM OPTIONS]] [--keys FILE] [--screen FILE] [--attrs FILE]\n"
-             "              [--trace FILE] [--real-time] [--journal FILE]\n"
-             "       z8prog --check-ports [--sim [SIM OPTIONS]] [--trace FILE]\n"
+             "              [--trace FILE] [--vcd FILE] [--real-time] [--journal FILE]\n"
+             "       z8prog --check-ports [--sim [SIM OPTIONS]] [--trace FILE] [--vcd FILE]\n"
              "       z8prog COMMAND [OPTIONS]\n"
              "       z8prog -h | --help | -V | --version\n"
              "\n"
@@ -82,8 +82,9 @@ std::string UsageText() {
          OptionsHelp(FullScreen) +
          "\n"
          "Exit status: 0 the program ended by itself; 1 the PC could not be provided, or\n"
-         "the trace, a snapshot file or the simulated chip could not be written in full;\n"
-         "2 a bad command line; 3 the key script was used up; 128 + N stopped by signal N.\n"
+         "the trace, the VCD, a snapshot file or the simulated chip could not be written\n"
+         "in full; 2 a bad command line; 3 the key script was used up; 128 + N stopped by\n"
+         "signal N.\n"
          "\n"
          "commands, one chip operation each without the full screen:\n" +
          std::string(BatchCommandsHelp) + "\noptions of the commands:\n" +

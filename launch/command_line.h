@@ -16,6 +16,7 @@ struct CommandLine {
   std::string screenFile;  // empty: none asked for
   std::string attrsFile;
   std::string traceFile;
+  std::string vcdFile;  // --vcd: the pin recording; empty: none
   std::string journalFile;  // the burn journal, one line per device operation; empty: none
 };
 

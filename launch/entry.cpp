@@ -23,11 +23,13 @@
 #include "platform/headless/key_script.h"
 #include "platform/headless/snapshots.h"
 #include "platform/pc_state.h"
+#include "platform/pin_recording.h"
 #include "platform/ports/real_ports.h"
 #include "platform/program_end.h"
 #include "platform/real_time.h"
 #include "platform/terminal/terminal_backend.h"
 #include "platform/trace.h"
+#include "sim/adapter_reading.h"
 #include "sim/chip_file.h"
 #include "sim/simulated_adapter.h"
 #include "sim/simulated_pc.h"
@@ -43,6 +45,7 @@ void Complain(std::string_view message) { std::cerr << "z8prog: " << message << 
 void ResetPlatform() {
   UninstallPc();
   CloseTrace();
+  ClosePinRecording();
   std::string ignored;
   CloseSnapshots(ignored);
   ResetStopState();
@@ -100,6 +103,14 @@ bool OpenTraceFile(const std::string& path) {
   OpenTrace(path);
   if (TraceEnabled()) return true;
   Complain("--trace " + path + ": cannot create the file");
+  return false;
+}
+
+// Opens the pin recording when one was asked for; false (with the message given) when its
+// file cannot be created.
+bool OpenVcdFile(const std::string& path, PinClock clock) {
+  if (OpenPinRecording(path, clock, ModelAdapterReading())) return true;
+  Complain("--vcd " + path + ": cannot create the file");
   return false;
 }
 
@@ -201,7 +212,7 @@ void OpenJournal(const std::string& path, const Ports& ports) {
 // a used-up key script (`usedUpStatus`, the full screen's 3) counts as no failure. A stop
 // by signal keeps its own status.
 // `refusal` says why real-time scheduling was refused, if it was.
-int TakeDown(int status, Ports& ports, const std::string& traceFile,
+int TakeDown(int status, Ports& ports, const std::string& traceFile, const std::string& vcdFile,
              const std::string& displayError, const std::string& refusal, int cutShortStatus,
              int usedUpStatus) {
   BlockEndingSignals();
@@ -226,6 +237,7 @@ int TakeDown(int status, Ports& ports, const std::string& traceFile,
                (faults == 1 ? " electrical fault" : " electrical faults"));
   }
   if (!CloseTrace()) outputCutShort("--trace " + traceFile + ": could not be written in full");
+  if (!ClosePinRecording()) outputCutShort("--vcd " + vcdFile + ": could not be written in full");
   if (!snapshotsWritten) outputCutShort(snapshotError);
   if (!FatalMessage().empty()) Complain(FatalMessage());
   if (!journal.problem.empty()) outputCutShort(journal.problem);
@@ -269,8 +281,15 @@ int RunPlatform(int argc, char** argv, void (*program)()) {
     return 2;
   }
   if (!OpenTraceFile(line.traceFile)) return 2;
+  // The real clock wherever waits take real time: real ports, a terminal, --real-time.
+  const bool realClock = !line.sim || (!line.checkPorts && (!line.keys || line.realTime));
+  if (!OpenVcdFile(line.vcdFile, realClock ? PinClock::Real : PinClock::Virtual)) {
+    CloseTrace();
+    return 2;
+  }
   if (!OpenSnapshots(line.screenFile, line.attrsFile, error)) {
     CloseTrace();
+    ClosePinRecording();
     Complain(error);
     return 2;
   }
@@ -281,6 +300,7 @@ int RunPlatform(int argc, char** argv, void (*program)()) {
     Complain(error);
     status = 1;
   }
+  StartPinRecordingClock();
   OpenJournal(line.journalFile, ports);
 
   // The display: the key script or the terminal; the port check needs neither.
@@ -312,7 +332,7 @@ int RunPlatform(int argc, char** argv, void (*program)()) {
     refusal = RealTimeRefusal();
     ResetSequenceTiming();
   }
-  return TakeDown(status, ports, line.traceFile, displayError, refusal, 1, 3);
+  return TakeDown(status, ports, line.traceFile, line.vcdFile, displayError, refusal, 1, 3);
 }
 
 namespace {
@@ -340,6 +360,12 @@ int RunBatchPlatform(int argc, char** argv) {
     return 0;
   }
   if (!OpenTraceFile(line.traceFile)) return BatchFileProblem;
+  // Real ports run on the real clock; the simulator on the virtual one unless asked.
+  const bool realWaits = line.realTime || !line.sim;
+  if (!OpenVcdFile(line.vcdFile, realWaits ? PinClock::Real : PinClock::Virtual)) {
+    CloseTrace();
+    return BatchFileProblem;
+  }
 
   // Only the port the command drives is opened and claimed (all of them for the search).
   PortChoice choice;
@@ -351,6 +377,7 @@ int RunBatchPlatform(int argc, char** argv) {
     Complain(error);
     status = BatchFileProblem;
   }
+  StartPinRecordingClock();
   ports.problems.clear();  // said once, before the command: nothing hides them there
   if (status == 0 && !batchLine.portFile.empty()) {
     // The device file's place in the system's list is its LPT number; -1: it is not there.
@@ -362,9 +389,7 @@ int RunBatchPlatform(int argc, char** argv) {
 
   std::string refusal;  // why real-time scheduling was refused, if it was
   if (status == 0) {
-    // Real ports run on the real clock; the simulator on the virtual one unless asked.
     // Where waits take real time, chip sequences go ahead of other work on the machine.
-    const bool realWaits = line.realTime || !line.sim;
     ports.setup.backend = MakeHeadlessBackend({}, realWaits);
     SetSequenceTiming(realWaits ? SequenceTiming::RealTime : SequenceTiming::Off);
     KeepChipOnCrash(ports.simulated);
@@ -376,5 +401,5 @@ int RunBatchPlatform(int argc, char** argv) {
     refusal = RealTimeRefusal();
     ResetSequenceTiming();
   }
-  return TakeDown(status, ports, line.traceFile, {}, refusal, BatchFileProblem, 0);
+  return TakeDown(status, ports, line.traceFile, line.vcdFile, {}, refusal, BatchFileProblem, 0);
 }

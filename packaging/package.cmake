@@ -1,7 +1,8 @@
 # Installing and packaging: `cmake --install` puts the program in bin/, its manual page in
 # share/man/man1/, its bash completion in share/bash-completion/completions/, the copyright
-# and changelog in share/doc/z8prog/ and the package's lintian overrides in
-# share/lintian/overrides/, under the chosen prefix. The benchmark and the tests stay
+# and changelog in share/doc/z8prog/, the sigrok decoder z8adapter in
+# share/libsigrokdecode/decoders/ (where libsigrokdecode looks for decoders) and the package's
+# lintian overrides in share/lintian/overrides/, under the chosen prefix. The benchmark and the tests stay
 # in the build folder. `cpack -G DEB` after a Release build makes the Debian package of the same
 # files, with its dependencies computed from the binary by dpkg-shlibdeps.
 
@@ -49,6 +50,8 @@ install(FILES ${CMAKE_SOURCE_DIR}/completion/z8prog.bash
         DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions RENAME z8prog)
 install(FILES ${CMAKE_SOURCE_DIR}/packaging/copyright ${CMAKE_BINARY_DIR}/compressed/changelog.gz
         DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(FILES ${CMAKE_SOURCE_DIR}/decoders/z8adapter/__init__.py ${CMAKE_SOURCE_DIR}/decoders/z8adapter/pd.py
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/libsigrokdecode/decoders/z8adapter)
 install(FILES ${CMAKE_SOURCE_DIR}/packaging/lintian-overrides
         DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME z8prog)
 
@@ -65,10 +68,14 @@ string(CONCAT CPACK_PACKAGE_DESCRIPTION
     "options, from Intel HEX, Motorola S-record or binary files.\n"
     "\n"
     "A built-in simulator of the adapter and chip lets the program be tried\n"
-    "without hardware.")
+    "without hardware. A sigrok protocol decoder, z8adapter, reads the\n"
+    "adapter's pins in a logic analyser's capture or in the program's own\n"
+    "recording of them (--vcd).")
 set(CPACK_DEBIAN_PACKAGE_SECTION electronics)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# The decoder for a logic analyser's capture of the adapter's pins.
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "sigrok-cli, pulseview")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)

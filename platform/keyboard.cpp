@@ -1,6 +1,7 @@
 #include "platform/keyboard.h"
 
 #include "platform/backend.h"
+#include "platform/pin_recording.h"
 #include "platform/program_end.h"
 #include "platform/real_time.h"
 #include "platform/trace.h"
@@ -8,9 +9,10 @@
 uint8_t ReadKey() {
   if (StopRequested()) HonourStopRequest();
   // No chip sequence runs at a key wait: it is scheduled as ordinary work again, and the
-  // trace gathered meanwhile goes to its file.
+  // trace and pin recording gathered meanwhile go to their files.
   EndChipSequence();
   WriteOutTrace();
+  WriteOutPinRecording();
   const uint8_t key = CurrentBackend().ReadKeyByte();
   // A signal that arrived during the wait is honoured before the program acts on the key.
   if (StopRequested()) HonourStopRequest();

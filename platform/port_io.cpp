@@ -5,6 +5,7 @@
 
 #include "platform/backend.h"
 #include "platform/pc_state.h"
+#include "platform/pin_recording.h"
 #include "platform/trace.h"
 
 namespace {
@@ -51,10 +52,12 @@ void PortOut(uint16_t port, uint8_t value) {
     case Register::Data:
       shadows.data[target.index] = value;
       registers.WriteData(value);
+      RecordDataWrite(target.index + 1, value);
       break;
     case Register::Control:
       shadows.control[target.index] = value;
       registers.WriteControl(value);
+      RecordControlWrite(target.index + 1, value);
       break;
     case Register::Status:  // read-only
       break;
@@ -74,6 +77,7 @@ uint8_t PortIn(uint16_t port) {
         break;
       case Register::Status:
         value = InstalledPort(target.index)->ReadStatus();
+        RecordStatusRead(target.index + 1, value);
         break;
     }
   }

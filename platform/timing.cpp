@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "platform/backend.h"
+#include "platform/pin_recording.h"
 #include "platform/program_end.h"
 #include "platform/trace.h"
 
@@ -17,6 +18,7 @@ void Delay(uint16_t milliseconds) {
     std::snprintf(line, sizeof line, "wait %u", unsigned{milliseconds});
     TraceLine(line);
   }
+  RecordWait(milliseconds);
   CurrentBackend().Wait(milliseconds);
   if (StopRequested()) HonourStopRequest();
 }

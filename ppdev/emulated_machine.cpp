@@ -12,6 +12,7 @@
 
 #include "platform/timing.h"
 #include "platform/trace.h"
+#include "ppdev/device_vcd.h"
 #include "sim/simulated_adapter.h"
 
 namespace {
@@ -57,6 +58,7 @@ void FinishMachine() {
   }
   if (state.trace != nullptr) std::fclose(state.trace);
   state.trace = nullptr;
+  CloseDeviceVcd();
 }
 
 void TraceAccess(const char* direction, int port, int offset, uint8_t value) {
@@ -171,6 +173,7 @@ EmulatedMachine& Machine() {
     state.trace = std::fopen(trace, "w");
     if (state.trace == nullptr) Refuse(std::string("Z8PPDEV_TRACE: cannot create ") + trace, 2);
   }
+  if (!OpenDeviceVcd()) Refuse(std::string("Z8PPDEV_VCD: cannot create ") + std::getenv("Z8PPDEV_VCD"), 2);
   if (machine->pc.adapter) machine->pc.adapter->SetClock(&Now);
   state.owner = getpid();
   state.machine = std::move(machine);
@@ -178,5 +181,11 @@ EmulatedMachine& Machine() {
   return *state.machine;
 }
 
-void TraceRegisterWrite(int port, int offset, uint8_t value) { TraceAccess("out", port, offset, value); }
-void TraceRegisterRead(int port, int offset, uint8_t value) { TraceAccess("in", port, offset, value); }
+void TraceRegisterWrite(int port, int offset, uint8_t value) {
+  TraceAccess("out", port, offset, value);
+  DeviceVcdAccess(port, offset, value);
+}
+void TraceRegisterRead(int port, int offset, uint8_t value) {
+  TraceAccess("in", port, offset, value);
+  DeviceVcdAccess(port, offset, value);
+}

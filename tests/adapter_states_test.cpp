@@ -105,10 +105,11 @@ TEST_F(AdapterStates, ShadowsAfterEachKindOfSequence) {
   }
 }
 
-// From the parked state after a read. `l4` is latch 4 from the mode-line step to the end of
+// From the parked state after a read; the supply goes on before the programming voltage.
+// `l4` is latch 4 from the mode-line step to the end of
 // the pulse: mode line at 12 (BCh) for protect, at 5 (BEh) for low noise.
 Steps_ OptionSteps(unsigned l4) {
-  return {L(4, 0x3F), L(4, 0x3E), L(4, 0x3E), L(1, 0xFC), L(1, 0xFC), L(3, 0xEC), L(2, 0xE4),
+  return {L(4, 0x3F), L(4, 0x3F), L(1, 0xFC), L(4, 0x3E), L(1, 0xFC), L(3, 0xEC), L(2, 0xE4),
           L(3, 0xEC), L(4, 0x3E), L(1, 0xFC), "wait 1",   L(4, 0xBE), L(3, 0xEC), L(4, l4),
           L(3, 0xEC), L(1, 0xDC), L(4, l4),   L(4, l4),   L(1, 0xD8), "wait 200", L(1, 0xDC),
           L(3, 0xEC), L(4, 0xBE), "wait 20",  L(4, 0xBF), L(4, 0x3F), L(1, 0xDE)};

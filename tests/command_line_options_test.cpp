@@ -102,6 +102,7 @@ const std::vector<OptionCase> Cases = {
     {"--screen", "OUT", {"--sim", "--keys", "-"}, "<Snap><Left><Enter>", 0, "Setup"},
     {"--attrs", "OUT", {"--sim", "--keys", "-"}, "<Snap><Left><Enter>", 0, "0E0E0E0E"},
     {"--trace", "OUT", {"identify", "--sim"}, "", 0, "out 037A"},
+    {"--vcd", "OUT", {"identify", "--sim"}, "", 0, "$scope module adapter $end"},
     {"--journal", "OUT", {"--sim", "--keys", "-"}, "<Enter><Enter> <Esc><Left><Enter>", 0,
      "\"command\":\"blank\""},
     {"--check-ports", "", {"--sim"}, "", 0, "LPT1"},
