@@ -83,7 +83,9 @@ const std::string& TemporaryFolder() {
 
 std::string TemporaryPath(std::string_view stem) {
   static std::atomic<int> counter{0};
-  return TemporaryFolder() + "/" + std::to_string(counter++) + "-" + std::string(stem);
+  // The pid too: a forked child shares the folder and the counter with its parent.
+  return TemporaryFolder() + "/" + std::to_string(getpid()) + "-" + std::to_string(counter++) +
+         "-" + std::string(stem);
 }
 
 std::string ReadWholeFile(const std::string& path) {
