@@ -398,6 +398,33 @@ TEST(TerminalTmux, EscapeSequencesReachTheEditorUnderEveryTerminalType) {
   }
 }
 
+// Alt-A as xterm and mlterm send it by default, the letter with bit 7 set: U+00E1 in a UTF-8
+// locale, byte E1h in the C locale. It opens the address box; the address typed into it
+// moves the cursor and changes no byte.
+TEST(TerminalTmux, AltAInTheEightBitMetaFormGoesToTheAddress) {
+  if (!TmuxInstalled()) GTEST_SKIP() << "tmux is not installed";
+  struct Case {
+    const char* locale;
+    const char* altA;  // hexadecimal, as send-keys -H takes them
+  };
+  for (const Case& c : {Case{"C.UTF-8", "c3 a1"}, Case{"C", "e1"}, Case{"C", "c1"}}) {
+    SCOPED_TRACE(std::string(c.locale) + " " + c.altA);
+    TmuxPane pane;
+    pane.Start(std::string("LC_ALL=") + c.locale + " " + ProgramThenReport("--sim"), 80, 25);
+    ASSERT_TRUE(pane.WaitFor(StartScreenDrawn));
+    pane.Tmux("send-keys -t z8 Right Right Enter");
+    ASSERT_TRUE(pane.WaitFor([&pane](const auto& screen) {
+      return AnyLineHas(screen, "Alt-A : Go to address") && pane.Show("#{cursor_x},#{cursor_y}") == "8,6";
+    })) << "the editor did not open";
+    pane.Tmux(std::string("send-keys -t z8 -H ") + c.altA + " 31 32 33 0d");
+    EXPECT_TRUE(pane.WaitFor([&pane](const auto& screen) {
+      return Row(screen, 7).find("  0120 FF FF FF FF FF") != std::string::npos &&
+             pane.Show("#{cursor_x},#{cursor_y}") == "17,6";
+    })) << "the cursor stands at " << pane.Show("#{cursor_x},#{cursor_y}") << ", row 7 reads "
+        << Row(pane.Screen(), 7);
+  }
+}
+
 TEST(TerminalTmux, ATerminalThatCannotPlaceTheCursorIsRefused) {
   if (!TmuxInstalled()) GTEST_SKIP() << "tmux is not installed";
   TmuxPane pane;
