@@ -438,18 +438,29 @@ TEST(TerminalTmux, ATerminalThatCannotPlaceTheCursorIsRefused) {
 }
 
 // Outside a UTF-8 locale the frames go through the alternate character set (shift out, the
-// line-drawing letters) and no byte beyond ASCII reaches the terminal.
+// line-drawing letters) and no byte beyond ASCII reaches the terminal. The editor's arrows
+// (left, up, down, right) are plain letters under screen and tmux, whose outer terminal may
+// have no arrows, and alternate characters where the description's own are reliable.
 TEST(TerminalTmux, ANonUtf8LocaleDrawsFramesThroughTheAlternateCharacterSet) {
   if (!TmuxInstalled()) GTEST_SKIP() << "tmux is not installed";
-  TmuxPane pane;
-  pane.Start("LC_ALL=C TERM=screen " + ProgramThenReport("--sim"), 80, 25);
-  ASSERT_TRUE(pane.WaitFor(StartScreenDrawn));
-  pane.Tmux("send-keys -t z8 Right Right Enter");  // the editor: frames, arrows, a 7Fh glyph
-  ASSERT_TRUE(pane.WaitFor([](const auto& screen) { return AnyLineHas(screen, "Alt-A"); }));
-  const std::string shown = pane.Tmux("capture-pane -p -e -t z8");
-  EXPECT_EQ(std::count_if(shown.begin(), shown.end(), [](char c) { return (c & 0x80) != 0; }), 0)
-      << shown;
-  const std::vector<std::string> rows = Lines(shown);
-  ASSERT_GE(rows.size(), 4u);
-  EXPECT_NE(rows[3].find("\x0elqqqq"), std::string::npos) << rows[3];
+  struct Case {
+    const char* term;
+    const char* arrows;
+  };
+  for (const Case& c : {Case{"screen", "   <^v>   "}, Case{"tmux-256color", "   <^v>   "},
+                        Case{"linux", "   \x0e,-.+"}}) {
+    SCOPED_TRACE(c.term);
+    TmuxPane pane;
+    pane.Start(std::string("LC_ALL=C TERM=") + c.term + " " + ProgramThenReport("--sim"), 80, 25);
+    ASSERT_TRUE(pane.WaitFor(StartScreenDrawn));
+    pane.Tmux("send-keys -t z8 Right Right Enter");  // the editor: frames, arrows, a 7Fh glyph
+    ASSERT_TRUE(pane.WaitFor([](const auto& screen) { return AnyLineHas(screen, "Alt-A"); }));
+    const std::string shown = pane.Tmux("capture-pane -p -e -t z8");
+    EXPECT_EQ(std::count_if(shown.begin(), shown.end(), [](char c) { return (c & 0x80) != 0; }), 0)
+        << shown;
+    const std::vector<std::string> rows = Lines(shown);
+    ASSERT_GE(rows.size(), 25u);
+    EXPECT_NE(rows[3].find("\x0elqqqq"), std::string::npos) << rows[3];
+    EXPECT_NE(rows[23].find(std::string("Esc") + c.arrows), std::string::npos) << rows[23];
+  }
 }

@@ -29,6 +29,15 @@ constexpr std::array kLetters = {
     Letter{U'£', '}'}, Letter{U'♦', '`'},
 };
 
+struct Arrow {
+  char32_t glyph;
+  char plain;
+};
+constexpr std::array kArrows = {
+    Arrow{U'↑', '^'}, Arrow{U'↓', 'v'}, Arrow{U'→', '>'}, Arrow{U'←', '<'},
+    Arrow{U'▲', '^'}, Arrow{U'▼', 'v'}, Arrow{U'►', '>'}, Arrow{U'◄', '<'},
+};
+
 }  // namespace
 
 char AlternateCharacterLetter(char32_t glyph) {
@@ -39,4 +48,14 @@ char AlternateCharacterLetter(char32_t glyph) {
 
 char AsciiFallback(char32_t glyph) {
   return glyph >= 0x20 && glyph < 0x7F ? static_cast<char>(glyph) : '?';
+}
+
+char PlainArrow(char32_t glyph) {
+  for (const Arrow& entry : kArrows)
+    if (entry.glyph == glyph) return entry.plain;
+  return 0;
+}
+
+bool AlternateArrowsReliable(std::string_view terminalName) {
+  return !terminalName.starts_with("screen") && !terminalName.starts_with("tmux");
 }
