@@ -309,15 +309,21 @@ TEST(TerminalTmux, ACrashGivesTheTerminalBack) {
   EXPECT_EQ(pane.Show("#{alternate_on}"), "0");
 }
 
-TEST(TerminalTmux, TooSmallTerminalIsRefused) {
+// An 80 x 24 terminal, the default of many emulators, at the start: the program asks for the
+// enlargement and shows its screen once the terminal is large enough.
+TEST(TerminalTmux, ATooSmallTerminalAtTheStartIsAskedToGrow) {
   if (!TmuxInstalled()) GTEST_SKIP() << "tmux is not installed";
   TmuxPane pane;
-  pane.Start(ProgramThenReport("--sim"), 79, 25);
-  ASSERT_TRUE(pane.WaitFor(Reported));
-  const std::vector<std::string> after = pane.Screen();
-  EXPECT_TRUE(AnyLineHas(after, "status=1"));
-  EXPECT_TRUE(AnyLineHas(after, "80 x 25"));
-  EXPECT_TRUE(AnyLineHas(after, "tty=icanon echo"));
+  pane.Start(ProgramThenReport("--sim"), 80, 24);
+  ASSERT_TRUE(pane.WaitFor([](const auto& screen) {
+    return AnyLineHas(screen, "Terminal too small (80 x 24): z8prog needs 80 x 25. Please enlarge it.");
+  })) << "the pane's first row: " << Row(pane.Screen(), 1);
+  pane.Tmux("resize-window -t z8 -x 80 -y 25");
+  ASSERT_TRUE(pane.WaitFor(StartScreenDrawn)) << "the pane's first row: " << Row(pane.Screen(), 1);
+  EXPECT_NE(Row(pane.Screen(), 3).find("   Program "), std::string::npos) << Row(pane.Screen(), 3);
+  pane.Tmux("send-keys -t z8 Left Enter");
+  ASSERT_TRUE(pane.WaitFor(Reported)) << "the program did not end";
+  EXPECT_TRUE(AnyLineHas(pane.Screen(), "status=0"));
 }
 
 TEST(TerminalTmux, NoTerminalIsRefused) {

@@ -242,15 +242,5 @@ std::unique_ptr<Backend> OpenTerminalBackend(std::string& error) {
     error = kUnusable;
     return nullptr;
   }
-  if (TooSmall()) {
-    char message[128];
-    std::snprintf(message, sizeof message, "the terminal is %d x %d; it must be at least %d x %d",
-                  COLS, LINES, ScreenColumns, ScreenRows);
-    endwin();
-    delscreen(screen);
-    RestoreSuspendSignal();
-    error = message;
-    return nullptr;
-  }
   return std::make_unique<TerminalBackend>(screen, utf8);
 }
