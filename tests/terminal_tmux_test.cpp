@@ -326,6 +326,35 @@ TEST(TerminalTmux, ATooSmallTerminalAtTheStartIsAskedToGrow) {
   EXPECT_TRUE(AnyLineHas(pane.Screen(), "status=0"));
 }
 
+// Without --sim on a machine without a parallel port (the emulated device listing none), the
+// message is seen: the screen waits for Enter with it, and it is said again after the end.
+TEST(TerminalTmux, TheNoPortMessageIsSeenBeforeTheScreenAndAfterTheEnd) {
+  if (!TmuxInstalled()) GTEST_SKIP() << "tmux is not installed";
+  const std::string message = "z8prog: no parallel port found: the system lists none.";
+  TmuxPane pane;
+  pane.Start("LD_PRELOAD=" + Quoted(Z8PPDEV_LIBRARY) +
+                 " Z8PPDEV_SIM='--sim-ports 0' ASAN_OPTIONS=\"$ASAN_OPTIONS:verify_asan_link_order=0\" " +
+                 ProgramThenReport(""),
+             80, 25);
+  ASSERT_TRUE(pane.WaitFor([&message](const auto& screen) {
+    return AnyLineHas(screen, message) && AnyLineHas(screen, "Press Enter to go on.");
+  })) << "the pane's first row: " << Row(pane.Screen(), 1);
+  EXPECT_EQ(pane.Show("#{alternate_on}"), "0") << "the screen took the terminal before Enter";
+  pane.Tmux("send-keys -t z8 Enter");
+  ASSERT_TRUE(pane.WaitFor([](const auto& screen) {
+    return AnyLineHas(screen, "Insert K47 adapter") && !AnyLineHas(screen, "Press Enter to go on.");
+  })) << "the pane's first row: " << Row(pane.Screen(), 1);
+  EXPECT_EQ(pane.Show("#{alternate_on}"), "1");
+  // At the prompt for the missing adapter a key other than Enter ends the program.
+  pane.Tmux("send-keys -t z8 x");
+  ASSERT_TRUE(pane.WaitFor(Reported)) << "the program did not end";
+  const std::vector<std::string> after = pane.Screen();
+  EXPECT_TRUE(AnyLineHas(after, "status=0"));
+  EXPECT_EQ(std::count_if(after.begin(), after.end(),
+                          [&message](const std::string& line) { return line.starts_with(message); }),
+            2);
+}
+
 TEST(TerminalTmux, NoTerminalIsRefused) {
   const ProcessRun run = RunBinary({"--sim"});  // standard input and output are pipes
   EXPECT_EQ(run.status, 1);
