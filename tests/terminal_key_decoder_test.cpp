@@ -285,7 +285,7 @@ TEST(TerminalKeyDecoder, KeysThatCommonTerminalDescriptionsList) {
     SCOPED_TRACE(name);
     const Description description(name);
     ASSERT_TRUE(description.Loaded())
-        << "no terminal description " << name << " (scripts/install-deps --tests installs them)";
+        << "no terminal description " << name << " (scripts/install-deps --tests installs them, with ncurses-term)";
     for (const CapabilityKey& entry : capabilities) {
       const std::string sequence = description.String(entry.capability);
       if (sequence.empty()) continue;
