@@ -29,15 +29,6 @@ constexpr std::array kLetters = {
     Letter{U'£', '}'}, Letter{U'♦', '`'},
 };
 
-struct Arrow {
-  char32_t glyph;
-  char plain;
-};
-constexpr std::array kArrows = {
-    Arrow{U'↑', '^'}, Arrow{U'↓', 'v'}, Arrow{U'→', '>'}, Arrow{U'←', '<'},
-    Arrow{U'▲', '^'}, Arrow{U'▼', 'v'}, Arrow{U'►', '>'}, Arrow{U'◄', '<'},
-};
-
 }  // namespace
 
 char AlternateCharacterLetter(char32_t glyph) {
@@ -51,9 +42,13 @@ char AsciiFallback(char32_t glyph) {
 }
 
 char PlainArrow(char32_t glyph) {
-  for (const Arrow& entry : kArrows)
-    if (entry.glyph == glyph) return entry.plain;
-  return 0;
+  switch (AlternateCharacterLetter(glyph)) {
+    case ',': return '<';
+    case '+': return '>';
+    case '-': return '^';
+    case '.': return 'v';
+    default: return 0;
+  }
 }
 
 bool AlternateArrowsReliable(std::string_view terminalName) {

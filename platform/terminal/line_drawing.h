@@ -12,7 +12,8 @@ char AlternateCharacterLetter(char32_t glyph);
 // itself, anything else as '?'.
 char AsciiFallback(char32_t glyph);
 
-// The plain letter that stands for an arrow glyph ('<', '>', '^', 'v'), 0 for other glyphs.
+// The plain letter that stands for a glyph drawn as an alternate arrow ('<', '>', '^', 'v',
+// as curses draws them where the description has none), 0 for other glyphs.
 char PlainArrow(char32_t glyph);
 
 // Whether the alternate character set's arrows can be trusted on the terminal described by
