@@ -54,8 +54,9 @@ install(FILES ${CMAKE_SOURCE_DIR}/packaging/copyright ${CMAKE_BINARY_DIR}/compre
 install(CODE "set(Z8_LINTIAN_OVERRIDES \"${CMAKE_SOURCE_DIR}/packaging/lintian-overrides\")")
 install(CODE [[
   if(CMAKE_INSTALL_PREFIX STREQUAL "/usr")
-    file(INSTALL "${Z8_LINTIAN_OVERRIDES}" DESTINATION "${CMAKE_INSTALL_PREFIX}/share/lintian/overrides"
-         RENAME z8prog PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
+    file(INSTALL "${Z8_LINTIAN_OVERRIDES}"
+         DESTINATION "${CMAKE_INSTALL_PREFIX}/share/lintian/overrides" RENAME z8prog
+         PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
   endif()
 ]])
 

@@ -17,11 +17,13 @@ namespace {
 
 // The packages that scripts/install-deps chooses for `options`.
 std::set<std::string> Chosen(const std::string& options) {
-  const std::string command = std::string("'") + Z8_SOURCE_DIR + "/scripts/install-deps' " + options + " --list";
+  const std::string command =
+      std::string("'") + Z8_SOURCE_DIR + "/scripts/install-deps' " + options + " --list";
   std::string out;
   if (FILE* pipe = popen(command.c_str(), "r")) {
     char buffer[512];
-    for (size_t got = 0; (got = fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, got);
+    size_t got = 0;
+    while ((got = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, got);
     pclose(pipe);
   }
   std::set<std::string> packages;

@@ -104,7 +104,8 @@ TEST(TerminalLineDrawing, ArrowsArePlainLettersUnderScreenAndTmux) {
                          PlainArrow(Cp437ToUnicode(31)), PlainArrow(Cp437ToUnicode(16))}),
             "<^v>");
   EXPECT_EQ(PlainArrow(Cp437ToUnicode(196)), 0);
-  for (const char* name : {"screen", "screen-256color", "screen.xterm-256color", "tmux", "tmux-256color"})
+  for (const char* name :
+       {"screen", "screen-256color", "screen.xterm-256color", "tmux", "tmux-256color"})
     EXPECT_FALSE(AlternateArrowsReliable(name)) << name;
   for (const char* name : {"xterm", "xterm-256color", "linux", "rxvt-unicode", "vt100"})
     EXPECT_TRUE(AlternateArrowsReliable(name)) << name;

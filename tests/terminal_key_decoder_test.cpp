@@ -285,7 +285,8 @@ TEST(TerminalKeyDecoder, KeysThatCommonTerminalDescriptionsList) {
     SCOPED_TRACE(name);
     const Description description(name);
     ASSERT_TRUE(description.Loaded())
-        << "no terminal description " << name << " (scripts/install-deps --tests installs them, with ncurses-term)";
+        << "no terminal description " << name
+        << " (scripts/install-deps --tests installs them, with ncurses-term)";
     for (const CapabilityKey& entry : capabilities) {
       const std::string sequence = description.String(entry.capability);
       if (sequence.empty()) continue;
@@ -303,7 +304,9 @@ TEST(TerminalKeyDecoder, KeysThatCommonTerminalDescriptionsList) {
   // Every row names a description that the loop went through.
   for (const Row& row : particular)
     EXPECT_NE(std::find_if(std::begin(descriptions), std::end(descriptions),
-                           [&](const char* name) { return std::string_view(name) == row.description; }),
+                           [&](const char* name) {
+                             return std::string_view(name) == row.description;
+                           }),
               std::end(descriptions))
         << row.description;
 }

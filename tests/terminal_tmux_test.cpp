@@ -316,7 +316,8 @@ TEST(TerminalTmux, ATooSmallTerminalAtTheStartIsAskedToGrow) {
   TmuxPane pane;
   pane.Start(ProgramThenReport("--sim"), 80, 24);
   ASSERT_TRUE(pane.WaitFor([](const auto& screen) {
-    return AnyLineHas(screen, "Terminal too small (80 x 24): z8prog needs 80 x 25. Please enlarge it.");
+    return AnyLineHas(screen,
+                      "Terminal too small (80 x 24): z8prog needs 80 x 25. Please enlarge it.");
   })) << "the pane's first row: " << Row(pane.Screen(), 1);
   pane.Tmux("resize-window -t z8 -x 80 -y 25");
   ASSERT_TRUE(pane.WaitFor(StartScreenDrawn)) << "the pane's first row: " << Row(pane.Screen(), 1);
@@ -332,9 +333,9 @@ TEST(TerminalTmux, TheNoPortMessageIsSeenBeforeTheScreenAndAfterTheEnd) {
   if (!TmuxInstalled()) GTEST_SKIP() << "tmux is not installed";
   const std::string message = "z8prog: no parallel port found: the system lists none.";
   TmuxPane pane;
-  pane.Start("LD_PRELOAD=" + Quoted(Z8PPDEV_LIBRARY) +
-                 " Z8PPDEV_SIM='--sim-ports 0' ASAN_OPTIONS=\"$ASAN_OPTIONS:verify_asan_link_order=0\" " +
-                 ProgramThenReport(""),
+  // A sanitized program checks that its runtime loads first; the device library has none.
+  pane.Start("LD_PRELOAD=" + Quoted(Z8PPDEV_LIBRARY) + " Z8PPDEV_SIM='--sim-ports 0' " +
+                 "ASAN_OPTIONS=\"$ASAN_OPTIONS:verify_asan_link_order=0\" " + ProgramThenReport(""),
              80, 25);
   ASSERT_TRUE(pane.WaitFor([&message](const auto& screen) {
     return AnyLineHas(screen, message) && AnyLineHas(screen, "Press Enter to go on.");
@@ -350,9 +351,8 @@ TEST(TerminalTmux, TheNoPortMessageIsSeenBeforeTheScreenAndAfterTheEnd) {
   ASSERT_TRUE(pane.WaitFor(Reported)) << "the program did not end";
   const std::vector<std::string> after = pane.Screen();
   EXPECT_TRUE(AnyLineHas(after, "status=0"));
-  EXPECT_EQ(std::count_if(after.begin(), after.end(),
-                          [&message](const std::string& line) { return line.starts_with(message); }),
-            2);
+  const auto said = [&message](const std::string& line) { return line.starts_with(message); };
+  EXPECT_EQ(std::count_if(after.begin(), after.end(), said), 2);
 }
 
 TEST(TerminalTmux, NoTerminalIsRefused) {
@@ -449,7 +449,8 @@ TEST(TerminalTmux, AltAInTheEightBitMetaFormGoesToTheAddress) {
     ASSERT_TRUE(pane.WaitFor(StartScreenDrawn));
     pane.Tmux("send-keys -t z8 Right Right Enter");
     ASSERT_TRUE(pane.WaitFor([&pane](const auto& screen) {
-      return AnyLineHas(screen, "Alt-A : Go to address") && pane.Show("#{cursor_x},#{cursor_y}") == "8,6";
+      return AnyLineHas(screen, "Alt-A : Go to address") &&
+             pane.Show("#{cursor_x},#{cursor_y}") == "8,6";
     })) << "the editor did not open";
     pane.Tmux(std::string("send-keys -t z8 -H ") + c.altA + " 31 32 33 0d");
     EXPECT_TRUE(pane.WaitFor([&pane](const auto& screen) {

@@ -171,7 +171,8 @@ DecodedInput KeyDecoder::Decode(TerminalInput input) {
     return KeyInput({kEsc, 0});
   }
   if (input.code >= kMetaBit && input.code < 2 * kMetaBit) {
-    if (const uint8_t alt = AltScan(input.code - kMetaBit); alt != 0) return KeyInput(Extended(alt));
+    const uint8_t alt = AltScan(input.code - kMetaBit);
+    if (alt != 0) return KeyInput(Extended(alt));
   }
   for (const CharacterKey& entry : kCharacterKeys)
     if (entry.character == input.code) return KeyInput(entry.key);

@@ -12,7 +12,8 @@ namespace {
 // What is sent for `glyph` outside a UTF-8 locale: an alternate character where one draws
 // it, else an ASCII stand-in.
 chtype NarrowGlyph(char32_t glyph, bool plainArrows) {
-  if (const char plain = plainArrows ? PlainArrow(glyph) : 0; plain != 0) return static_cast<chtype>(plain);
+  const char plain = plainArrows ? PlainArrow(glyph) : 0;
+  if (plain != 0) return static_cast<chtype>(plain);
   if (const char letter = AlternateCharacterLetter(glyph); letter != 0) return NCURSES_ACS(letter);
   return static_cast<chtype>(static_cast<unsigned char>(AsciiFallback(glyph)));
 }
