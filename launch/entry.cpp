@@ -318,7 +318,7 @@ int RunPlatform(int argc, char** argv, void (*program)()) {
     if (line.keys)
       ports.setup.backend = MakeHeadlessBackend(std::move(script), line.realTime);
     else
-      ports.setup.backend = OpenTerminalBackend(displayError);
+      ports.setup.backend = OpenTerminalBackend(displayError, !ports.problems.empty());
     if (!ports.setup.backend) status = 1;
   }
 

@@ -1,8 +1,9 @@
 # Installing and packaging: `cmake --install` puts the program in bin/, its manual page in
 # share/man/man1/, its bash completion in share/bash-completion/completions/, the copyright
 # and changelog in share/doc/z8prog/, the sigrok decoder z8adapter in
-# share/libsigrokdecode/decoders/ (where libsigrokdecode looks for decoders) and the package's
-# lintian overrides in share/lintian/overrides/, under the chosen prefix. The benchmark and the tests stay
+# share/libsigrokdecode/decoders/ (where libsigrokdecode looks for decoders) under the chosen
+# prefix, and the package's lintian overrides in share/lintian/overrides/ when that prefix is
+# /usr. The benchmark and the tests stay
 # in the build folder. `cpack -G DEB` after a Release build makes the Debian package of the same
 # files, with its dependencies computed from the binary by dpkg-shlibdeps.
 
@@ -52,8 +53,16 @@ install(FILES ${CMAKE_SOURCE_DIR}/packaging/copyright ${CMAKE_BINARY_DIR}/compre
         DESTINATION ${CMAKE_INSTALL_DOCDIR})
 install(FILES ${CMAKE_SOURCE_DIR}/decoders/z8adapter/__init__.py ${CMAKE_SOURCE_DIR}/decoders/z8adapter/pd.py
         DESTINATION ${CMAKE_INSTALL_DATADIR}/libsigrokdecode/decoders/z8adapter)
-install(FILES ${CMAKE_SOURCE_DIR}/packaging/lintian-overrides
-        DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME z8prog)
+# The lintian overrides speak only for the Debian package: they go where it has them, and
+# only into the system's /usr (a --prefix ~/.local install leaves them out).
+install(CODE "set(Z8_LINTIAN_OVERRIDES \"${CMAKE_SOURCE_DIR}/packaging/lintian-overrides\")")
+install(CODE [[
+  if(CMAKE_INSTALL_PREFIX STREQUAL "/usr")
+    file(INSTALL "${Z8_LINTIAN_OVERRIDES}"
+         DESTINATION "${CMAKE_INSTALL_PREFIX}/share/lintian/overrides" RENAME z8prog
+         PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
+  endif()
+]])
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME z8prog)

@@ -40,6 +40,7 @@ Image ProgrammedPattern() {
 class BatchRealPath : public ::testing::TestWithParam<PathCase> {};
 
 TEST_P(BatchRealPath, DrivesTheAdapterAsTheSimulatorRun) {
+  SKIP_WITHOUT_PORT_ACCESS();
   const PathCase& c = GetParam();
   const std::string input = TemporaryPath("input.hex");
   WriteWholeFile(input, IntelHexText(Pattern(16), 0));
@@ -89,6 +90,7 @@ INSTANTIATE_TEST_SUITE_P(
 // A port another holder has claimed: status 5, the reason said, the adapter never touched.
 // A port shared with an idle driver is refused as well: it is never driven but alone.
 TEST(BatchRealPathClaim, APortThatCannotBeClaimedEndsWithStatusFive) {
+  SKIP_WITHOUT_PORT_ACCESS();
   for (const char* fault : {"ebusy:1", "shared:1"}) {
     for (const std::vector<std::string>& args :
          {std::vector<std::string>{"blank"}, std::vector<std::string>{"blank", "--port", "LPT1"},
@@ -132,6 +134,7 @@ TEST(BatchRealPathClaim, ADeviceFileRefusedToThisUserSaysHowToGetAccess) {
 // The port goes away in the middle of programming: status 5, the message once, and the
 // result, the JSON object and the journal line all name the step and the address.
 TEST(BatchRealPathClaim, APortThatVanishesMidCommandEndsWithStatusFive) {
+  SKIP_WITHOUT_PORT_ACCESS();
   const std::string input = TemporaryPath("input.hex");
   WriteWholeFile(input, IntelHexText(Pattern(2048), 0));
   const std::string journal = TemporaryPath("journal");
@@ -168,6 +171,7 @@ TEST(BatchRealPathClaim, APortThatVanishesMidCommandEndsWithStatusFive) {
 // With two ports, --port opens and claims only the one it names: the other stays free for
 // another process.
 TEST(BatchRealPathClaim, OnlyTheNamedPortIsClaimed) {
+  SKIP_WITHOUT_PORT_ACCESS();
   ChipFile chip(BlankImage());
   const PathRun run = RunRealPath(
       "", {{"--sim-chip", chip.Path(), "--sim-ports", "2", "--sim-adapter", "2"}, "ebusy:1", false,

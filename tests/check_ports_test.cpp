@@ -32,6 +32,7 @@ struct CheckCase {
 class CheckPortsBothPaths : public ::testing::TestWithParam<CheckCase> {};
 
 TEST_P(CheckPortsBothPaths, OneLineAPortAndTheSameAccesses) {
+  SKIP_WITHOUT_PORT_ACCESS();
   const CheckCase& c = GetParam();
   const PathRun sim = RunSimPath("", c.sim, {"--check-ports"});
   const PathRun real = RunRealPath("", {c.sim, "", false, std::nullopt}, {"--check-ports"});
@@ -66,6 +67,7 @@ INSTANTIATE_TEST_SUITE_P(
                                 {NoAnswer, NoAnswer}, 1}));
 
 TEST(CheckPorts, ARefusedPortSaysWhyAndTheOthersAreStillTried) {
+  SKIP_WITHOUT_PORT_ACCESS();
   const PathRun run = RunRealPath(
       "", {{"--sim-ports", "2", "--sim-adapter", "2"}, "eacces:1", false, std::nullopt},
       {"--check-ports"});

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <ostream>
+#include <string_view>
 
 #include "tests/device_fixture.h"
 #include "tests/real_path_run.h"
@@ -37,6 +38,9 @@ class RealPathFault : public ::testing::TestWithParam<FaultCase> {};
 
 TEST_P(RealPathFault, SaysWhatHappenedAndEndsAsDocumented) {
   const FaultCase& c = GetParam();
+  // All cases but these two open a port.
+  const std::string_view name = c.name;
+  if (name != "DeviceFileRefused" && name != "NoParallelPortAtAll") SKIP_WITHOUT_PORT_ACCESS();
   ChipFile chip(BlankImage());
   std::vector<std::string> sim = {"--sim-chip", chip.Path()};
   sim.insert(sim.end(), c.sim.begin(), c.sim.end());
@@ -89,6 +93,7 @@ INSTANTIATE_TEST_SUITE_P(
 // The emulated chip lives in real time: program pulses on the virtual clock of a key script
 // are far shorter than 1 ms, so they program nothing and the device logs the fault.
 TEST(RealPathFaults, PulsesOnVirtualTimeAreTooShortForTheEmulatedChip) {
+  SKIP_WITHOUT_PORT_ACCESS();
   ChipFile chip(BlankImage());
   const std::string keys = FillThenDeviceMenu({{"0", "7FF", "00"}}) + DeviceItem(ProgramItem) +
                            SetAddresses(5, "0", "1", "") + "<Down><Enter>x<Esc>" + Quit;

@@ -165,14 +165,19 @@ std::vector<std::string> AfterClaimWrites(std::vector<std::string> device) {
 
 bool HasPortAccess() {
   if (geteuid() == 0) return true;
-  const struct group* lp = getgrnam("lp");
-  if (lp == nullptr) return false;
-  if (getegid() == lp->gr_gid) return true;
+  const struct group* group = getgrnam("lp");
+  const gid_t lp = group != nullptr ? group->gr_gid : 7;  // as the device: Debian's gid of lp
+  if (getegid() == lp) return true;
   std::vector<gid_t> groups(static_cast<size_t>(getgroups(0, nullptr)));
   const int count = getgroups(static_cast<int>(groups.size()), groups.data());
   for (int i = 0; i < count; ++i)
-    if (groups[static_cast<size_t>(i)] == lp->gr_gid) return true;
+    if (groups[static_cast<size_t>(i)] == lp) return true;
   return false;
+}
+
+std::string NoPortAccessText() {
+  return "this user may not open the emulated parallel ports (only root and group lp may); "
+         "run the suite as root or as a member of lp to run this test";
 }
 
 std::optional<RunAs> UserWithoutPortAccess(std::string& why) {

@@ -52,5 +52,12 @@ std::vector<std::string> AfterClaimWrites(std::vector<std::string> device);
 // An unprivileged user without access to the parallel ports (nobody), when this process may
 // switch to one; otherwise empty with `why` set.
 std::optional<RunAs> UserWithoutPortAccess(std::string& why);
-// Whether this process may open the emulated ports: root, or a member of group lp.
+// Whether this process may open the emulated ports: root, or a member of group lp (the
+// emulated device's own rule).
 bool HasPortAccess();
+// Why a test that opens an emulated port is skipped for a user without access, and how to run it.
+std::string NoPortAccessText();
+// In a test that opens an emulated port: skips it for a user without access. Such a user's
+// refusal is tested by the tests of a user without access.
+#define SKIP_WITHOUT_PORT_ACCESS() \
+  if (!HasPortAccess()) GTEST_SKIP() << NoPortAccessText()

@@ -35,6 +35,7 @@ Image PartlyWritten() {
 class RealPathEqualsSim : public ::testing::TestWithParam<PathCase> {};
 
 TEST_P(RealPathEqualsSim, SameTraceAndSameChip) {
+  SKIP_WITHOUT_PORT_ACCESS();
   const PathCase& c = GetParam();
   ChipFile simChip(c.chip), realChip(c.chip);
   std::vector<std::string> simOptions = {"--sim-chip", simChip.Path()};

@@ -3,6 +3,7 @@
 
 #include <array>
 #include <set>
+#include <string>
 #include <utility>
 
 #include "platform/cp437.h"
@@ -91,4 +92,21 @@ TEST(TerminalLineDrawing, FramesShadesAndArrowsHaveAnAlternateCharacter) {
   EXPECT_EQ(AsciiFallback(U'A'), 'A');
   EXPECT_EQ(AsciiFallback(Cp437ToUnicode(130)), '?');  // é
   EXPECT_EQ(AsciiFallback(Cp437ToUnicode(127)), '?');  // ⌂
+}
+
+// The arrows' plain stand-ins, and the terminals whose alternate arrows are not trusted:
+// screen's and tmux's descriptions, whatever the outer terminal.
+TEST(TerminalLineDrawing, ArrowsArePlainLettersUnderScreenAndTmux) {
+  EXPECT_EQ(std::string({PlainArrow(Cp437ToUnicode(27)), PlainArrow(Cp437ToUnicode(24)),
+                         PlainArrow(Cp437ToUnicode(25)), PlainArrow(Cp437ToUnicode(26))}),
+            "<^v>");
+  EXPECT_EQ(std::string({PlainArrow(Cp437ToUnicode(17)), PlainArrow(Cp437ToUnicode(30)),
+                         PlainArrow(Cp437ToUnicode(31)), PlainArrow(Cp437ToUnicode(16))}),
+            "<^v>");
+  EXPECT_EQ(PlainArrow(Cp437ToUnicode(196)), 0);
+  for (const char* name :
+       {"screen", "screen-256color", "screen.xterm-256color", "tmux", "tmux-256color"})
+    EXPECT_FALSE(AlternateArrowsReliable(name)) << name;
+  for (const char* name : {"xterm", "xterm-256color", "linux", "rxvt-unicode", "vt100"})
+    EXPECT_TRUE(AlternateArrowsReliable(name)) << name;
 }

@@ -1,6 +1,8 @@
 // The key decoder turns terminal input into the DOS key codes the program reads.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <deque>
 #include <map>
 #include <string_view>
@@ -70,6 +72,8 @@ TEST(TerminalKeyDecoder, GivesDosCodes) {
        {0, 71, 0, 79, 0, 73, 0, 81, 0, 82, 0, 83}},
       {"keypad corners", {Key(KEY_A1), Key(KEY_C1), Key(KEY_A3), Key(KEY_C3)},
        {0, 71, 0, 79, 0, 73, 0, 81}},
+      {"Ctrl-End as clear to end of line or screen", {Key(KEY_EOL), Key(KEY_EOS)},
+       {0, 117, 0, 117}},
       {"F1, F10", {Key(KEY_F(1)), Key(KEY_F(10))}, {0, 59, 0, 68}},
       {"F11 has no DOS key", {Key(KEY_F(11)), Char('x')}, {'x'}},
       {"backspace in every form", {Key(KEY_BACKSPACE), Char(127), Char(8)}, {8, 8, 8}},
@@ -80,6 +84,11 @@ TEST(TerminalKeyDecoder, GivesDosCodes) {
       {"a nul character would start an extended key: dropped", {Char(0), Char('q')}, {'q'}},
       {"Esc alone", {Char(27)}, {27}},
       {"Alt-A as Esc a or Esc A", {Char(27), Char('a'), Char(27), Char('A')}, {0, 30, 0, 30}},
+      // U+00E1 in a UTF-8 locale, byte E1h elsewhere: the same value from the key source.
+      {"Alt-A as a or A with bit 7 set", {Char(0xE1), Char(0xC1)}, {0, 30, 0, 30}},
+      {"other letters with bit 7 set stay characters", {Char(0xE2), Char(0xE9), Char(0xC4)},
+       {131, 130, 142}},
+      {"Esc then Alt-A in the meta form", {Char(27), Char(0xE1)}, {27, 0, 30}},
       {"Esc then another key keeps both", {Char(27), Char('x'), Char(27), Key(KEY_UP)},
        {27, 'x', 27, 0, 72}},
       {"two Esc are two keys", {Char(27), Char(27), Char('a')}, {27, 0, 30}},
@@ -160,4 +169,144 @@ TEST(TerminalKeyDecoder, AListedKeyInsideASequenceIsKept) {
   ScriptedInput input(inputs);
   KeyDecoder decoder(input);
   EXPECT_EQ(DecodeAll(decoder), (std::vector<int>{0, 0xFF, 0, 72}));
+}
+
+namespace {
+
+// A terminal description loaded as the program's screen would load it (on /dev/null: only
+// its key table is used).
+class Description {
+ public:
+  explicit Description(const char* name)
+      : out_(std::fopen("/dev/null", "w")), in_(std::fopen("/dev/null", "r")),
+        screen_(out_ && in_ ? newterm(name, out_, in_) : nullptr) {
+    if (screen_ != nullptr) keypad(stdscr, TRUE);
+  }
+  ~Description() {
+    if (screen_ != nullptr) {
+      endwin();
+      delscreen(screen_);
+    }
+    if (out_) std::fclose(out_);
+    if (in_) std::fclose(in_);
+  }
+  bool Loaded() const { return screen_ != nullptr; }
+  // The string the description lists for `capability`, empty if none.
+  std::string String(const char* capability) const {
+    const char* text = tigetstr(capability);
+    return text == nullptr || text == reinterpret_cast<const char*>(-1) ? "" : text;
+  }
+  // What the program reads when the terminal sends `sequence`: curses' key for it where the
+  // description binds one, else its bytes, through the decoder.
+  std::vector<int> Typed(const std::string& sequence) const {
+    ScriptedInput input({});
+    const int code = key_defined(sequence.c_str());
+    if (code > 0) {
+      input = ScriptedInput({Key(code)});
+      input.names[static_cast<uint32_t>(code)] = keyname(code);
+    } else {
+      input = ScriptedInput(Raw(sequence));
+    }
+    KeyDecoder decoder(input);
+    return DecodeAll(decoder);
+  }
+
+ private:
+  FILE* out_;
+  FILE* in_;
+  SCREEN* screen_;
+};
+
+}  // namespace
+
+// Every key capability of the keys the program uses, in the descriptions of common
+// terminals, arrives as its key: Home and End also as the keypad's corners and as Find and
+// Select, Ctrl-Home and Ctrl-End under every name a description gives them.
+TEST(TerminalKeyDecoder, KeysThatCommonTerminalDescriptionsList) {
+  const std::vector<int> home{0, 71}, end{0, 79}, pgUp{0, 73}, pgDn{0, 81}, ctrlHome{0, 119},
+      ctrlEnd{0, 117};
+  struct CapabilityKey {
+    const char* capability;
+    std::vector<int> bytes;
+  };
+  const std::vector<CapabilityKey> capabilities = {
+      {"kcuu1", {0, 72}}, {"kcud1", {0, 80}}, {"kcub1", {0, 75}}, {"kcuf1", {0, 77}},
+      {"khome", home},    {"kend", end},      {"ka1", home},      {"kc1", end},
+      {"kfnd", home},     {"kslt", end},      {"kpp", pgUp},      {"knp", pgDn},
+      {"ka3", pgUp},      {"kc3", pgDn},      {"kich1", {0, 82}}, {"kdch1", {0, 83}},
+      {"kbs", {8}},       {"kent", {13}},     {"kf1", {0, 59}},   {"kf2", {0, 60}},
+      {"kf3", {0, 61}},   {"kf4", {0, 62}},   {"kf5", {0, 63}},   {"kf6", {0, 64}},
+      {"kf7", {0, 65}},   {"kf8", {0, 66}},   {"kf9", {0, 67}},   {"kf10", {0, 68}},
+      {"kHOM5", ctrlHome}, {"kEND5", ctrlEnd},
+  };
+  // Keys particular to a description, with the sequence it lists for them; no capability:
+  // Ctrl-Home and Ctrl-End where the description does not list them, as the terminal sends
+  // them all the same.
+  struct Row {
+    const char* description;
+    const char* capability;
+    const char* sequence;
+    std::vector<int> bytes;
+  };
+  const std::vector<Row> particular = {
+      {"xterm", "kHOM5", "\033[1;5H", ctrlHome},
+      {"xterm", "kEND5", "\033[1;5F", ctrlEnd},
+      {"xterm-256color", "kEND5", "\033[1;5F", ctrlEnd},
+      {"tmux-256color", "kEND5", "\033[1;5F", ctrlEnd},
+      {"rxvt-unicode", "kHOM5", "\033[7^", ctrlHome},
+      {"rxvt-unicode", "kel", "\033[8^", ctrlEnd},  // also its kEND5
+      {"rxvt-unicode-256color", "kel", "\033[8^", ctrlEnd},
+      {"rxvt", "kel", "\033[8^", ctrlEnd},
+      {"st", "ked", "\033[1;5F", ctrlEnd},
+      {"st-256color", "ked", "\033[1;5F", ctrlEnd},
+      {"st", "kel", "\033[1;2F", {}},  // Shift-End: no key of the program
+      {"st", nullptr, "\033[1;5H", ctrlHome},
+      {"st", "khome", "\033[1~", home},
+      {"screen", "khome", "\033[1~", home},
+      {"screen", "kend", "\033[4~", end},
+      {"screen", nullptr, "\033[1;5H", ctrlHome},
+      {"screen", nullptr, "\033[1;5F", ctrlEnd},
+      {"linux", "kf1", "\033[[A", {0, 59}},
+      {"linux", "kf5", "\033[[E", {0, 63}},
+      {"linux", nullptr, "\033[1;5H", ctrlHome},
+      {"vt100", "kf5", "\033Ot", {0, 63}},
+      {"vt100", "kbs", "\b", {8}},
+      {"vt100", nullptr, "\033[1;5F", ctrlEnd},
+      {"putty", "kf1", "\033[11~", {0, 59}},
+  };
+  const char* const descriptions[] = {
+      "xterm",        "xterm-256color", "rxvt-unicode", "rxvt-unicode-256color", "rxvt",
+      "st",           "st-256color",    "screen",       "screen-256color",       "tmux",
+      "tmux-256color", "screen.xterm-256color", "linux", "vt100",  "vt220",   "putty",
+      "putty-256color", "mlterm",       "kitty",        "alacritty",   "gnome", "konsole",
+      "vte-256color",
+  };
+  for (const char* name : descriptions) {
+    SCOPED_TRACE(name);
+    const Description description(name);
+    ASSERT_TRUE(description.Loaded())
+        << "no terminal description " << name
+        << " (scripts/install-deps --tests installs them, with ncurses-term)";
+    for (const CapabilityKey& entry : capabilities) {
+      const std::string sequence = description.String(entry.capability);
+      if (sequence.empty()) continue;
+      EXPECT_EQ(description.Typed(sequence), entry.bytes) << entry.capability;
+    }
+    for (const Row& row : particular) {
+      if (std::string_view(row.description) != name) continue;
+      const std::string what = row.capability != nullptr ? row.capability : row.sequence + 1;
+      if (row.capability != nullptr) {
+        EXPECT_EQ(description.String(row.capability), row.sequence) << what;
+      }
+      EXPECT_EQ(description.Typed(row.sequence), row.bytes) << what;
+    }
+  }
+  // Every row names a description that the loop went through.
+  for (const Row& row : particular)
+    EXPECT_NE(std::find_if(std::begin(descriptions), std::end(descriptions),
+                           [&](const char* name) {
+                             return std::string_view(name) == row.description;
+                           }),
+              std::end(descriptions))
+        << row.description;
 }

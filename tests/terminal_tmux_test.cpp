@@ -309,15 +309,50 @@ TEST(TerminalTmux, ACrashGivesTheTerminalBack) {
   EXPECT_EQ(pane.Show("#{alternate_on}"), "0");
 }
 
-TEST(TerminalTmux, TooSmallTerminalIsRefused) {
+// An 80 x 24 terminal, the default of many emulators, at the start: the program asks for the
+// enlargement and shows its screen once the terminal is large enough.
+TEST(TerminalTmux, ATooSmallTerminalAtTheStartIsAskedToGrow) {
   if (!TmuxInstalled()) GTEST_SKIP() << "tmux is not installed";
   TmuxPane pane;
-  pane.Start(ProgramThenReport("--sim"), 79, 25);
-  ASSERT_TRUE(pane.WaitFor(Reported));
+  pane.Start(ProgramThenReport("--sim"), 80, 24);
+  ASSERT_TRUE(pane.WaitFor([](const auto& screen) {
+    return AnyLineHas(screen,
+                      "Terminal too small (80 x 24): z8prog needs 80 x 25. Please enlarge it.");
+  })) << "the pane's first row: " << Row(pane.Screen(), 1);
+  pane.Tmux("resize-window -t z8 -x 80 -y 25");
+  ASSERT_TRUE(pane.WaitFor(StartScreenDrawn)) << "the pane's first row: " << Row(pane.Screen(), 1);
+  EXPECT_NE(Row(pane.Screen(), 3).find("   Program "), std::string::npos) << Row(pane.Screen(), 3);
+  pane.Tmux("send-keys -t z8 Left Enter");
+  ASSERT_TRUE(pane.WaitFor(Reported)) << "the program did not end";
+  EXPECT_TRUE(AnyLineHas(pane.Screen(), "status=0"));
+}
+
+// Without --sim on a machine without a parallel port (the emulated device listing none), the
+// message is seen: the screen waits for Enter with it, and it is said again after the end.
+TEST(TerminalTmux, TheNoPortMessageIsSeenBeforeTheScreenAndAfterTheEnd) {
+  if (!TmuxInstalled()) GTEST_SKIP() << "tmux is not installed";
+  const std::string message = "z8prog: no parallel port found: the system lists none.";
+  TmuxPane pane;
+  // A sanitized program checks that its runtime loads first; the device library has none.
+  pane.Start("LD_PRELOAD=" + Quoted(Z8PPDEV_LIBRARY) + " Z8PPDEV_SIM='--sim-ports 0' " +
+                 "ASAN_OPTIONS=\"$ASAN_OPTIONS:verify_asan_link_order=0\" " + ProgramThenReport(""),
+             80, 25);
+  ASSERT_TRUE(pane.WaitFor([&message](const auto& screen) {
+    return AnyLineHas(screen, message) && AnyLineHas(screen, "Press Enter to go on.");
+  })) << "the pane's first row: " << Row(pane.Screen(), 1);
+  EXPECT_EQ(pane.Show("#{alternate_on}"), "0") << "the screen took the terminal before Enter";
+  pane.Tmux("send-keys -t z8 Enter");
+  ASSERT_TRUE(pane.WaitFor([](const auto& screen) {
+    return AnyLineHas(screen, "Insert K47 adapter") && !AnyLineHas(screen, "Press Enter to go on.");
+  })) << "the pane's first row: " << Row(pane.Screen(), 1);
+  EXPECT_EQ(pane.Show("#{alternate_on}"), "1");
+  // At the prompt for the missing adapter a key other than Enter ends the program.
+  pane.Tmux("send-keys -t z8 x");
+  ASSERT_TRUE(pane.WaitFor(Reported)) << "the program did not end";
   const std::vector<std::string> after = pane.Screen();
-  EXPECT_TRUE(AnyLineHas(after, "status=1"));
-  EXPECT_TRUE(AnyLineHas(after, "80 x 25"));
-  EXPECT_TRUE(AnyLineHas(after, "tty=icanon echo"));
+  EXPECT_TRUE(AnyLineHas(after, "status=0"));
+  const auto said = [&message](const std::string& line) { return line.starts_with(message); };
+  EXPECT_EQ(std::count_if(after.begin(), after.end(), said), 2);
 }
 
 TEST(TerminalTmux, NoTerminalIsRefused) {
@@ -398,6 +433,34 @@ TEST(TerminalTmux, EscapeSequencesReachTheEditorUnderEveryTerminalType) {
   }
 }
 
+// Alt-A as xterm and mlterm send it by default, the letter with bit 7 set: U+00E1 in a UTF-8
+// locale, byte E1h in the C locale. It opens the address box; the address typed into it
+// moves the cursor and changes no byte.
+TEST(TerminalTmux, AltAInTheEightBitMetaFormGoesToTheAddress) {
+  if (!TmuxInstalled()) GTEST_SKIP() << "tmux is not installed";
+  struct Case {
+    const char* locale;
+    const char* altA;  // hexadecimal, as send-keys -H takes them
+  };
+  for (const Case& c : {Case{"C.UTF-8", "c3 a1"}, Case{"C", "e1"}, Case{"C", "c1"}}) {
+    SCOPED_TRACE(std::string(c.locale) + " " + c.altA);
+    TmuxPane pane;
+    pane.Start(std::string("LC_ALL=") + c.locale + " " + ProgramThenReport("--sim"), 80, 25);
+    ASSERT_TRUE(pane.WaitFor(StartScreenDrawn));
+    pane.Tmux("send-keys -t z8 Right Right Enter");
+    ASSERT_TRUE(pane.WaitFor([&pane](const auto& screen) {
+      return AnyLineHas(screen, "Alt-A : Go to address") &&
+             pane.Show("#{cursor_x},#{cursor_y}") == "8,6";
+    })) << "the editor did not open";
+    pane.Tmux(std::string("send-keys -t z8 -H ") + c.altA + " 31 32 33 0d");
+    EXPECT_TRUE(pane.WaitFor([&pane](const auto& screen) {
+      return Row(screen, 7).find("  0120 FF FF FF FF FF") != std::string::npos &&
+             pane.Show("#{cursor_x},#{cursor_y}") == "17,6";
+    })) << "the cursor stands at " << pane.Show("#{cursor_x},#{cursor_y}") << ", row 7 reads "
+        << Row(pane.Screen(), 7);
+  }
+}
+
 TEST(TerminalTmux, ATerminalThatCannotPlaceTheCursorIsRefused) {
   if (!TmuxInstalled()) GTEST_SKIP() << "tmux is not installed";
   TmuxPane pane;
@@ -411,18 +474,29 @@ TEST(TerminalTmux, ATerminalThatCannotPlaceTheCursorIsRefused) {
 }
 
 // Outside a UTF-8 locale the frames go through the alternate character set (shift out, the
-// line-drawing letters) and no byte beyond ASCII reaches the terminal.
+// line-drawing letters) and no byte beyond ASCII reaches the terminal. The editor's arrows
+// (left, up, down, right) are plain letters under screen and tmux, whose outer terminal may
+// have no arrows, and alternate characters where the description's own are reliable.
 TEST(TerminalTmux, ANonUtf8LocaleDrawsFramesThroughTheAlternateCharacterSet) {
   if (!TmuxInstalled()) GTEST_SKIP() << "tmux is not installed";
-  TmuxPane pane;
-  pane.Start("LC_ALL=C TERM=screen " + ProgramThenReport("--sim"), 80, 25);
-  ASSERT_TRUE(pane.WaitFor(StartScreenDrawn));
-  pane.Tmux("send-keys -t z8 Right Right Enter");  // the editor: frames, arrows, a 7Fh glyph
-  ASSERT_TRUE(pane.WaitFor([](const auto& screen) { return AnyLineHas(screen, "Alt-A"); }));
-  const std::string shown = pane.Tmux("capture-pane -p -e -t z8");
-  EXPECT_EQ(std::count_if(shown.begin(), shown.end(), [](char c) { return (c & 0x80) != 0; }), 0)
-      << shown;
-  const std::vector<std::string> rows = Lines(shown);
-  ASSERT_GE(rows.size(), 4u);
-  EXPECT_NE(rows[3].find("\x0elqqqq"), std::string::npos) << rows[3];
+  struct Case {
+    const char* term;
+    const char* arrows;
+  };
+  for (const Case& c : {Case{"screen", "   <^v>   "}, Case{"tmux-256color", "   <^v>   "},
+                        Case{"linux", "   \x0e,-.+"}}) {
+    SCOPED_TRACE(c.term);
+    TmuxPane pane;
+    pane.Start(std::string("LC_ALL=C TERM=") + c.term + " " + ProgramThenReport("--sim"), 80, 25);
+    ASSERT_TRUE(pane.WaitFor(StartScreenDrawn));
+    pane.Tmux("send-keys -t z8 Right Right Enter");  // the editor: frames, arrows, a 7Fh glyph
+    ASSERT_TRUE(pane.WaitFor([](const auto& screen) { return AnyLineHas(screen, "Alt-A"); }));
+    const std::string shown = pane.Tmux("capture-pane -p -e -t z8");
+    EXPECT_EQ(std::count_if(shown.begin(), shown.end(), [](char c) { return (c & 0x80) != 0; }), 0)
+        << shown;
+    const std::vector<std::string> rows = Lines(shown);
+    ASSERT_GE(rows.size(), 25u);
+    EXPECT_NE(rows[3].find("\x0elqqqq"), std::string::npos) << rows[3];
+    EXPECT_NE(rows[23].find(std::string("Esc") + c.arrows), std::string::npos) << rows[23];
+  }
 }

@@ -1,5 +1,8 @@
 #include "platform/terminal/curses_input.h"
 
+#include <cstdlib>
+#include <cwchar>
+
 #include "platform/terminal/curses_wide.h"
 
 namespace {
@@ -7,8 +10,28 @@ namespace {
 // An Esc with nothing after it for this long is a key of its own.
 constexpr int kEscDelayMs = 25;
 
-TerminalInput ReadWithin(int milliseconds) {
+// A byte of a single-byte locale as the character it stands for there. A byte that the
+// locale leaves undefined (any beyond ASCII in the C locale) is taken as the code point of
+// the same number, as the eight-bit meta convention sends Alt keys so.
+uint32_t ByteCharacter(int byte) {
+  const wint_t wide = btowc(byte);
+  return wide != WEOF ? static_cast<uint32_t>(wide) : static_cast<uint32_t>(byte);
+}
+
+}  // namespace
+
+CursesInput::CursesInput() : bytes_(MB_CUR_MAX == 1) {}
+
+TerminalInput CursesInput::ReadWithin(int milliseconds) {
   timeout(milliseconds);
+  if (bytes_) {
+    // A multibyte read would wait for ever on a byte the locale cannot decode: bytes are
+    // read one by one instead.
+    const int value = getch();
+    if (value == ERR) return {};
+    if (value >= KEY_MIN) return {TerminalInput::Kind::FunctionKey, static_cast<uint32_t>(value)};
+    return {TerminalInput::Kind::Character, ByteCharacter(value)};
+  }
   wint_t value = 0;
   switch (get_wch(&value)) {
     case OK:
@@ -19,8 +42,6 @@ TerminalInput ReadWithin(int milliseconds) {
       return {};
   }
 }
-
-}  // namespace
 
 TerminalInput CursesInput::Read() { return ReadWithin(ReadTimeoutMs); }
 

@@ -34,6 +34,9 @@ const std::array kFunctionKeys = {
     CodeKey{KEY_F(5), Extended(scan::F1 + 4)}, CodeKey{KEY_F(6), Extended(scan::F1 + 5)},
     CodeKey{KEY_F(7), Extended(scan::F1 + 6)}, CodeKey{KEY_F(8), Extended(scan::F1 + 7)},
     CodeKey{KEY_F(9), Extended(scan::F1 + 8)}, CodeKey{KEY_F(10), Extended(scan::F1 + 9)},
+    // rxvt's Ctrl-End is its description's "clear to end of line" key, st's the "clear to
+    // end of screen" key.
+    CodeKey{KEY_EOL, Extended(scan::CtrlEnd)}, CodeKey{KEY_EOS, Extended(scan::CtrlEnd)},
 };
 
 // Terminal-description names of keys whose codes differ from terminal to terminal.
@@ -100,6 +103,26 @@ const std::array kCharacterKeys = {
     CharacterKey{10, DosKey{13, 0}},  // Enter as line feed
 };
 
+// The Alt keys the program uses, by their letter. A terminal sends Alt with a letter as Esc
+// then the letter, or (the eight-bit meta convention: xterm's and mlterm's default) as the
+// letter with bit 7 set: U+00E1 for Alt-A in a UTF-8 locale, byte E1h otherwise. Either case
+// of the letter counts, as Caps Lock or Shift may be on.
+struct AltKey {
+  char letter;  // lower case
+  uint8_t scan;
+};
+const std::array kAltKeys = {AltKey{'a', scan::AltA}};
+
+constexpr uint32_t kMetaBit = 0x80;
+
+// The Alt key whose letter is `c` (either case), 0 if none.
+uint8_t AltScan(uint32_t c) {
+  if (c >= 'A' && c <= 'Z') c += 'a' - 'A';
+  for (const AltKey& entry : kAltKeys)
+    if (c == static_cast<uint8_t>(entry.letter)) return entry.scan;
+  return 0;
+}
+
 // A character the PC keyboard could type: ASCII as itself, anything else as its code page
 // 437 code; characters outside code page 437 have no key.
 bool CharacterCode(uint32_t character, uint8_t& code) {
@@ -137,15 +160,19 @@ DecodedInput KeyDecoder::Decode(TerminalInput input) {
       break;
   }
   if (input.code == kEsc) {
-    // Alt-A arrives as Esc followed at once by 'a', an escape sequence as Esc followed at
-    // once by '[' or 'O'; anything else after Esc is a key of its own.
+    // An Alt key arrives as Esc followed at once by its letter, an escape sequence as Esc
+    // followed at once by '[' or 'O'; anything else after Esc is a key of its own.
     TerminalInput next = source_.ReadNoWait();
     if (next.kind == TerminalInput::Kind::Character) {
-      if (next.code == 'a' || next.code == 'A') return KeyInput(Extended(scan::AltA));
+      if (const uint8_t alt = AltScan(next.code); alt != 0) return KeyInput(Extended(alt));
       if (next.code == '[' || next.code == 'O') return DecodeSequence(static_cast<char>(next.code));
     }
     pending_ = next;
     return KeyInput({kEsc, 0});
+  }
+  if (input.code >= kMetaBit && input.code < 2 * kMetaBit) {
+    const uint8_t alt = AltScan(input.code - kMetaBit);
+    if (alt != 0) return KeyInput(Extended(alt));
   }
   for (const CharacterKey& entry : kCharacterKeys)
     if (entry.character == input.code) return KeyInput(entry.key);

@@ -44,7 +44,9 @@ struct DecodedInput {
 // characters. The decoder reads them whole by the grammar terminals use (CSI: Esc [, then
 // parameter bytes 30h-3Fh, intermediate bytes 20h-2Fh and one final byte 40h-7Eh; the Linux
 // console's Esc [ [ and one byte; SS3: Esc O and one byte) and looks them up: a known one is
-// its key, any other is the one key Unrecognised, which no part of the program takes.
+// its key, any other is the one key Unrecognised, which no part of the program takes. An Alt
+// key comes as Esc and its letter, or as its letter with bit 7 set (U+00E1 or byte E1h for
+// Alt-A), which is then no character of its own.
 class KeyDecoder {
  public:
   explicit KeyDecoder(TerminalInputSource& source) : source_(source) {}

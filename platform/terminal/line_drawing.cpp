@@ -40,3 +40,17 @@ char AlternateCharacterLetter(char32_t glyph) {
 char AsciiFallback(char32_t glyph) {
   return glyph >= 0x20 && glyph < 0x7F ? static_cast<char>(glyph) : '?';
 }
+
+char PlainArrow(char32_t glyph) {
+  switch (AlternateCharacterLetter(glyph)) {
+    case ',': return '<';
+    case '+': return '>';
+    case '-': return '^';
+    case '.': return 'v';
+    default: return 0;
+  }
+}
+
+bool AlternateArrowsReliable(std::string_view terminalName) {
+  return !terminalName.starts_with("screen") && !terminalName.starts_with("tmux");
+}

@@ -7,6 +7,19 @@
 #include "platform/terminal/curses_wide.h"
 #include "platform/terminal/line_drawing.h"
 
+namespace {
+
+// What is sent for `glyph` outside a UTF-8 locale: an alternate character where one draws
+// it, else an ASCII stand-in.
+chtype NarrowGlyph(char32_t glyph, bool plainArrows) {
+  const char plain = plainArrows ? PlainArrow(glyph) : 0;
+  if (plain != 0) return static_cast<chtype>(plain);
+  if (const char letter = AlternateCharacterLetter(glyph); letter != 0) return NCURSES_ACS(letter);
+  return static_cast<chtype>(static_cast<unsigned char>(AsciiFallback(glyph)));
+}
+
+}  // namespace
+
 CursorLook CursorLookOf(uint8_t startLine, uint8_t endLine) {
   if (startLine > endLine || (startLine & 0x20) != 0) return CursorLook::Hidden;
   if (startLine >= 5) return CursorLook::Underline;
@@ -15,6 +28,8 @@ CursorLook CursorLookOf(uint8_t startLine, uint8_t endLine) {
 
 void Renderer::Start(bool utf8) {
   utf8_ = utf8;
+  const char* name = termname();
+  plainArrows_ = !utf8 && !AlternateArrowsReliable(name != nullptr ? name : "");
   depth_ = ColourDepth::None;
   if (has_colors() && start_color() == OK) depth_ = ChooseColourDepth(true, COLORS, COLOR_PAIRS);
   if (depth_ != ColourDepth::None) {
@@ -46,9 +61,7 @@ void Renderer::Draw(std::span<const uint16_t, ScreenCells> cells, ScreenPoint cu
       setcchar(&shown, text, attributes, cellLook.pair, nullptr);
       mvadd_wchnstr(index / ScreenColumns, index % ScreenColumns, &shown, 1);
     } else {
-      const char letter = AlternateCharacterLetter(glyph);
-      chtype shown = letter != 0 ? NCURSES_ACS(letter)
-                                 : static_cast<chtype>(static_cast<unsigned char>(AsciiFallback(glyph)));
+      chtype shown = NarrowGlyph(glyph, plainArrows_);
       shown |= attributes | static_cast<chtype>(COLOR_PAIR(cellLook.pair));
       mvaddchnstr(index / ScreenColumns, index % ScreenColumns, &shown, 1);
     }

@@ -19,7 +19,8 @@ class Renderer {
  public:
   // Sets the colours up on the current curses screen; call once after it is open. Without
   // `utf8` (the locale cannot encode the glyphs) frames and blocks are drawn through the
-  // terminal's alternate character set and other glyphs beyond ASCII as '?'.
+  // terminal's alternate character set (arrows as plain "<>^v" where its arrows are not
+  // reliable) and other glyphs beyond ASCII as '?'.
   void Start(bool utf8);
   // Brings the terminal up to date with `cells`, the cursor at `cursor` (0-based).
   void Draw(std::span<const uint16_t, ScreenCells> cells, ScreenPoint cursor, CursorLook look);
@@ -31,6 +32,7 @@ class Renderer {
  private:
   ColourDepth depth_ = ColourDepth::None;
   bool utf8_ = true;
+  bool plainArrows_ = false;  // arrows as plain letters, not alternate characters
   VideoCells shown_{};
   bool shownValid_ = false;
   int cursorLook_ = -1;  // last curs_set value, -1 not yet set

@@ -4,6 +4,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <clocale>
 #include <cstdio>
 #include <cstring>
@@ -50,6 +51,19 @@ bool ChooseLocale() {
 const char* Capability(const char* name) {
   const char* text = tigetstr(const_cast<char*>(name));
   return text == reinterpret_cast<const char*>(-1) ? nullptr : text;
+}
+
+// Holds the lines said so far on the terminal until the user has read them: the screen would
+// cover them at once. Ends on Enter, or when the input ends.
+void WaitForEnter() {
+  std::fputs("Press Enter to go on.", stderr);
+  std::fflush(stderr);
+  for (;;) {
+    char c = 0;
+    const ssize_t got = read(STDIN_FILENO, &c, 1);
+    if (got < 0 && errno == EINTR) continue;
+    if (got != 1 || c == '\n') return;
+  }
 }
 
 // A terminal that cannot place the cursor cannot show the screen at all.
@@ -219,11 +233,12 @@ class TerminalBackend final : public Backend {
 
 }  // namespace
 
-std::unique_ptr<Backend> OpenTerminalBackend(std::string& error) {
+std::unique_ptr<Backend> OpenTerminalBackend(std::string& error, bool holdMessages) {
   if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
     error = "standard input and output must be a terminal (or give --keys FILE)";
     return nullptr;
   }
+  if (holdMessages) WaitForEnter();
   const bool utf8 = ChooseLocale();
   InstallSuspendRequest();
   static constexpr const char* kUnusable =
@@ -240,16 +255,6 @@ std::unique_ptr<Backend> OpenTerminalBackend(std::string& error) {
     delscreen(screen);
     RestoreSuspendSignal();
     error = kUnusable;
-    return nullptr;
-  }
-  if (TooSmall()) {
-    char message[128];
-    std::snprintf(message, sizeof message, "the terminal is %d x %d; it must be at least %d x %d",
-                  COLS, LINES, ScreenColumns, ScreenRows);
-    endwin();
-    delscreen(screen);
-    RestoreSuspendSignal();
-    error = message;
     return nullptr;
   }
   return std::make_unique<TerminalBackend>(screen, utf8);
