@@ -3,7 +3,9 @@
 # and changelog in share/doc/z8prog/ and the package's lintian overrides in
 # share/lintian/overrides/, under the chosen prefix. The benchmark and the tests stay
 # in the build folder. `cpack -G DEB` after a Release build makes the Debian package of the same
-# files, with its dependencies computed from the binary by dpkg-shlibdeps.
+# files, with its dependencies computed from the binary by dpkg-shlibdeps, and a postinst that
+# gives the program the capability cap_sys_nice (permitted only) with setcap, from
+# libcap2-bin: the right to real-time scheduling for the group lp (platform/real_time_right.h).
 
 include(GNUInstallDirs)
 
@@ -69,6 +71,9 @@ string(CONCAT CPACK_PACKAGE_DESCRIPTION
 set(CPACK_DEBIAN_PACKAGE_SECTION electronics)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_DEPENDS libcap2-bin)  # setcap, for the postinst
+set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${CMAKE_SOURCE_DIR}/packaging/postinst)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
