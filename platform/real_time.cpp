@@ -28,8 +28,8 @@ SequenceState sequence;
 
 // The most processor time a real-time thread may take without once going to sleep. A chip
 // sequence sleeps in every wait of a millisecond or so, so only a runaway comes near it: at
-// the first limit the kernel sends SIGXCPU, which stops the program as any ending signal does
-// (the adapter parked), and at the second it kills the process.
+// the first limit the kernel sends SIGXCPU, which the program takes as a crash (the adapter's
+// voltages off from the signal handler), and at the second it kills the process.
 constexpr rlim_t RunawaySoftMicroseconds = 100'000;
 constexpr rlim_t RunawayHardMicroseconds = 200'000;
 

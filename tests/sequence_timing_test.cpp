@@ -77,8 +77,8 @@ TEST(SequenceTiming, NothingIsSaidWhereItIsAllowedOrNotNeeded) {
   for (;;) asm volatile("");
 }
 
-// The kernel stops a runaway real-time thread: SIGXCPU first (the program's ending-signal
-// path), and where that does not end it, SIGKILL.
+// The kernel stops a runaway real-time thread: SIGXCPU first (the program's crash path), and
+// where that does not end it, SIGKILL.
 TEST(SequenceTiming, ARunawayRealTimeThreadIsStoppedByTheKernel) {
   if (!RealTimeAllowedHere()) GTEST_SKIP() << "real-time scheduling is not allowed here";
   GTEST_FLAG_SET(death_test_style, "threadsafe");

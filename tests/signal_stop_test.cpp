@@ -190,7 +190,7 @@ void ExpectStoppedSafely(int signal, const ProgramRun& run) {
 
 std::vector<int> EndingSignals() {
   return {SIGTERM, SIGHUP,    SIGINT,  SIGQUIT, SIGUSR1,   SIGUSR2,       SIGALRM,
-          SIGVTALRM, SIGPROF, SIGIO,   SIGPWR,  SIGXCPU,   SIGSTKFLT,     SIGRTMIN,
+          SIGVTALRM, SIGPROF, SIGIO,   SIGPWR,  SIGSTKFLT, SIGRTMIN,
           SIGRTMIN + 5, SIGRTMAX};
 }
 
@@ -205,7 +205,7 @@ TEST(SignalStop, EveryEndingSignalStopsTheAdapterAndSaysWhere) {
 }
 
 TEST(SignalStop, ACrashStopsTheAdapterFromTheSignalHandler) {
-  SendDuringAutoProgram({SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS}, 8, false,
+  SendDuringAutoProgram({SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS, SIGXCPU}, 8, false,
                         EarliestTrace, LatestTrace, ExpectStoppedSafely);
 }
 
