@@ -58,20 +58,21 @@ int SwitchToRealTime() {
 // How this user can get real-time scheduling, after a refusal.
 std::string HowToAllow() {
   const std::string group = RealTimeGroup;
+  const std::string join = "sudo adduser $USER " + group + ", then log in again";
   switch (RealTimeRightTaken()) {
     case RealTimeRight::NotInGroup:
-      return "to allow it, join the group " + group + ", to whose members the installed program allows it: sudo adduser $USER " +
-             group + ", then log in again";
+      return "to allow it, join the group " + group +
+             ", to whose members the installed program allows it: " + join;
     case RealTimeRight::Kept:
-      return "this user has the installed program's right to it, so the system itself withholds it "
-             "(a container or a control group without real-time run time, say)";
+      return "this user has the installed program's right to it, so the system itself "
+             "withholds it (a container or a control group without real-time run time, say)";
     case RealTimeRight::None:
       break;
   }
-  return "to allow it, install the z8prog package and join the group " + group + " (sudo adduser $USER " + group +
-         ", then log in again), or give the users of the port a real-time priority limit, for example "
-         "the line \"@lp - rtprio " +
-         std::to_string(SequencePriority) + "\" in /etc/security/limits.d/z8prog.conf, then log in again";
+  return "to allow it, install the z8prog package and join the group " + group + " (" + join +
+         "), or give the users of the port a real-time priority limit, for example the line \"@" +
+         group + " - rtprio " + std::to_string(SequencePriority) +
+         "\" in /etc/security/limits.d/z8prog.conf, then log in again";
 }
 
 std::string RefusalText(int error) {
@@ -135,5 +136,6 @@ std::string RealTimeCheckText() {
   if (error != 0)
     return text + "refused to this user (" + std::strerror(error) + "); " + HowToAllow();
   pthread_setschedparam(pthread_self(), policy, &before);
-  return text + "available to this user (SCHED_FIFO at priority " + std::to_string(SequencePriority) + ")";
+  return text + "available to this user (SCHED_FIFO at priority " +
+         std::to_string(SequencePriority) + ")";
 }

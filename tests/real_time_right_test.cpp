@@ -64,11 +64,14 @@ bool RealTimeAllowedHere() {
 class RealTimeRightTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (geteuid() != 0) GTEST_SKIP() << "setting a file capability needs root (.ci/run runs this suite as root)";
-    if (!RealTimeAllowedHere()) GTEST_SKIP() << "real-time scheduling is not allowed here, not even to root";
+    if (geteuid() != 0)
+      GTEST_SKIP() << "setting a file capability needs root (.ci/run runs this suite as root)";
+    if (!RealTimeAllowedHere())
+      GTEST_SKIP() << "real-time scheduling is not allowed here, not even to root";
     const passwd* nobody = getpwnam("nobody");
     const group* lp = getgrnam("lp");
-    if (nobody == nullptr || lp == nullptr) GTEST_SKIP() << "there is no user nobody or no group lp";
+    if (nobody == nullptr || lp == nullptr)
+      GTEST_SKIP() << "there is no user nobody or no group lp";
     user = {nobody->pw_uid, nobody->pw_gid, lp->gr_gid, false};
     // A folder every user may enter, with the copy that carries the capability.
     folder = TemporaryPath("right");
@@ -105,7 +108,8 @@ const std::string JoinLp =
 TEST_F(RealTimeRightTest, CheckPortsSaysWhetherThisUserHasIt) {
   const ProcessRun member = Run(true, {"--check-ports", "--sim"});
   EXPECT_EQ(member.status, 0) << member.err;
-  EXPECT_EQ(LastLine(member.out), "real-time scheduling: available to this user (SCHED_FIFO at priority 10)");
+  EXPECT_EQ(LastLine(member.out),
+            "real-time scheduling: available to this user (SCHED_FIFO at priority 10)");
   const ProcessRun other = Run(false, {"--check-ports", "--sim"});
   EXPECT_EQ(other.status, 0) << other.err;
   EXPECT_EQ(LastLine(other.out),
@@ -121,8 +125,9 @@ TEST_F(RealTimeRightTest, OnlyTheGroupGetsItAndTheOthersAreToldHow) {
   EXPECT_EQ(member.err.find("real-time"), std::string::npos) << member.err;
   const ProcessRun other = Run(false, lock);
   EXPECT_EQ(other.status, 0) << other.err;
-  EXPECT_EQ(other.err, "z8prog: real-time scheduling was refused (Operation not permitted), so a program "
-                       "pulse may run long on a busy machine; " + JoinLp + "\n");
+  EXPECT_EQ(other.err,
+            "z8prog: real-time scheduling was refused (Operation not permitted), so a program "
+            "pulse may run long on a busy machine; " + JoinLp + "\n");
 }
 
 // The capability sets of the program once it has started, as /proc shows them, and who owns
@@ -149,7 +154,8 @@ Started StartAndLook(const std::string& program, const std::string& fifo, bool i
   const pid_t child = fork();
   if (child == 0) {
     BecomeUser();
-    if (!std::freopen("/dev/null", "wb", stdout) || !std::freopen("/dev/null", "wb", stderr)) _exit(126);
+    if (!std::freopen("/dev/null", "wb", stdout) || !std::freopen("/dev/null", "wb", stderr))
+      _exit(126);
     execl(program.c_str(), program.c_str(), "--sim", "--keys", fifo.c_str(), nullptr);
     _exit(127);
   }

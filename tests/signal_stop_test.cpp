@@ -205,8 +205,8 @@ TEST(SignalStop, EveryEndingSignalStopsTheAdapterAndSaysWhere) {
 }
 
 TEST(SignalStop, ACrashStopsTheAdapterFromTheSignalHandler) {
-  SendDuringAutoProgram({SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS, SIGXCPU}, 8, false,
-                        EarliestTrace, LatestTrace, ExpectStoppedSafely);
+  SendDuringAutoProgram({SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS, SIGXCPU}, 8,
+                        false, EarliestTrace, LatestTrace, ExpectStoppedSafely);
 }
 
 // A flood of SIGTERM from the moment programming may have begun until the process is gone:
