@@ -313,6 +313,7 @@ int RunPlatform(int argc, char** argv, void (*program)()) {
     ports.setup.backend = MakeHeadlessBackend({}, false);
     InstallPc(std::move(ports.setup));
     status = CheckPorts(ports.toCheck, ports.problems.empty() ? "" : ports.problems.front(), std::cout);
+    std::cout << RealTimeCheckText() << '\n';
     ports.problems.clear();
   } else if (status == 0) {
     if (line.keys)

@@ -202,7 +202,8 @@ const std::vector<OptionRow> Table = {
     {"check-ports", 0, nullptr, FullScreen, "", [](O& o, S) { return Flag(o.pc.checkPorts); },
      "for each parallel port: may this user open and claim it, and\n"
      "does the adapter answer there (nothing is programmed); one\n"
-     "line a port; exit 0 when the adapter answered, 1 when not", nullptr},
+     "line a port, then whether this user may have real-time\n"
+     "scheduling; exit 0 when the adapter answered, 1 when not", nullptr},
     {"help", 'h', nullptr, Everywhere, "",
      [](O& o, S) { return Flag(o.pc.help) && Flag(o.batch.help); }, "this text", nullptr},
     {"version", 'V', nullptr, FullScreen, "", [](O& o, S) { return Flag(o.pc.version); },

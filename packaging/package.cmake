@@ -5,7 +5,9 @@
 # prefix, and the package's lintian overrides in share/lintian/overrides/ when that prefix is
 # /usr. The benchmark and the tests stay
 # in the build folder. `cpack -G DEB` after a Release build makes the Debian package of the same
-# files, with its dependencies computed from the binary by dpkg-shlibdeps.
+# files, with its dependencies computed from the binary by dpkg-shlibdeps, and a postinst that
+# gives the program the capability cap_sys_nice (permitted only) with setcap, from
+# libcap2-bin: the right to real-time scheduling for the group lp (platform/real_time_right.h).
 
 include(GNUInstallDirs)
 
@@ -85,6 +87,9 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # The decoder for a logic analyser's capture of the adapter's pins.
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "sigrok-cli, pulseview")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS libcap2-bin)  # setcap, for the postinst
+set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${CMAKE_SOURCE_DIR}/packaging/postinst)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)

@@ -37,7 +37,7 @@ CrashHooks crashHooks;
 const std::vector<int>& StopSignals() {
   static const std::vector<int> signals = [] {
     std::vector<int> list = {SIGTERM, SIGHUP,    SIGINT,  SIGQUIT, SIGUSR1, SIGUSR2,
-                             SIGALRM, SIGVTALRM, SIGPROF, SIGIO,   SIGPWR,  SIGXCPU,
+                             SIGALRM, SIGVTALRM, SIGPROF, SIGIO,   SIGPWR,
 #ifdef SIGSTKFLT
                              SIGSTKFLT,
 #endif
@@ -52,8 +52,11 @@ const std::vector<int>& StopSignals() {
 constexpr std::array<int, 2> IgnoredSignals = {SIGPIPE, SIGXFSZ};
 // The program itself went wrong (or was told so from outside): nothing of its state can
 // be trusted but the latch shadows and the ports, so only async-signal-safe steps follow.
-constexpr std::array<int, 7> CrashSignals = {SIGSEGV, SIGBUS, SIGFPE, SIGILL,
-                                             SIGABRT, SIGTRAP, SIGSYS};
+// SIGXCPU is among them: the processor time limit the program sets for its real-time
+// scheduling has run out, so a thread ran away and will not reach a wait where a stop
+// request is honoured (the kernel's SIGKILL follows soon).
+constexpr std::array<int, 8> CrashSignals = {SIGSEGV, SIGBUS,  SIGFPE, SIGILL,
+                                             SIGABRT, SIGTRAP, SIGSYS, SIGXCPU};
 
 struct InstalledSignals {
   bool installed = false;

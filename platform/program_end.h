@@ -20,7 +20,7 @@ void SetEmergencyStop(void (*stop)());
 // is restored.
 [[noreturn]] void FatalError(std::string_view message);
 
-// The crash path's emergency stop (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT and the like):
+// The crash path's emergency stop (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGXCPU and the like):
 // run from the signal handler on its own stack, so it must be async-signal-safe: latch
 // writes from the shadows through the port tier, nothing that allocates or locks.
 void SetCrashStop(void (*stop)());

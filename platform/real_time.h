@@ -1,8 +1,12 @@
 // Chip sequences ahead of other work on the machine. While a sequence runs, the program's
 // thread sleeps with the least timer slack, so that its waits end on time, and, where the
-// system allows it (an RLIMIT_RTPRIO of at least SequencePriority, or CAP_SYS_NICE), it is
-// scheduled first-in first-out at that modest real-time priority, so that no other work
-// takes the processor inside a pulse. At the next key wait it is scheduled as before.
+// system allows it (an RLIMIT_RTPRIO of at least SequencePriority, or CAP_SYS_NICE, which the
+// installed package gives the group lp: see real_time_right.h), it is scheduled first-in
+// first-out at that modest real-time priority, so that no other work takes the processor
+// inside a pulse. At the next key wait it is scheduled as before. Before the first switch the
+// process's RLIMIT_RTTIME is set, so that the kernel stops a real-time thread that runs away
+// (SIGXCPU after 0.1 s of processor time without a sleep, SIGKILL after 0.2 s); children
+// the program starts inherit that limit.
 #pragma once
 #include <string>
 
@@ -20,4 +24,9 @@ bool RealTimeGranted();  // the sequence running now has real-time scheduling
 // Why real-time scheduling was refused, and how to allow it; empty while it never was. It is
 // asked for once a run: after a refusal, sequences run with the timer slack alone.
 const std::string& RealTimeRefusal();
-void ResetSequenceTiming();  // Off, nothing refused, any sequence left
+void ResetSequenceTiming();
+
+// For --check-ports: whether this user may have real-time scheduling, found by switching to
+// it for a moment; "real-time scheduling: available to this user (...)" or the refusal with
+// how to allow it.
+std::string RealTimeCheckText();  // Off, nothing refused, any sequence left

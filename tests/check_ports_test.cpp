@@ -13,11 +13,15 @@ const std::string Answered = "open and claim: ok; adapter: answered 47E08A25";
 const std::string NoAnswer =
     "open and claim: ok; adapter: no answer (read FFFFFFFF, expected 47E08A25)";
 
+// The port lines: the output without its last line, which says whether this user may have
+// real-time scheduling (its wording depends on the user; real_time_right_test checks it).
 std::vector<std::string> Lines(const std::string& text) {
   std::vector<std::string> lines;
   size_t start = 0;
   for (size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
     lines.push_back(text.substr(start, end - start));
+  EXPECT_TRUE(!lines.empty() && lines.back().starts_with("real-time scheduling: ")) << text;
+  if (!lines.empty()) lines.pop_back();
   return lines;
 }
 
@@ -102,10 +106,11 @@ TEST(CheckPorts, NoPortAtAllEndsWithStatus1) {
   const PathRun run = RunRealPath("", {{"--sim-ports", "0"}, "", false, std::nullopt},
                                   {"--check-ports"});
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.out,
-            "no parallel port found: the system lists none. If this machine has one, load its "
-            "drivers with: sudo modprobe parport_pc ppdev (--sim tries the program without "
-            "hardware)\n");
+  EXPECT_EQ(Lines(run.out),
+            std::vector<std::string>{
+                "no parallel port found: the system lists none. If this machine has one, load its "
+                "drivers with: sudo modprobe parport_pc ppdev (--sim tries the program without "
+                "hardware)"});
   EXPECT_EQ(run.deviceTrace, std::vector<std::string>{});
 }
 

@@ -7,8 +7,10 @@
 #include <sys/prctl.h>
 #include <sys/resource.h>
 
+#include <csignal>
 #include <string>
 
+#include "platform/real_time.h"
 #include "tests/headless_run.h"
 
 namespace {
@@ -59,6 +61,29 @@ TEST(SequenceTiming, NothingIsSaidWhereItIsAllowedOrNotNeeded) {
   const ProcessRun run = RunBinary(RealTimeRun, LockProtect);
   EXPECT_EQ(run.status, 3);
   EXPECT_EQ(run.err.find("real-time"), std::string::npos) << run.err;
+}
+
+// A chip sequence that never reaches a wait again, with the real-time scheduling it got.
+[[noreturn]] void RunAway(bool ignoreXcpu) {
+  const rlimit noCore{0, 0};
+  setrlimit(RLIMIT_CORE, &noCore);
+  if (ignoreXcpu) std::signal(SIGXCPU, SIG_IGN);
+  SetSequenceTiming(SequenceTiming::RealTime);
+  BeginChipSequence();
+  if (!RealTimeGranted()) _exit(1);
+  // Without a bound the spin would never end: fail at once instead.
+  rlimit bound{};
+  if (getrlimit(RLIMIT_RTTIME, &bound) != 0 || bound.rlim_max == RLIM_INFINITY) _exit(2);
+  for (;;) asm volatile("");
+}
+
+// The kernel stops a runaway real-time thread: SIGXCPU first (the program's crash path), and
+// where that does not end it, SIGKILL.
+TEST(SequenceTiming, ARunawayRealTimeThreadIsStoppedByTheKernel) {
+  if (!RealTimeAllowedHere()) GTEST_SKIP() << "real-time scheduling is not allowed here";
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(RunAway(false), ::testing::KilledBySignal(SIGXCPU), "");
+  EXPECT_EXIT(RunAway(true), ::testing::KilledBySignal(SIGKILL), "");
 }
 
 }  // namespace

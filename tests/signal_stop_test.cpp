@@ -190,7 +190,7 @@ void ExpectStoppedSafely(int signal, const ProgramRun& run) {
 
 std::vector<int> EndingSignals() {
   return {SIGTERM, SIGHUP,    SIGINT,  SIGQUIT, SIGUSR1,   SIGUSR2,       SIGALRM,
-          SIGVTALRM, SIGPROF, SIGIO,   SIGPWR,  SIGXCPU,   SIGSTKFLT,     SIGRTMIN,
+          SIGVTALRM, SIGPROF, SIGIO,   SIGPWR,  SIGSTKFLT, SIGRTMIN,
           SIGRTMIN + 5, SIGRTMAX};
 }
 
@@ -205,8 +205,8 @@ TEST(SignalStop, EveryEndingSignalStopsTheAdapterAndSaysWhere) {
 }
 
 TEST(SignalStop, ACrashStopsTheAdapterFromTheSignalHandler) {
-  SendDuringAutoProgram({SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS}, 8, false,
-                        EarliestTrace, LatestTrace, ExpectStoppedSafely);
+  SendDuringAutoProgram({SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS, SIGXCPU}, 8,
+                        false, EarliestTrace, LatestTrace, ExpectStoppedSafely);
 }
 
 // A flood of SIGTERM from the moment programming may have begun until the process is gone:
