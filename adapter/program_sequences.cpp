@@ -79,6 +79,8 @@ bool ProgramByte(uint8_t value) {
   const uint8_t b = ReadDataByte();
   SetOutputEnable(1);
   SetVpp(true);
+  // What the byte read back as, should it never hold (ProgramRange then fails there).
+  mismatch = {b != value, activity.address, value, b};
   return b == value;
 }
 

@@ -2,25 +2,73 @@
 
 #include <array>
 #include <cstdint>
+#include <vector>
 
 #include "batch/file_problem.h"
-#include "buffer/binary_file.h"
 #include "buffer/intel_hex.h"
 #include "buffer/load_state.h"
 #include "buffer/record_check.h"
 #include "buffer/srecord.h"
 #include "buffer/text_file.h"
+#include "device/sha256.h"
 #include "platform/dos_file.h"
+#include "screen/hex_text.h"
 #include "state/settings.h"
 
 namespace {
 
-bool CheckTextFile(const BatchLine& line, std::string& problem) {
-  TextFile text;
-  if (const uint8_t code = OpenTextFile(text, line.file); code != 0) {
-    problem = line.file + ": " + FileProblemText(code);
+// Larger than any file of a 2 KB device in any of its formats, by far.
+constexpr size_t LargestInput = 16u << 20;
+
+// The whole file, read once.
+bool ReadInput(const std::string& name, std::vector<uint8_t>& bytes, std::string& problem) {
+  DosInputFile file;
+  if (const uint8_t code = DosOpenRead(name, file); code != 0) {
+    problem = name + ": " +
+              (code == DosAccessDenied && DosIsFolder(name)        ? "is a folder"
+               : code == DosAccessDenied && DosIsSpecialFile(name) ? "is not a regular file"
+                                                                   : FileProblemText(code));
     return false;
   }
+  std::array<uint8_t, DosBlockSize> block{};
+  for (;;) {
+    size_t got = 0;
+    if (DosRead(file, block, got) != 0) {
+      DosClose(file);
+      problem = name + ": read error";
+      return false;
+    }
+    if (got == 0) break;
+    bytes.insert(bytes.end(), block.begin(), block.begin() + static_cast<std::ptrdiff_t>(got));
+    if (bytes.size() > LargestInput) {
+      DosClose(file);
+      problem = name + ": larger than 16 MB, no file for this device";
+      return false;
+    }
+  }
+  DosClose(file);
+  return true;
+}
+
+// The text reader over the bytes read.
+void OpenBytes(TextFile& text, const std::vector<uint8_t>& bytes) {
+  size_t at = 0;
+  OpenTextSource(text, [&bytes, at](std::span<uint8_t> block, size_t& count) mutable {
+    count = std::min(block.size(), bytes.size() - at);
+    std::copy_n(bytes.begin() + static_cast<std::ptrdiff_t>(at), count, block.begin());
+    at += count;
+    return uint8_t{0};
+  });
+}
+
+// Every record checked, and no address given two different values; `covered` gets the
+// addresses the records give data.
+bool CheckText(const BatchLine& line, const std::vector<uint8_t>& bytes,
+               std::bitset<DataBufferSize>& covered, std::string& problem) {
+  std::array<int, DataBufferSize> firstLine{};  // 0: no record gave the address a value
+  std::array<uint8_t, DataBufferSize> value{};
+  TextFile text;
+  OpenBytes(text, bytes);
   int number = 0;
   int dataBytes = 0;
   Text record;
@@ -30,18 +78,24 @@ bool CheckTextFile(const BatchLine& line, std::string& problem) {
     if (record.empty()) continue;
     const RecordCheck check = line.format == 'S' ? CheckSRecord(record, line.deviceTop)
                                                  : CheckHexRecord(record, line.deviceTop);
+    const std::string where = line.file + ":" + std::to_string(number) + ": ";
     if (!check.problem.empty()) {
-      problem = line.file + ":" + std::to_string(number) + ": " + check.problem;
-      CloseTextFile(text);
+      problem = where + check.problem;
       return false;
     }
+    for (size_t i = 0; i < check.data.size(); ++i) {
+      const size_t address = check.address + i;  // on the device, checked above
+      if (firstLine[address] != 0 && value[address] != check.data[i]) {
+        problem = where + "address " + WordToHex(static_cast<uint16_t>(address)) +
+                  " given twice with different values (first at line " +
+                  std::to_string(firstLine[address]) + ")";
+        return false;
+      }
+      if (firstLine[address] == 0) firstLine[address] = number;
+      value[address] = check.data[i];
+      covered.set(address);
+    }
     dataBytes += check.dataBytes;
-  }
-  const bool readFailed = text.ioResult != 0;
-  CloseTextFile(text);
-  if (readFailed) {
-    problem = line.file + ":" + std::to_string(number) + ": read error";
-    return false;
   }
   if (dataBytes == 0) {
     problem = line.file + ": holds no data";
@@ -50,34 +104,23 @@ bool CheckTextFile(const BatchLine& line, std::string& problem) {
   return true;
 }
 
-bool CheckBinaryFile(const BatchLine& line, std::string& problem) {
-  DosInputFile file;
-  if (const uint8_t code = DosOpenRead(line.file, file); code != 0) {
-    problem = line.file + ": " + FileProblemText(code);
-    return false;
-  }
-  uint64_t size = 0;
-  std::array<uint8_t, DosBlockSize> block{};
-  for (;;) {
-    size_t got = 0;
-    if (DosRead(file, block, got) != 0) {
-      DosClose(file);
-      problem = line.file + ": read error";
-      return false;
-    }
-    if (got == 0) break;
-    size += got;
-  }
-  DosClose(file);
-  const uint64_t selected = line.loadMethod == 3 ? size : line.loadMethod == 1 ? size / 2
-                                                                              : (size + 1) / 2;
-  if (selected == 0) {
+// The bytes of a binary file that --load selects: all, those at odd or those at even offsets.
+std::vector<uint8_t> SelectedBytes(const BatchLine& line, const std::vector<uint8_t>& bytes) {
+  std::vector<uint8_t> selected;
+  for (size_t i = 0; i < bytes.size(); ++i)
+    if (line.loadMethod == 3 || (line.loadMethod == 1) == (i % 2 == 1)) selected.push_back(bytes[i]);
+  return selected;
+}
+
+bool CheckBinary(const BatchLine& line, const std::vector<uint8_t>& selected,
+                 std::string& problem) {
+  if (selected.empty()) {
     problem = line.file + ": holds no data";
     return false;
   }
   // The first byte goes to device address START.
-  if (line.start + selected - 1 > line.deviceTop) {
-    problem = line.file + ": data outside the device (" + std::to_string(selected) +
+  if (line.start + selected.size() - 1 > line.deviceTop) {
+    problem = line.file + ": data outside the device (" + std::to_string(selected.size()) +
               " bytes to load from address " + std::to_string(line.start) + ", the device holds " +
               std::to_string(line.deviceTop + 1) + ")";
     return false;
@@ -87,20 +130,35 @@ bool CheckBinaryFile(const BatchLine& line, std::string& problem) {
 
 }  // namespace
 
-bool LoadStrictly(const BatchLine& line, std::string& problem) {
-  const bool checked = line.format == 'B' ? CheckBinaryFile(line, problem)
-                                          : CheckTextFile(line, problem);
-  if (!checked) return false;
-  uint8_t result = 0;
-  loading.LoadAbort = false;
-  switch (line.format) {
-    case 'B': LoadBinaryFile(line.file, line.at, result); break;
-    case 'S': LoadSRecordFile(line.file, 0, result); break;
-    default: LoadIntelHexFile(line.file, 0, result); break;
-  }
-  if (result != 0 || loading.LoadAbort) {
-    problem = line.file + ": " + (result != 0 ? FileProblemText(result) : "could not be loaded");
-    return false;
+bool LoadStrictly(const BatchLine& line, LoadedFile& loaded, std::string& problem) {
+  loaded = LoadedFile{};
+  std::vector<uint8_t> bytes;
+  if (!ReadInput(line.file, bytes, problem)) return false;
+  loaded.sha256 = Sha256Hex(bytes);
+  if (line.format == 'B') {
+    const std::vector<uint8_t> selected = SelectedBytes(line, bytes);
+    if (!CheckBinary(line, selected, problem)) return false;
+    for (size_t i = 0; i < selected.size() && line.at + i < DataBufferSize; ++i) {
+      buffer.DataBuffer[line.at + i] = selected[i];
+      loaded.covered.set(line.at + i);
+    }
+  } else {
+    if (!CheckText(line, bytes, loaded.covered, problem)) return false;
+    // The program's own record readers, over the same bytes.
+    loading.LoadAbort = false;
+    loading.LoadOffset = 0;
+    const RecordParser parse = line.format == 'S' ? ParseSRecord : ParseHexRecord;
+    TextFile text;
+    OpenBytes(text, bytes);
+    Text record;
+    while (!TextFileAtEnd(text) && !loading.LoadAbort) {
+      ReadTextLine(text, record);
+      if (!record.empty()) parse(record);
+    }
+    if (loading.LoadAbort) {
+      problem = line.file + ": could not be loaded";
+      return false;
+    }
   }
   loading.LastFile = line.file;
   return true;

@@ -228,6 +228,7 @@ int TakeDown(int status, Ports& ports, const std::string& traceFile,
   if (!CloseTrace()) outputCutShort("--trace " + traceFile + ": could not be written in full");
   if (!snapshotsWritten) outputCutShort(snapshotError);
   if (!FatalMessage().empty()) Complain(FatalMessage());
+  if (!journal.notice.empty()) Complain(journal.notice);
   if (!journal.problem.empty()) outputCutShort(journal.problem);
   journal = JournalState{};
   ReportProblems(ports.problems);
@@ -264,7 +265,8 @@ int RunPlatform(int argc, char** argv, void (*program)()) {
     return 2;
   }
   // A journal that cannot be written is found before any chip operation can run unrecorded.
-  if (!line.journalFile.empty() && !JournalWritable(line.journalFile, error)) {
+  bool notRegular = false;
+  if (!line.journalFile.empty() && !JournalWritable(line.journalFile, notRegular, error)) {
     Complain("--journal " + error);
     return 2;
   }
