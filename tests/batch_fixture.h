@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cerrno>
 #include <filesystem>
 #include <functional>
@@ -68,7 +69,7 @@ inline std::vector<std::string> Lines(const std::string& text) {
 // The binary with a terminal for its standard streams: what it showed there and its exit
 // status (128 + signal when killed). `watch` sees the output so far after every read.
 inline std::string RunOnTerminal(const std::vector<std::string>& args, int& status,
-                          const std::function<void(pid_t, const std::string&)>& watch = {}) {
+                                 const std::function<void(pid_t, const std::string&)>& watch = {}) {
   std::vector<std::string> argStrings = {Z8PROG_BINARY};
   argStrings.insert(argStrings.end(), args.begin(), args.end());
   std::vector<char*> argv;
@@ -99,5 +100,53 @@ inline std::string RunOnTerminal(const std::vector<std::string>& args, int& stat
   status = WIFEXITED(waitStatus) ? WEXITSTATUS(waitStatus) : -1;
   return output;
 }
+
+// The binary started in the background, its standard streams going to files.
+class Background {
+ public:
+  explicit Background(const std::vector<std::string>& args) {
+    std::vector<std::string> argStrings = {Z8PROG_BINARY};
+    argStrings.insert(argStrings.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& arg : argStrings) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    std::fflush(nullptr);
+    pid_ = fork();
+    if (pid_ == 0) {
+      if (!std::freopen("/dev/null", "rb", stdin) || !std::freopen(out_.c_str(), "wb", stdout) ||
+          !std::freopen(err_.c_str(), "wb", stderr))
+        _exit(126);
+      setsid();
+      execv(argv[0], argv.data());
+      _exit(127);
+    }
+  }
+  ~Background() {
+    if (pid_ > 0 && !waited_) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+    std::filesystem::remove(out_);
+    std::filesystem::remove(err_);
+  }
+  pid_t Pid() const { return pid_; }
+  ProcessRun Wait() {
+    int waitStatus = 0;
+    ProcessRun run{-1, {}, {}};
+    if (waitpid(pid_, &waitStatus, 0) == pid_) {
+      if (WIFEXITED(waitStatus)) run.status = WEXITSTATUS(waitStatus);
+      if (WIFSIGNALED(waitStatus)) run.status = 128 + WTERMSIG(waitStatus);
+    }
+    waited_ = true;
+    run.out = ReadWholeFile(out_);
+    run.err = ReadWholeFile(err_);
+    return run;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  bool waited_ = false;
+  std::string out_ = TemporaryPath("bg-out"), err_ = TemporaryPath("bg-err");
+};
 
 }  // namespace batch_test
