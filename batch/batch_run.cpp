@@ -55,6 +55,7 @@ struct Run {
   CounterLock counter;
   DosOutputFile output;  // read's OUT, created before the chip is read
   bool adapterStarted = false;
+  bool serialStored = false;  // the number after the chip's is in the serial file
 };
 
 // A step of the operation, with its bar. Returns whether it succeeded.
@@ -331,6 +332,8 @@ int Perform(Run& run) {
       Complain("--serial " + error + " (the chip took number " +
                std::to_string(run.operation.serial) + ")");
       status = FileProblem;
+    } else {
+      run.serialStored = true;
     }
   }
   if (run.adapterStarted) AdapterShutdown();
@@ -427,7 +430,7 @@ int RunBatch(const BatchLine& line) {
                         line.command == BatchCommand::Program || line.command == BatchCommand::Auto;
   operation.bytesMoved = true;  // the figures of the bytes that went to or came from the chip
 
-  Run run{line, operation, {}, {}, false};
+  Run run{line, operation, {}, {}, false, false};
   EnableProgressBars(!line.quiet && StandardErrorIsTerminal());
   int status = Success;
   try {
@@ -442,7 +445,7 @@ int RunBatch(const BatchLine& line) {
     ReleaseCounter(run.counter);
     operation.ok = false;
     operation.stopped = true;
-    if (operation.hasSerial) operation.serialUsed = false;
+    if (operation.hasSerial) operation.serialUsed = run.serialStored;
     operation.address = AddressCutShort();
     operation.signal = StoppedBySignal();
     Report(line, operation);
@@ -454,9 +457,12 @@ int RunBatch(const BatchLine& line) {
   AbandonOutput(run);
   operation.ok = status == Success;
   if (operation.ok) operation.step.clear();
-  // The status is the result's from here on: a failed write of the records makes a good
-  // chip's run end with 4. The serial file stays locked until the chip's journal line is
-  // written, so the journal holds the numbers in the order they were taken.
+  // The status is the result's from here on (also for a command that ended before the
+  // chip): a stop while the journal's lock is awaited no longer loses the records, and a
+  // failed write of them makes a good chip's run end with 4. The serial file stays locked
+  // until the chip's journal line is written, so the journal holds the numbers in the order
+  // they were taken.
+  HoldStopRequests();
   const bool reported = Report(line, operation);
   ReleaseCounter(run.counter);
   if (!journal.problem.empty()) {

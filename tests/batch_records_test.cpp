@@ -48,50 +48,63 @@ bool WaitUntilWaitingForALock(pid_t pid) {
     std::ifstream locks("/proc/locks");
     for (std::string line; std::getline(locks, line);)
       if (line.find("->") != std::string::npos && line.find(mark) != std::string::npos) return true;
-    if (waitpid(pid, nullptr, WNOHANG | WNOWAIT) != 0) return false;
+    siginfo_t info{};
+    if (waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) != 0 ||
+        info.si_pid != 0)
+      return false;  // it has ended
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
 }
 
 // --- stops once the chip is done -------------------------------------------------------------
 
-// A good chip whose journal line waits for the lock (another line holds it) keeps its
-// records whatever comes meanwhile: a stop signal is named in the result and the journal,
-// the status stays 0, the serial number is counted up, and a file changed during the run is
-// journalled with the hash of the bytes that were loaded.
+// A chip whose journal line waits for the lock (another line holds it) keeps its records
+// whatever comes meanwhile: a stop signal is named in the result and the journal, the status
+// is the chip's (0 good, 1 failed), a good chip's serial number is counted up, and a file
+// changed during the run is journalled with the hash of the bytes that were loaded.
 TEST(BatchRecords, AFinishedChipWaitingForTheJournalKeepsItsRecords) {
   const std::string image = HexFile(Pattern(16));
-  TempFile input("image.hex", image);
-  TempFile serial("serial", "41\n");
-  TempFile journal("journal", "");
-  ChipFile chip;
-  const int holder = open(journal.Path().c_str(), O_RDWR | O_CLOEXEC);
-  ASSERT_GE(holder, 0);
-  ASSERT_EQ(flock(holder, LOCK_EX), 0);
-  Background run(Args({"program", input.Path(), "--range", "0-1F", "--serial",
-                       "18:1:" + serial.Path(), "--journal", journal.Path()},
-                      chip));
-  ASSERT_TRUE(WaitUntilWaitingForALock(run.Pid()));
-  WriteWholeFile(input.Path(), HexFile(Pattern(4)));  // a new image, after the chip took the old
-  kill(run.Pid(), SIGTERM);
-  flock(holder, LOCK_UN);
-  close(holder);
-  const ProcessRun done = run.Wait();
+  for (const bool good : {true, false}) {
+    TempFile input("image.hex", image);
+    TempFile serial("serial", "41\n");
+    TempFile journal("journal", "");
+    ChipFile chip;
+    const int holder = open(journal.Path().c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(holder, 0);
+    ASSERT_EQ(flock(holder, LOCK_EX), 0);
+    std::vector<std::string> args = Args({"program", input.Path(), "--range", "0-1F", "--serial",
+                                          "18:1:" + serial.Path(), "--journal", journal.Path()},
+                                         chip);
+    if (!good) args.insert(args.end(), {"--sim-weak", "3:0"});
+    Background run(args);
+    ASSERT_TRUE(WaitUntilWaitingForALock(run.Pid()));
+    WriteWholeFile(input.Path(), HexFile(Pattern(4)));  // a new image, after the chip took the old
+    kill(run.Pid(), SIGTERM);
+    flock(holder, LOCK_UN);
+    close(holder);
+    const ProcessRun done = run.Wait();
 
-  EXPECT_EQ(done.status, 0) << done.err;
-  EXPECT_EQ(done.out.rfind("program: ok, 32 bytes, checksum ", 0), 0u) << done.out;
-  EXPECT_NE(done.out.find(", serial 41, "), std::string::npos) << done.out;
-  EXPECT_NE(done.out.find("; SIGTERM came once the chip was done\n"), std::string::npos) << done.out;
-  EXPECT_EQ(serial.Content(), "42\n");
-  EXPECT_EQ(chip.Memory()[0x18], 41);
-  const std::vector<std::string> lines = Lines(journal.Content());
-  ASSERT_EQ(lines.size(), 1u);
-  const Json entry = Json::parse(lines[0]);
-  EXPECT_EQ(entry["result"], "ok");
-  EXPECT_EQ(entry["signal"], "SIGTERM");
-  EXPECT_FALSE(entry.contains("stopped"));
-  EXPECT_EQ(entry["serial"], 41);
-  EXPECT_EQ(entry["sha256"], Sha256Of(image));
+    EXPECT_EQ(done.status, good ? 0 : 1) << done.err;
+    EXPECT_EQ(done.out.rfind(good ? "program: ok, 32 bytes, checksum "
+                                  : "program: failed at programming, address 0003: ",
+                             0),
+              0u)
+        << done.out;
+    EXPECT_NE(done.out.find(good ? ", serial 41, " : ", serial 41 offered, not used, "),
+              std::string::npos)
+        << done.out;
+    EXPECT_NE(done.out.find("; SIGTERM came once the chip was done\n"), std::string::npos)
+        << done.out;
+    EXPECT_EQ(serial.Content(), good ? "42\n" : "41\n");
+    const std::vector<std::string> lines = Lines(journal.Content());
+    ASSERT_EQ(lines.size(), 1u);
+    const Json entry = Json::parse(lines[0]);
+    EXPECT_EQ(entry["result"], good ? "ok" : "failed");
+    EXPECT_EQ(entry["signal"], "SIGTERM");
+    EXPECT_FALSE(entry.contains("stopped"));
+    EXPECT_EQ(entry[good ? "serial" : "serial_offered"], 41);
+    EXPECT_EQ(entry["sha256"], Sha256Of(image));
+  }
 }
 
 void StandardOutputFull() { std::freopen("/dev/full", "wb", stdout); }
