@@ -16,11 +16,12 @@ namespace {
 
 std::string SystemText(const std::string& what) { return what + ": " + std::strerror(errno); }
 
-// flock that a stop signal may interrupt; any other failure is returned.
-bool LockExclusive(int handle) {
+// flock; `stoppable`: a stop signal while waiting ends the program as at every other wait.
+// Any other failure is returned.
+bool LockExclusive(int handle, bool stoppable) {
   while (flock(handle, LOCK_EX) != 0) {
     if (errno != EINTR) return false;
-    if (StopRequested()) HonourStopRequest();
+    if (stoppable && StopRequested()) HonourStopRequest();
   }
   return true;
 }
@@ -92,7 +93,8 @@ bool AppendJournalLine(const std::string& path, const std::function<std::string(
   repaired = false;
   const int handle = OpenJournal(path, error);
   if (handle < 0) return false;
-  bool ok = LockExclusive(handle);
+  // The chip operation the line records is over: a stop waits until the line is written.
+  bool ok = LockExclusive(handle, false);
   if (!ok) error = SystemText(path + ": lock");
   // A line cut short (a full disk, a size limit, a power cut) is ended first, so that this
   // line stands whole on its own.
@@ -132,7 +134,7 @@ bool TakeCounter(const std::string& path, CounterLock& lock, uint64_t& value, st
     error = SystemText(lockPath);
     return false;
   }
-  if (!LockExclusive(handle)) {
+  if (!LockExclusive(handle, true)) {
     error = SystemText(lockPath + ": lock");
     close(handle);
     return false;

@@ -15,7 +15,8 @@
 #include <string>
 
 // Appends the line that `makeLine` gives once the lock is held (so that it tells what was
-// known when it was written). False with `error` set when it could not be appended in full.
+// known when it was written). A stop signal while waiting for the lock does not end the
+// wait: the line of a chip is always written, and the stop is honoured at the next wait. False with `error` set when it could not be appended in full.
 // `repaired`: the journal ended in a cut line, which was ended first.
 bool AppendJournalLine(const std::string& path, const std::function<std::string()>& makeLine,
                        bool& repaired, std::string& error);

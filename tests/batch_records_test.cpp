@@ -56,6 +56,23 @@ bool WaitUntilWaitingForALock(pid_t pid) {
   }
 }
 
+// Sends `signal` to process `pid` and waits until the process has taken it (it is no longer
+// pending), then until the process waits for a lock again or has ended; so that the signal
+// is known to have come during the wait.
+void SignalDuringTheWait(pid_t pid, int signal) {
+  kill(pid, signal);
+  const uint64_t bit = uint64_t{1} << (signal - 1);
+  for (bool pending = true; pending;) {
+    pending = false;
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);)
+      if (line.rfind("SigPnd:", 0) == 0 || line.rfind("ShdPnd:", 0) == 0)
+        pending = pending || (std::stoull(line.substr(7), nullptr, 16) & bit) != 0;
+    if (pending) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  WaitUntilWaitingForALock(pid);
+}
+
 // --- stops once the chip is done -------------------------------------------------------------
 
 // A chip whose journal line waits for the lock (another line holds it) keeps its records
@@ -79,7 +96,7 @@ TEST(BatchRecords, AFinishedChipWaitingForTheJournalKeepsItsRecords) {
     Background run(args);
     ASSERT_TRUE(WaitUntilWaitingForALock(run.Pid()));
     WriteWholeFile(input.Path(), HexFile(Pattern(4)));  // a new image, after the chip took the old
-    kill(run.Pid(), SIGTERM);
+    SignalDuringTheWait(run.Pid(), SIGTERM);
     flock(holder, LOCK_UN);
     close(holder);
     const ProcessRun done = run.Wait();
@@ -105,6 +122,29 @@ TEST(BatchRecords, AFinishedChipWaitingForTheJournalKeepsItsRecords) {
     EXPECT_EQ(entry[good ? "serial" : "serial_offered"], 41);
     EXPECT_EQ(entry["sha256"], Sha256Of(image));
   }
+}
+
+// The full screen writes its line too when a stop comes while the line waits for the lock;
+// the stop is honoured at the next wait.
+TEST(BatchRecords, TheFullScreensLineWaitingForTheJournalIsWrittenBeforeTheStop) {
+  TempFile journal("journal", "");
+  TempFile keys("keys", "<Enter><Enter>x<Esc><Left><Enter>");  // a blank check, then Quit
+  ChipFile chip;
+  const int holder = open(journal.Path().c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(holder, 0);
+  ASSERT_EQ(flock(holder, LOCK_EX), 0);
+  Background run({"--sim", "--sim-chip", chip.Path(), "--keys", keys.Path(), "--journal",
+                  journal.Path()});
+  ASSERT_TRUE(WaitUntilWaitingForALock(run.Pid()));
+  SignalDuringTheWait(run.Pid(), SIGTERM);
+  flock(holder, LOCK_UN);
+  close(holder);
+  const ProcessRun done = run.Wait();
+  EXPECT_EQ(done.status, 128 + SIGTERM) << done.err;
+  const std::vector<std::string> lines = Lines(journal.Content());
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(Json::parse(lines[0])["command"], "blank");
+  EXPECT_EQ(Json::parse(lines[0])["result"], "ok");
 }
 
 void StandardOutputFull() { std::freopen("/dev/full", "wb", stdout); }
