@@ -103,9 +103,14 @@ bool AppendJournalLine(const std::string& path, const std::function<std::string(
     text.insert(text.begin(), '\n');
     repaired = true;
   }
+  struct stat before {};
+  if (ok && fstat(handle, &before) != 0) before.st_size = -1;
   if (ok && !(WriteAll(handle, text) && fsync(handle) == 0)) {
     error = SystemText(path + ": write");
     ok = false;
+    // What part of the line went in is taken out again, where the system lets it: the
+    // journal keeps only whole lines (a cut one left here is ended by the next writer).
+    if (before.st_size >= 0 && ftruncate(handle, before.st_size) == 0) fsync(handle);
   }
   flock(handle, LOCK_UN);
   close(handle);

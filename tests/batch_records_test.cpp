@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -213,6 +214,28 @@ TEST(BatchRecords, AJournalCutShortIsEndedBeforeTheNextLine) {
   const ProcessRun again = RunBinary(Args({"identify", "--journal", journal.Path()}, chip));
   EXPECT_EQ(again.err, "");
   EXPECT_EQ(Lines(journal.Content()).size(), 4u);
+}
+
+void FileSizeLimit4K() {
+  const rlimit limit{4096, 4096};
+  setrlimit(RLIMIT_FSIZE, &limit);
+}
+
+// A line that the disk or the file size limit cuts short is taken out again: the journal
+// keeps its whole lines only, and the run ends with status 4 saying why.
+TEST(BatchRecords, ALineTheFileSizeLimitCutsIsTakenOutAgain) {
+  std::string whole;
+  while (whole.size() < 3900) whole += R"({"command":"blank","result":"ok"})" "\n";
+  TempFile journal("journal", whole);
+  ChipFile chip;
+  const ProcessRun run =
+      RunBinary(Args({"identify", "--journal", journal.Path()}, chip), {}, FileSizeLimit4K);
+  EXPECT_EQ(run.status, 4);
+  EXPECT_NE(run.err.find("--journal " + journal.Path() + ": write: File too large"),
+            std::string::npos)
+      << run.err;
+  const std::string after = journal.Content();
+  EXPECT_TRUE(after == whole) << "the journal now ends with: " << after.substr(whole.size() - 40);
 }
 
 // Only a regular file takes the journal: a folder, a FIFO or a device is refused before the

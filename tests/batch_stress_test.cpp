@@ -119,7 +119,8 @@ TEST(BatchStress, ProductionLinesSharingOneSerialFileAndJournalKeepEveryRecord) 
     ++unkilled;
     if (line.ending == Ending::Terminated && line.run.status == 128 + SIGTERM && out.empty()) {
       // Stopped before the program had taken over its signals: nothing reached the chip.
-      EXPECT_EQ(line.chip->Memory(), BlankImage()) << line.run.err;
+      const Image memory = line.chip->Memory();  // no file: the chip was never written back
+      EXPECT_TRUE(memory.empty() || memory == BlankImage()) << line.run.err;
       --unkilled;
       continue;
     }
