@@ -442,13 +442,13 @@ int RunBatch(const BatchLine& line) {
     EndProgressStep(false);
     StopProgressBars();
     AbandonOutput(run);
-    ReleaseCounter(run.counter);
     operation.ok = false;
     operation.stopped = true;
     if (operation.hasSerial) operation.serialUsed = run.serialStored;
     operation.address = AddressCutShort();
     operation.signal = StoppedBySignal();
     Report(line, operation);
+    ReleaseCounter(run.counter);
     // A port lost in the middle is a port problem, as one that never opened.
     if (operation.signal == 0 && !FatalMessage().empty()) throw ProgramEnded{NoPort};
     throw end;
