@@ -2,19 +2,15 @@
 // result on standard output (parsed as JSON where asked), its messages, the chip it leaves,
 // its trace, the journal and the serial file.
 #include <gtest/gtest.h>
-#include <pty.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <csignal>
 #include <filesystem>
-#include <functional>
 #include <nlohmann/json.hpp>
 #include <set>
-#include <sstream>
 
-#include "buffer/record_writer.h"
 #include "device/sha256.h"
 #include "tests/batch_fixture.h"
 #include "tests/device_fixture.h"
