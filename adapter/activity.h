@@ -13,5 +13,17 @@ struct SequenceActivity {
 };
 inline SequenceActivity activity;
 
-inline void BeginSequence(SequenceKind kind, int start) { activity = {kind, start, start}; }
+// The byte at which the last blank check, verify or programming failed: the byte wanted
+// (FFh for the blank check) and the byte the chip gave back. Cleared when a sequence starts.
+struct ByteMismatch {
+  bool known = false;
+  int address = 0;
+  uint8_t wanted = 0, read = 0;
+};
+inline ByteMismatch mismatch;
+
+inline void BeginSequence(SequenceKind kind, int start) {
+  activity = {kind, start, start};
+  mismatch = ByteMismatch{};
+}
 inline void EndSequence() { activity = SequenceActivity{}; }

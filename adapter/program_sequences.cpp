@@ -122,7 +122,10 @@ bool ProgramByte(uint8_t value) {
   SetProgramLine(1);
   WriteLatch(5, 0xFF);
   DataDriveOff();
-  return ReadInProgramMode() == value;
+  const uint8_t b = ReadInProgramMode();
+  // What the byte read back as, should it never hold (ProgramRange then fails there).
+  mismatch = {b != value, activity.address, value, b};
+  return b == value;
 }
 
 int16_t ProgramRange(int16_t start, int16_t end, int16_t index) {

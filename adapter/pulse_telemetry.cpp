@@ -14,7 +14,11 @@ PulseInProgress pulse;
 
 void Count(PulseTelemetry& figures, int64_t width, bool option) {
   ++figures.pulses;
-  if (option) return;
+  if (option) {
+    ++figures.optionPulses;
+    figures.longestOptionMicroseconds = std::max(figures.longestOptionMicroseconds, width);
+    return;
+  }
   if (width > LongPulseMicroseconds) ++figures.longPulses;
   figures.longestMicroseconds = std::max(figures.longestMicroseconds, width);
 }

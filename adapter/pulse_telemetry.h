@@ -15,6 +15,8 @@ struct PulseTelemetry {
   int pulses = 0;                   // program and option pulses given
   int longPulses = 0;               // program pulses longer than LongPulseMicroseconds
   int64_t longestMicroseconds = 0;  // the longest program pulse; 0 while none was given
+  int optionPulses = 0;             // of `pulses`, the option pulses (protect, low noise)
+  int64_t longestOptionMicroseconds = 0;  // the longest option pulse; 0 while none was given
 };
 
 // Since the start of the last Program or Auto Program (ResetPulseTelemetry).

@@ -72,6 +72,7 @@ BlankResult BlankScan() {
     SetOutputEnable(1);
     if (v != 0xFF) {
       blank = false;
+      mismatch = {true, next, 0xFF, v};
     } else if (count >= BlankCellEvery) {
       ProgressCell();
       count = 0;
@@ -100,6 +101,7 @@ int16_t VerifyRange(int16_t start, int16_t end, int16_t index) {
     } else {  // a difference, or a buffer index outside the buffer
       ok = false;
       first = static_cast<int16_t>(a);
+      if (InBuffer(index)) mismatch = {true, a, buffer.DataBuffer[index], v};
     }
     ProgressCheck(progress);
     ++progress.count;

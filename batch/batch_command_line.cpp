@@ -46,10 +46,11 @@ const std::string_view BatchCommandsHelp =
     "A FILE of - is standard input, an OUT of - standard output (then give --format).\n";
 
 const std::string_view BatchExitHelp =
-    "exit status of a command: 0 success; 1 the chip operation failed; 2 bad command line;\n"
-    "3 no adapter answered; 4 a file could not be read, parsed or written; 5 the port could\n"
-    "not be opened or claimed, or stopped answering during the command; 128 + N stopped by\n"
-    "signal N (the adapter parked).\n";
+    "exit status of a command: 0 success; 1 the chip operation failed; 2 bad command line\n"
+    "(also a --serial number over the file's data, a journal that is no regular file);\n"
+    "3 no adapter answered; 4 a file could not be read, parsed or written, or standard\n"
+    "output could not take the result; 5 the port could not be opened or claimed, or\n"
+    "stopped answering during the command; 128 + N stopped by signal N (the adapter parked).\n";
 
 bool IsBatchCommand(std::string_view word) {
   return std::any_of(Commands.begin(), Commands.end(),

@@ -38,7 +38,8 @@ constexpr int ProgramCells = 16;
 constexpr int BlankFirstCell = 128;  // BlankScan draws a cell at byte 128, then every 127
 constexpr int BlankCellEvery = 127;
 
-enum Status { Success = 0, ChipFailed = 1, NoAdapter = 3, FileProblem = 4, NoPort = 5 };
+enum Status { Success = 0, ChipFailed = 1, BadCommandLine = 2, NoAdapter = 3, FileProblem = 4,
+              NoPort = 5 };
 
 void Complain(const std::string& message) { std::cerr << "z8prog: " << message << '\n'; }
 
@@ -55,6 +56,7 @@ struct Run {
   CounterLock counter;
   DosOutputFile output;  // read's OUT, created before the chip is read
   bool adapterStarted = false;
+  bool serialStored = false;  // the number after the chip's is in the serial file
 };
 
 // A step of the operation, with its bar. Returns whether it succeeded.
@@ -68,10 +70,20 @@ bool RunStep(Run& run, const char* name, const char* label, int cells, Step step
 }
 
 
+// The byte wanted and the byte read at the failing address, as the sequence saw them.
+void NoteMismatch(ChipOperation& operation) {
+  if (!mismatch.known || mismatch.address != operation.address) return;
+  operation.wanted = mismatch.wanted;
+  operation.read = mismatch.read;
+}
+
 bool BlankStep(Run& run) {
   return RunStep(run, "blank check", "Blank check", BlankCells(), [&] {
     const BlankResult scan = BlankScan();
-    if (!scan.blank) run.operation.address = scan.next - 1;
+    if (!scan.blank) {
+      run.operation.address = scan.next - 1;
+      NoteMismatch(run.operation);
+    }
     return scan.blank;
   });
 }
@@ -83,7 +95,10 @@ bool RangeStep(Run& run, const char* name, const char* label, int cells, Sequenc
     const int16_t result = sequence(static_cast<int16_t>(settings.StartDevice),
                                     static_cast<int16_t>(settings.EndDevice),
                                     static_cast<int16_t>(settings.StartBuffer));
-    if (!SequenceSucceeded(result)) run.operation.address = result;
+    if (!SequenceSucceeded(result)) {
+      run.operation.address = result;
+      NoteMismatch(run.operation);
+    }
     return SequenceSucceeded(result);
   });
 }
@@ -119,15 +134,17 @@ void OutputFailed(const BatchLine& line, uint8_t code) {
 
 // Every file the command writes, tried before anything reaches the chip: a chip must never
 // be programmed, or a serial number taken, for a run whose journal or output cannot be
-// written. A journal that cannot be written is left out of the rest of the run.
+// written. A journal that cannot be written is left out of the rest of the run; one that
+// is no regular file is a bad command line.
 int OpenOutputs(Run& run) {
   if (!journal.path.empty()) {
     std::string error;
-    if (!JournalWritable(journal.path, error)) {
+    bool notRegular = false;
+    if (!JournalWritable(journal.path, notRegular, error)) {
       run.operation.step = "journal";
       Complain("--journal " + error);
       journal.path.clear();
-      return FileProblem;
+      return notRegular ? BadCommandLine : FileProblem;
     }
   }
   if (run.line.command == BatchCommand::Read && !IsStandardStream(run.line)) {
@@ -289,27 +306,50 @@ int RunCommand(Run& run) {
   return Success;
 }
 
+// The serial number must not take the place of any byte of the file: which byte the
+// author meant there cannot be known.
+int CheckSerialPlace(Run& run, const LoadedFile& loaded) {
+  const BatchLine& line = run.line;
+  for (int i = 0; i < line.serialBytes; ++i) {
+    const size_t index = line.serialAddress + static_cast<size_t>(i);
+    if (!loaded.covered.test(index)) continue;
+    run.operation.step = "serial";
+    Complain("--serial: the number's bytes " + WordToHex(line.serialAddress) + "-" +
+             WordToHex(static_cast<uint16_t>(line.serialAddress + line.serialBytes - 1)) +
+             " overlap the data of " + line.file + " at buffer address " +
+             WordToHex(static_cast<uint16_t>(index)) + "; choose an address the file leaves free");
+    return BadCommandLine;
+  }
+  return Success;
+}
+
 int Perform(Run& run) {
   const BatchLine& line = run.line;
   if (const int status = OpenOutputs(run); status != Success) return status;
   std::string problem;
+  LoadedFile loaded;
   if (run.operation.inputFile) {
     // Standard input is read once, into a copy that the readers take as a file.
     std::string path = line.file;
     if (IsStandardStream(line) && !CopyStandardInput(path, problem)) path.clear();
-    const bool loaded = !path.empty() && LoadStrictly(line, path, problem);
+    const bool ok = !path.empty() && LoadStrictly(line, path, loaded, problem);
     if (IsStandardStream(line)) RemoveStandardInputCopy(path);
-    if (!loaded) {
+    run.operation.sha256 = loaded.sha256;  // of a file refused too, when it could be read
+    if (!ok) {
       run.operation.step = "load";
       Complain(problem);
       return FileProblem;
     }
   }
   if (line.serial) {
+    if (const int status = CheckSerialPlace(run, loaded); status != Success) return status;
     if (const int status = TakeSerial(run); status != Success) return status;
   }
   int status = StartAdapter(run);
   if (status == Success) status = RunCommand(run);
+  // The chip operation is over: its records are completed whatever signal comes now.
+  HoldStopRequests();
+  if (status != Success && run.operation.hasSerial) run.operation.serialUsed = false;
   if (status == Success && line.serial) {
     run.operation.step = "serial";
     std::string error;
@@ -317,6 +357,8 @@ int Perform(Run& run) {
       Complain("--serial " + error + " (the chip took number " +
                std::to_string(run.operation.serial) + ")");
       status = FileProblem;
+    } else {
+      run.serialStored = true;
     }
   }
   if (run.adapterStarted) AdapterShutdown();
@@ -330,48 +372,59 @@ std::string Seconds(double seconds) {
 }
 
 // The result line: "auto: ok, 2048 bytes, checksum 3F2A, serial 17, 16.7 s"; a failure
-// names the step and the address: "auto: failed at verify, address 0123, ...".
-// A stopped one says by what: "auto: stopped by SIGTERM during programming at 0270, ...",
-// or "auto: failed at programming, address 0270, port LPT1 stopped answering, ...".
-std::string ResultLine(const BatchLine& line, const ChipOperation& operation, int signal) {
+// names the step, the address and the bytes: "verify: failed at verify, address 0123:
+// wanted 5A, read 1A, ...". A stopped one says by what: "auto: stopped by SIGTERM during
+// programming at 0270, ...", or "auto: failed at programming, address 0270, port LPT1
+// stopped answering, ...". A stop that came once the chip was done is named at the end.
+std::string ResultLine(const BatchLine& line, const ChipOperation& operation) {
   std::string text = line.name;
   if (!operation.option.empty()) text += " " + operation.option;
   const std::string address =
       operation.address >= 0 ? WordToHex(static_cast<uint16_t>(operation.address)) : "";
   if (operation.ok) {
     text += ": ok";
-  } else if (signal != 0) {
-    text += ": stopped by " + SignalName(signal) + " during " + operation.step;
+  } else if (operation.stopped && operation.signal != 0) {
+    text += ": stopped by " + SignalName(operation.signal) + " during " + operation.step;
     if (!address.empty()) text += " at " + address;
   } else {
     text += ": failed at " + operation.step;
     if (!address.empty()) text += ", address " + address;
+    if (operation.wanted >= 0 && operation.read >= 0)
+      text += ": wanted " + ByteToHex(static_cast<uint8_t>(operation.wanted)) + ", read " +
+              ByteToHex(static_cast<uint8_t>(operation.read));
     if (operation.stopped) text += ", port " + SelectedPortName() + " stopped answering";
   }
   if (line.command == BatchCommand::Identify) {
     text += ", " + SelectedPortName();
-  } else if (line.command != BatchCommand::Lock && line.command != BatchCommand::Blank) {
+  } else if (HasRange(operation)) {
     text += ", " + std::to_string(operation.end - operation.start + 1) + " bytes, checksum " +
             WordToHex(RangeChecksum(operation));
   }
-  if (operation.hasSerial) text += ", serial " + std::to_string(operation.serial);
-  return text + ", " + Seconds(OperationSeconds(operation));
+  if (operation.hasSerial)
+    text += ", serial " + std::to_string(operation.serial) +
+            (operation.serialUsed ? "" : " offered, not used");
+  text += ", " + Seconds(OperationSeconds(operation));
+  if (operation.signal != 0 && !operation.stopped)
+    text += "; " + SignalName(operation.signal) + " came once the chip was done";
+  return text;
 }
 
-// The result line or JSON object, and the journal line. `signal`: the signal that stopped
-// the command, 0 when none did.
-void Report(const BatchLine& line, const ChipOperation& operation, int signal) {
+// The journal line, then the result line or JSON object on standard output. False (with a
+// message) when standard output could not take it.
+bool Report(const BatchLine& line, ChipOperation& operation) {
   JournalOperation(operation);
+  // A stop that came once the chip was done, up to the journal line, is named (the journal
+  // line names one that came while it waited for the journal's lock).
+  if (operation.signal == 0) operation.signal = HeldStopSignal();
+  const std::string text =
+      (line.json ? OperationFields(operation).Text() : ResultLine(line, operation)) + "\n";
   // Where read's data went to standard output, the result goes to standard error.
-  std::ostream& out =
-      line.command == BatchCommand::Read && IsStandardStream(line) ? std::cerr : std::cout;
-  if (line.json) {
-    JsonObject fields = OperationFields(operation);
-    if (signal != 0) fields.Add("signal", SignalName(signal));
-    out << fields.Text() << '\n' << std::flush;
-  } else {
-    out << ResultLine(line, operation, signal) << '\n' << std::flush;
-  }
+  const bool toError = line.command == BatchCommand::Read && IsStandardStream(line);
+  std::string error;
+  if (WriteStandardOutput(text, error, toError)) return true;
+  Complain(std::string(toError ? "standard error" : "standard output") +
+           ": the result could not be written: " + error);
+  return false;
 }
 
 // Where a sequence was cut short: the device address it was at, for those that go by address.
@@ -403,8 +456,9 @@ int RunBatch(const BatchLine& line) {
   operation.file = line.file;
   operation.inputFile = line.command == BatchCommand::Verify ||
                         line.command == BatchCommand::Program || line.command == BatchCommand::Auto;
+  operation.bytesMoved = true;  // the figures of the bytes that went to or came from the chip
 
-  Run run{line, operation, {}, {}, false};
+  Run run{line, operation, {}, {}, false, false};
   EnableProgressBars(!line.quiet && StandardErrorIsTerminal());
   int status = Success;
   try {
@@ -416,26 +470,34 @@ int RunBatch(const BatchLine& line) {
     EndProgressStep(false);
     StopProgressBars();
     AbandonOutput(run);
-    ReleaseCounter(run.counter);
     operation.ok = false;
     operation.stopped = true;
+    if (operation.hasSerial) operation.serialUsed = run.serialStored;
     operation.address = AddressCutShort();
-    const int signal = StoppedBySignal();
-    Report(line, operation, signal);
+    operation.signal = StoppedBySignal();
+    Report(line, operation);
+    ReleaseCounter(run.counter);
     // A port lost in the middle is a port problem, as one that never opened.
-    if (signal == 0 && !FatalMessage().empty()) throw ProgramEnded{NoPort};
+    if (operation.signal == 0 && !FatalMessage().empty()) throw ProgramEnded{NoPort};
     throw end;
   }
   StopProgressBars();
   AbandonOutput(run);
-  ReleaseCounter(run.counter);
   operation.ok = status == Success;
   if (operation.ok) operation.step.clear();
-  Report(line, operation, 0);
+  // The status is the result's from here on (also for a command that ended before the
+  // chip): a stop while the journal's lock is awaited no longer loses the records, and a
+  // failed write of them makes a good chip's run end with 4. The serial file stays locked
+  // until the chip's journal line is written, so the journal holds the numbers in the order
+  // they were taken.
+  HoldStopRequests();
+  const bool reported = Report(line, operation);
+  ReleaseCounter(run.counter);
   if (!journal.problem.empty()) {
     Complain(journal.problem);
     journal.problem.clear();
     if (status == Success) status = FileProblem;
   }
+  if (!reported && status == Success) status = FileProblem;
   return status;
 }

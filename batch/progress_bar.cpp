@@ -5,6 +5,7 @@
 #include <iostream>
 #include <string>
 
+#include "adapter/activity.h"
 #include "adapter/progress_view.h"
 #include "platform/timing.h"
 
@@ -38,9 +39,11 @@ void Draw(int percent) {
 
 int Percent() { return bar.cells <= 0 ? 0 : std::min(100, bar.drawn * 100 / bar.cells); }
 
-// The chip sequences' cells, seen through the progress seam.
+// The chip sequences' cells, seen through the progress seam. The filler cells that a
+// sequence draws once it has ended (activity cleared) are not counted: a step that failed
+// keeps its bar where the sequence stopped, and one that completed goes to 100 % anyway.
 void OneCell() {
-  if (!bar.active) return;
+  if (!bar.active || activity.kind == SequenceKind::None) return;
   ++bar.drawn;
   Draw(Percent());
 }
@@ -64,7 +67,6 @@ void BeginProgressStep(std::string_view label, int cells) {
 
 void EndProgressStep(bool completed) {
   if (!bar.active) return;
-  // A sequence stopped early still draws its filler cells: the word says it failed.
   Draw(completed ? 100 : Percent());
   std::cerr << (completed ? "\n" : "failed\n") << std::flush;
   bar.active = false;

@@ -8,8 +8,8 @@
 void EnableProgressBars(bool enabled);
 // A step that will draw `cells` progress cells begins; its bar shows at 0 %.
 void BeginProgressStep(std::string_view label, int cells);
-// The step ended: its bar goes to 100 %, or for a failed step stays where its cells took it
-// and says "failed"; the line is ended.
+// The step ended: its bar goes to 100 %, or for a failed step stays where the sequence
+// stopped and says "failed"; the line is ended.
 void EndProgressStep(bool completed);
 // Takes the bar off the chip sequences again.
 void StopProgressBars();

@@ -2,63 +2,35 @@
 
 #include <array>
 #include <cstdint>
+#include <vector>
 
 #include "batch/file_problem.h"
-#include "buffer/binary_file.h"
 #include "buffer/intel_hex.h"
 #include "buffer/load_state.h"
 #include "buffer/record_check.h"
 #include "buffer/srecord.h"
 #include "buffer/text_file.h"
+#include "device/sha256.h"
 #include "platform/dos_file.h"
+#include "screen/hex_text.h"
 #include "state/settings.h"
 
 namespace {
 
-bool CheckTextFile(const BatchLine& line, const std::string& path, const std::string& name,
-                   std::string& problem) {
-  TextFile text;
-  if (const uint8_t code = OpenTextFile(text, path); code != 0) {
-    problem = name + ": " + FileProblemText(code);
-    return false;
-  }
-  int number = 0;
-  int dataBytes = 0;
-  Text record;
-  while (!TextFileAtEnd(text)) {
-    ReadTextLine(text, record);
-    ++number;
-    if (record.empty()) continue;
-    const RecordCheck check = line.format == 'S' ? CheckSRecord(record, line.deviceTop)
-                                                 : CheckHexRecord(record, line.deviceTop);
-    if (!check.problem.empty()) {
-      problem = name + ":" + std::to_string(number) + ": " + check.problem;
-      CloseTextFile(text);
-      return false;
-    }
-    dataBytes += check.dataBytes;
-  }
-  const bool readFailed = text.ioResult != 0;
-  CloseTextFile(text);
-  if (readFailed) {
-    problem = name + ":" + std::to_string(number) + ": read error";
-    return false;
-  }
-  if (dataBytes == 0) {
-    problem = name + ": holds no data";
-    return false;
-  }
-  return true;
-}
+// Larger than any file of a 2 KB device in any of its formats, by far.
+constexpr size_t LargestInput = 16u << 20;
 
-bool CheckBinaryFile(const BatchLine& line, const std::string& path, const std::string& name,
-                     std::string& problem) {
+// The whole file at `path`, read once; messages name it `name`.
+bool ReadInput(const std::string& path, const std::string& name, std::vector<uint8_t>& bytes,
+               std::string& problem) {
   DosInputFile file;
   if (const uint8_t code = DosOpenRead(path, file); code != 0) {
-    problem = name + ": " + FileProblemText(code);
+    problem = name + ": " +
+              (code == DosAccessDenied && DosIsFolder(path)        ? "is a folder"
+               : code == DosAccessDenied && DosIsSpecialFile(path) ? "is not a regular file"
+                                                                   : FileProblemText(code));
     return false;
   }
-  uint64_t size = 0;
   std::array<uint8_t, DosBlockSize> block{};
   for (;;) {
     size_t got = 0;
@@ -68,18 +40,88 @@ bool CheckBinaryFile(const BatchLine& line, const std::string& path, const std::
       return false;
     }
     if (got == 0) break;
-    size += got;
+    bytes.insert(bytes.end(), block.begin(), block.begin() + static_cast<std::ptrdiff_t>(got));
+    if (bytes.size() > LargestInput) {
+      DosClose(file);
+      problem = name + ": larger than 16 MB, no file for this device";
+      return false;
+    }
   }
   DosClose(file);
-  const uint64_t selected = line.loadMethod == 3 ? size : line.loadMethod == 1 ? size / 2
-                                                                              : (size + 1) / 2;
-  if (selected == 0) {
+  return true;
+}
+
+// The text reader over the bytes read.
+void OpenBytes(TextFile& text, const std::vector<uint8_t>& bytes) {
+  size_t at = 0;
+  OpenTextSource(text, [&bytes, at](std::span<uint8_t> block, size_t& count) mutable {
+    count = std::min(block.size(), bytes.size() - at);
+    std::copy_n(bytes.begin() + static_cast<std::ptrdiff_t>(at), count, block.begin());
+    at += count;
+    return uint8_t{0};
+  });
+}
+
+// Every record checked, and no address given two different values; `covered` gets the
+// addresses the records give data.
+bool CheckText(const BatchLine& line, const std::string& name, const std::vector<uint8_t>& bytes,
+               std::bitset<DataBufferSize>& covered, std::string& problem) {
+  std::array<int, DataBufferSize> firstLine{};  // 0: no record gave the address a value
+  std::array<uint8_t, DataBufferSize> value{};
+  TextFile text;
+  OpenBytes(text, bytes);
+  int number = 0;
+  int dataBytes = 0;
+  Text record;
+  while (!TextFileAtEnd(text)) {
+    ReadTextLine(text, record);
+    ++number;
+    if (record.empty()) continue;
+    const RecordCheck check = line.format == 'S' ? CheckSRecord(record, line.deviceTop)
+                                                 : CheckHexRecord(record, line.deviceTop);
+    const std::string where = name + ":" + std::to_string(number) + ": ";
+    if (!check.problem.empty()) {
+      problem = where + check.problem;
+      return false;
+    }
+    for (size_t i = 0; i < check.data.size(); ++i) {
+      const size_t address = check.address + i;  // on the device, checked above
+      if (firstLine[address] != 0 && value[address] != check.data[i]) {
+        problem = where + "address " + WordToHex(static_cast<uint16_t>(address)) +
+                  " given twice with different values (first at line " +
+                  std::to_string(firstLine[address]) + ")";
+        return false;
+      }
+      if (firstLine[address] == 0) firstLine[address] = number;
+      value[address] = check.data[i];
+      covered.set(address);
+    }
+    dataBytes += check.dataBytes;
+  }
+  if (dataBytes == 0) {
+    problem = name + ": holds no data";
+    return false;
+  }
+  return true;
+}
+
+// The bytes of a binary file that --load selects: all, those at odd or those at even offsets.
+std::vector<uint8_t> SelectedBytes(const BatchLine& line, const std::vector<uint8_t>& bytes) {
+  std::vector<uint8_t> selected;
+  for (size_t i = 0; i < bytes.size(); ++i)
+    if (line.loadMethod == 3 || (line.loadMethod == 1) == (i % 2 == 1)) selected.push_back(bytes[i]);
+  return selected;
+}
+
+bool CheckBinary(const BatchLine& line, const std::string& name,
+                 const std::vector<uint8_t>& selected, std::string& problem) {
+  if (selected.empty()) {
     problem = name + ": holds no data";
     return false;
   }
   // The first byte goes to device address START.
-  if (line.start + selected - 1 > line.deviceTop) {
-    problem = name + ": data outside the device (" + std::to_string(selected) +
+  if (line.start + selected.size() - 1 > line.deviceTop) {
+    problem = name + ": data outside the device (" + std::to_string(selected.size()) +
               " bytes to load from address " + std::to_string(line.start) + ", the device holds " +
               std::to_string(line.deviceTop + 1) + ")";
     return false;
@@ -89,21 +131,37 @@ bool CheckBinaryFile(const BatchLine& line, const std::string& path, const std::
 
 }  // namespace
 
-bool LoadStrictly(const BatchLine& line, const std::string& path, std::string& problem) {
+bool LoadStrictly(const BatchLine& line, const std::string& path, LoadedFile& loaded,
+                  std::string& problem) {
   const std::string name = line.file == "-" ? "standard input" : line.file;
-  const bool checked = line.format == 'B' ? CheckBinaryFile(line, path, name, problem)
-                                          : CheckTextFile(line, path, name, problem);
-  if (!checked) return false;
-  uint8_t result = 0;
-  loading.LoadAbort = false;
-  switch (line.format) {
-    case 'B': LoadBinaryFile(path, line.at, result); break;
-    case 'S': LoadSRecordFile(path, 0, result); break;
-    default: LoadIntelHexFile(path, 0, result); break;
-  }
-  if (result != 0 || loading.LoadAbort) {
-    problem = name + ": " + (result != 0 ? FileProblemText(result) : "could not be loaded");
-    return false;
+  loaded = LoadedFile{};
+  std::vector<uint8_t> bytes;
+  if (!ReadInput(path, name, bytes, problem)) return false;
+  loaded.sha256 = Sha256Hex(bytes);
+  if (line.format == 'B') {
+    const std::vector<uint8_t> selected = SelectedBytes(line, bytes);
+    if (!CheckBinary(line, name, selected, problem)) return false;
+    for (size_t i = 0; i < selected.size() && line.at + i < DataBufferSize; ++i) {
+      buffer.DataBuffer[line.at + i] = selected[i];
+      loaded.covered.set(line.at + i);
+    }
+  } else {
+    if (!CheckText(line, name, bytes, loaded.covered, problem)) return false;
+    // The program's own record readers, over the same bytes.
+    loading.LoadAbort = false;
+    loading.LoadOffset = 0;
+    const RecordParser parse = line.format == 'S' ? ParseSRecord : ParseHexRecord;
+    TextFile text;
+    OpenBytes(text, bytes);
+    Text record;
+    while (!TextFileAtEnd(text) && !loading.LoadAbort) {
+      ReadTextLine(text, record);
+      if (!record.empty()) parse(record);
+    }
+    if (loading.LoadAbort) {
+      problem = name + ": could not be loaded";
+      return false;
+    }
   }
   loading.LastFile = line.file;
   return true;

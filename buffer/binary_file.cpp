@@ -1,11 +1,13 @@
 #include "buffer/binary_file.h"
 
 #include <array>
+#include <vector>
 
 #include "buffer/io_error_message.h"
 #include "state/settings.h"
 #include "buffer/data_buffer.h"
 #include "buffer/load_state.h"
+#include "buffer/text_file.h"
 #include "platform/console.h"
 #include "platform/dos_file.h"
 #include "screen/key_codes.h"
@@ -25,6 +27,7 @@ void LoadBinaryFile(const Text& name, int32_t start, uint8_t& result) {
   uint32_t count = 0;  // file bytes read so far: decides odd and even
   bool ended = index < 0 || index >= DataBufferSize;
   bool readFailed = false;
+  std::vector<uint8_t> bytes;  // every byte read, kept for the journal's hash
   std::array<uint8_t, DosBlockSize> block{};
   while (!ended) {
     std::size_t got = 0;
@@ -33,6 +36,7 @@ void LoadBinaryFile(const Text& name, int32_t start, uint8_t& result) {
       break;
     }
     if (got == 0) break;
+    bytes.insert(bytes.end(), block.begin(), block.begin() + static_cast<std::ptrdiff_t>(got));
     for (std::size_t i = 0; i < got && !ended; ++i) {
       const bool selected = settings.LoadMethod == 3 ||
                             (settings.LoadMethod == 1 && count % 2 == 1) ||
@@ -48,6 +52,8 @@ void LoadBinaryFile(const Text& name, int32_t start, uint8_t& result) {
     }
   }
 
+  if (!readFailed) ReadRestOfFile(file, bytes);  // the buffer was full: the hash is the file's
+  loading.LastFileBytes = std::move(bytes);
   SetTextAttr(GetTextAttr() & 0x7F);
   DosClose(file);
   GotoXY(column, row);

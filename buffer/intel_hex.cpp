@@ -26,6 +26,13 @@ void LoadTextFile(const Text& name, int32_t offset, uint8_t& result, RecordParse
   TextFile text;
   result = OpenTextFile(text, name);
   if (result != 0) return;
+  // The bytes as they are read, kept for the journal's hash.
+  std::vector<uint8_t> bytes;
+  text.source = [&text, &bytes](std::span<uint8_t> block, std::size_t& count) {
+    const uint8_t code = DosRead(text.file, block, count);
+    bytes.insert(bytes.end(), block.begin(), block.begin() + static_cast<std::ptrdiff_t>(count));
+    return code;
+  };
 
   SetTextAttr(GetTextAttr() | 0x80);
   WriteText("\n\r Loading...");
@@ -41,6 +48,8 @@ void LoadTextFile(const Text& name, int32_t offset, uint8_t& result, RecordParse
   }
   const bool readFailed = text.ioResult != 0;
   if (readFailed) loading.LoadAbort = true;
+  if (!readFailed) ReadRestOfFile(text.file, bytes);  // a stopped load: the hash is the file's
+  loading.LastFileBytes = std::move(bytes);
   CloseTextFile(text);
 
   GotoXY(column, row);

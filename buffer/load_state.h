@@ -2,10 +2,13 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
 
 struct LoadState {
   bool LoadAbort = false;   // a reader stopped (bad record, buffer end or a read error)
   int32_t LoadOffset = 0;   // added to every record address of the text file being read
   std::string LastFile;     // the last file opened for loading, as named (the journal's input)
+  std::vector<uint8_t> LastFileBytes;  // every byte of the file last read by a loader, so
+                                       // that the journal hashes what was loaded
 };
 inline LoadState loading;

@@ -66,7 +66,11 @@ RecordCheck CheckHexRecord(std::string_view line, uint16_t deviceTop) {
   switch (bytes[3]) {
     case 0x00:
       check.problem = OutsideDevice(address, count, deviceTop);
-      if (check.problem.empty()) check.dataBytes = count;
+      if (check.problem.empty()) {
+        check.dataBytes = count;
+        check.address = address;
+        check.data.assign(bytes.begin() + 4, bytes.begin() + 4 + count);
+      }
       break;
     case 0x01:  // end of file
     case 0x03:  // start addresses carry no data
@@ -124,6 +128,11 @@ RecordCheck CheckSRecord(std::string_view line, uint16_t deviceTop) {
   uint32_t address = 0;
   for (int i = 1; i <= addressBytes; ++i) address = address << 8 | bytes[static_cast<size_t>(i)];
   check.problem = OutsideDevice(address, count, deviceTop);
-  if (check.problem.empty()) check.dataBytes = count;
+  if (check.problem.empty()) {
+    check.dataBytes = count;
+    check.address = address;
+    const auto first = bytes.begin() + 1 + addressBytes;
+    check.data.assign(first, first + count);
+  }
   return check;
 }

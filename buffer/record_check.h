@@ -6,10 +6,13 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 struct RecordCheck {
-  std::string problem;  // empty when the record can be loaded as it stands
-  int dataBytes = 0;    // data bytes the record stores
+  std::string problem;        // empty when the record can be loaded as it stands
+  int dataBytes = 0;          // data bytes the record stores
+  uint32_t address = 0;       // where the first of them goes
+  std::vector<uint8_t> data;  // the bytes themselves, dataBytes of them
 };
 
 RecordCheck CheckHexRecord(std::string_view line, uint16_t deviceTop);

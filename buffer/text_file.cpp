@@ -60,3 +60,10 @@ void CloseTextFile(TextFile& text) {
   DosClose(text.file);
   text.source = nullptr;
 }
+
+void ReadRestOfFile(DosInputFile& file, std::vector<uint8_t>& bytes) {
+  std::array<uint8_t, DosBlockSize> block{};
+  std::size_t got = 0;
+  while (DosRead(file, block, got) == 0 && got > 0)
+    bytes.insert(bytes.end(), block.begin(), block.begin() + static_cast<std::ptrdiff_t>(got));
+}

@@ -8,6 +8,7 @@
 #include <functional>
 #include <span>
 #include <string_view>
+#include <vector>
 
 #include "platform/dos_file.h"
 #include "screen/text.h"
@@ -38,3 +39,7 @@ bool TextFileAtEnd(TextFile& text);
 // came before its end.
 void ReadTextLine(TextFile& text, Text& line);
 void CloseTextFile(TextFile& text);
+
+// Reads what is left of `file` onto `bytes`, so that a load that stopped early can still
+// hash the whole file; stops at a read error.
+void ReadRestOfFile(DosInputFile& file, std::vector<uint8_t>& bytes);

@@ -1,11 +1,13 @@
 #include "device/burn_journal.h"
 
 #include "adapter/pulse_telemetry.h"
+#include "adapter/stop_message.h"
 #include "buffer/data_buffer.h"
 #include "buffer/load_state.h"
 #include "device/sha256.h"
 #include "platform/bios.h"
 #include "platform/locked_files.h"
+#include "platform/program_end.h"
 #include "platform/run_record.h"
 #include "screen/hex_text.h"
 #include "state/settings.h"
@@ -28,16 +30,24 @@ ChipOperation BeginOperation(std::string command) {
   operation.bufferStart = settings.StartBuffer;
   operation.file = loading.LastFile;
   operation.inputFile = !operation.file.empty();
+  if (operation.inputFile) operation.sha256 = Sha256Hex(loading.LastFileBytes);
   operation.began = Now();
   operation.pulsesBefore = pulseTelemetry;
   return operation;
 }
 
 uint16_t RangeChecksum(const ChipOperation& operation) {
+  const unsigned first = operation.bytesMoved ? operation.bufferStart : operation.start;
+  const unsigned last = first + (unsigned{operation.end} - operation.start);
   uint16_t sum = 0;
-  for (unsigned i = operation.start; i <= operation.end && i < DataBufferSize; ++i)
+  for (unsigned i = first; i <= last && i < DataBufferSize; ++i)
     sum = static_cast<uint16_t>(sum + buffer.DataBuffer[i]);
   return sum;
+}
+
+bool HasRange(const ChipOperation& operation) {
+  return operation.command == "read" || operation.command == "verify" ||
+         operation.command == "program" || operation.command == "auto";
 }
 
 std::string SelectedPortName() {
@@ -57,28 +67,41 @@ JsonObject OperationFields(const ChipOperation& operation) {
   if (!operation.ok) {
     fields.Add("step", operation.step);
     if (operation.address >= 0) fields.Add("address", WordToHex(static_cast<uint16_t>(operation.address)));
+    if (operation.wanted >= 0) fields.Add("wanted", ByteToHex(static_cast<uint8_t>(operation.wanted)));
+    if (operation.read >= 0) fields.Add("read", ByteToHex(static_cast<uint8_t>(operation.read)));
     if (operation.stopped) fields.Add("stopped", true);
   }
+  if (operation.signal != 0) fields.Add("signal", SignalName(operation.signal));
   const int lpt = SelectedPortIndex();
   fields.Add("port", SelectedPortName());
-  fields.Add("port_file", lpt == 0 ? "" : journal.portFiles[static_cast<size_t>(lpt - 1)]);
+  fields.AddName("port_file", lpt == 0 ? "" : journal.portFiles[static_cast<size_t>(lpt - 1)]);
   fields.Add("device", settings.DeviceTop == 1023 ? "z86e04" : "z86e08");
   if (!operation.file.empty()) {
-    fields.Add("file", operation.file);
-    if (operation.inputFile) fields.Add("sha256", FileSha256(operation.file));
+    fields.AddName("file", operation.file);
+    if (operation.inputFile && !operation.sha256.empty()) fields.Add("sha256", operation.sha256);
   }
-  fields.Add("range", WordToHex(operation.start) + "-" + WordToHex(operation.end));
-  fields.Add("buffer_start", WordToHex(operation.bufferStart));
-  fields.Add("bytes", int64_t{operation.end} - operation.start + 1);
-  fields.Add("checksum", WordToHex(RangeChecksum(operation)));
-  if (operation.hasSerial) fields.Add("serial", static_cast<int64_t>(operation.serial));
+  if (HasRange(operation)) {
+    fields.Add("range", WordToHex(operation.start) + "-" + WordToHex(operation.end));
+    fields.Add("buffer_start", WordToHex(operation.bufferStart));
+    fields.Add("bytes", int64_t{operation.end} - operation.start + 1);
+    fields.Add("checksum", WordToHex(RangeChecksum(operation)));
+  }
+  if (operation.hasSerial)
+    fields.Add(operation.serialUsed ? "serial" : "serial_offered",
+               static_cast<int64_t>(operation.serial));
   // The figures count since the last Program or Auto Program began; an operation that gave
-  // no pulse of its own has none, whatever came before it.
-  const int pulses = pulseTelemetry.pulses - operation.pulsesBefore.pulses;
+  // no pulse of its own has none, whatever came before it. Program pulses and option pulses
+  // are measured apart: lock gives only an option pulse.
+  const PulseTelemetry& before = operation.pulsesBefore;
+  const int pulses = pulseTelemetry.pulses - before.pulses;
+  const int optionPulses = pulseTelemetry.optionPulses - before.optionPulses;
   fields.Add("pulses", static_cast<int64_t>(pulses));
-  fields.Add("long_pulses",
-             static_cast<int64_t>(pulseTelemetry.longPulses - operation.pulsesBefore.longPulses));
-  fields.Add("longest_pulse_us", pulses > 0 ? pulseTelemetry.longestMicroseconds : int64_t{0});
+  if (operation.command != "lock") {
+    fields.Add("long_pulses", static_cast<int64_t>(pulseTelemetry.longPulses - before.longPulses));
+    fields.Add("longest_pulse_us",
+               pulses > optionPulses ? pulseTelemetry.longestMicroseconds : int64_t{0});
+  }
+  if (optionPulses > 0) fields.Add("option_pulse_us", pulseTelemetry.longestOptionMicroseconds);
   fields.AddFixed("seconds", OperationSeconds(operation), 3);
   fields.Add("version", journal.version);
   return fields;
@@ -86,15 +109,23 @@ JsonObject OperationFields(const ChipOperation& operation) {
 
 void JournalOperation(const ChipOperation& operation) {
   if (journal.path.empty()) return;
-  JsonObject line;
-  line.Add("time", UtcTimestamp());
-  line.Add("host", HostName());
-  std::string text = line.Text();
-  const std::string fields = OperationFields(operation).Text();
-  text.pop_back();  // the two objects become one: time and host first
-  text += ',';
-  text.append(fields, 1);
+  // Made once the journal is locked: a stop signal that came while waiting for the lock is
+  // named. Time and host first, then the operation's own fields.
+  const auto makeLine = [&operation] {
+    ChipOperation now = operation;
+    if (now.signal == 0) now.signal = HeldStopSignal();
+    JsonObject line;
+    line.Add("time", UtcTimestamp());
+    line.AddName("host", HostName());
+    line.Append(OperationFields(now));
+    return line.Text();
+  };
   std::string error;
-  if (!AppendJournalLine(journal.path, text, error) && journal.problem.empty())
+  bool repaired = false;
+  if (!AppendJournalLine(journal.path, makeLine, repaired, error) && journal.problem.empty())
     journal.problem = "--journal " + error;
+  if (repaired && journal.notice.empty())
+    journal.notice = "--journal " + journal.path +
+                     ": the journal held a cut line (its last line had no line end); it was ended "
+                     "before this run's line";
 }

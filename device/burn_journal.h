@@ -1,7 +1,8 @@
 // The burn journal: one JSON line per chip operation, appended to a file that several
-// processes may share (time, host, port, device, command, file with its SHA-256, range,
-// checksum, serial number, result, pulse figures, duration, version). Both front ends
-// describe each operation they run as a ChipOperation and hand it to JournalOperation.
+// processes may share (time, host, port, device, command, file with the SHA-256 of the
+// bytes loaded, range, checksum, serial number, result, pulse figures, duration, version).
+// Both front ends describe each operation they run as a ChipOperation and hand it to
+// JournalOperation. identify, blank and lock lines have no range, bytes or checksum.
 #pragma once
 #include <array>
 #include <cstdint>
@@ -16,13 +17,23 @@ struct ChipOperation {
   std::string option;       // lock: protect or lownoise
   uint16_t start = 0, end = 0, bufferStart = 0;  // the range, as the dialogs hold it
   std::string file;         // the input file (hashed) or, for read, the output file
-  bool inputFile = false;   // `file` was read: its SHA-256 goes with it
+  bool inputFile = false;   // `file` was read: `sha256` is of the bytes loaded from it
+  std::string sha256;       // of the bytes loaded, as the loader read them
   bool hasSerial = false;
   uint64_t serial = 0;
+  bool serialUsed = true;   // false: the number was offered to a chip that failed, and the
+                            // next chip gets it again ("serial_offered" in place of "serial")
   bool ok = false;
   std::string step;         // the step that failed; empty on success
   int32_t address = -1;     // the failing device address; -1: none
+  int wanted = -1, read = -1;  // at `address`: the byte wanted and the byte read; -1: unknown
   bool stopped = false;     // cut short during `step` (a stop signal, a port that failed)
+  int signal = 0;           // the stop signal that came, 0: none (it may have come after
+                            // the chip operation was over: then `stopped` is false)
+  // The checksum and byte count: false, the dialogs' figures (DataBuffer over the device
+  // addresses start..end); true, those of the bytes that moved between the buffer and the
+  // chip (from bufferStart on), as batch mode reports them.
+  bool bytesMoved = false;
   Microseconds began{0};    // on the run's clock
   PulseTelemetry pulsesBefore;  // the pulse figures when it began: its own are the growth
 };
@@ -34,15 +45,20 @@ struct JournalState {
   std::string version;  // the program's name and version, as --version gives them
   std::array<std::string, 3> portFiles;
   std::string problem;  // the first line that could not be written, with why
+  std::string notice;   // said on standard error at the end: a cut line found and ended
 };
 inline JournalState journal;
 
 // An operation of `command` beginning now over the dialogs' range, with the file last
-// loaded (the full screen's input).
+// loaded (the full screen's input) and the SHA-256 of the bytes its loader read.
 ChipOperation BeginOperation(std::string command);
-// The checksum the dialogs show for the operation's range: DataBuffer[start..end], the
-// indices being device addresses, modulo 65536.
+// The operation's checksum, modulo 65536: with `bytesMoved` the sum of DataBuffer from
+// bufferStart over end - start + 1 bytes, the bytes programmed, verified or read; else the
+// one the dialogs show, DataBuffer[start..end] (indices taken as device addresses).
 uint16_t RangeChecksum(const ChipOperation& operation);
+// Whether the command works on a range (read, verify, program, auto): the others have no
+// range, bytes or checksum.
+bool HasRange(const ChipOperation& operation);
 // The selected LPT as "LPT1".."LPT3" ("none" without a port).
 std::string SelectedPortName();
 // The fields that describe `operation`, ended now on the run's clock; the journal line

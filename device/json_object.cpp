@@ -1,48 +1,54 @@
 #include "device/json_object.h"
 
-#include <cstdio>
+#include <cmath>
 
-std::string JsonString(std::string_view text) {
-  std::string out = "\"";
-  for (const char c : text) {
+namespace {
+
+std::string HexBytes(std::string_view bytes) {
+  static constexpr char Digits[] = "0123456789ABCDEF";
+  std::string text;
+  for (const char c : bytes) {
     const auto byte = static_cast<unsigned char>(c);
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += c;
-    } else if (byte < 0x20) {
-      char escape[8];
-      std::snprintf(escape, sizeof escape, "\\u%04x", byte);
-      out += escape;
-    } else {
-      out += c;
-    }
+    text += Digits[byte >> 4];
+    text += Digits[byte & 15];
   }
-  return out + "\"";
+  return text;
 }
 
-void JsonObject::Key(std::string_view key) {
-  if (text_.size() > 1) text_ += ',';
-  text_ += JsonString(key) + ':';
+}  // namespace
+
+bool IsUtf8(std::string_view text) {
+  try {
+    (void)nlohmann::json(std::string(text)).dump();
+    return true;
+  } catch (const nlohmann::json::type_error&) {
+    return false;
+  }
 }
 
 void JsonObject::Add(std::string_view key, std::string_view text) {
-  Key(key);
-  text_ += JsonString(text);
+  object_[std::string(key)] = std::string(text);
 }
 
-void JsonObject::Add(std::string_view key, int64_t number) {
-  Key(key);
-  text_ += std::to_string(number);
-}
+void JsonObject::Add(std::string_view key, int64_t number) { object_[std::string(key)] = number; }
 
-void JsonObject::Add(std::string_view key, bool value) {
-  Key(key);
-  text_ += value ? "true" : "false";
-}
+void JsonObject::Add(std::string_view key, bool value) { object_[std::string(key)] = value; }
 
 void JsonObject::AddFixed(std::string_view key, double number, int decimals) {
-  Key(key);
-  char text[64];
-  std::snprintf(text, sizeof text, "%.*f", decimals, number);
-  text_ += text;
+  const double scale = std::pow(10.0, decimals);
+  object_[std::string(key)] = std::round(number * scale) / scale;
+}
+
+void JsonObject::AddName(std::string_view key, std::string_view name) {
+  Add(key, name);
+  if (!IsUtf8(name)) Add(std::string(key) + "_hex", HexBytes(name));
+}
+
+void JsonObject::Append(const JsonObject& other) {
+  for (const auto& [key, value] : other.object_.items())
+    if (!object_.contains(key)) object_[key] = value;
+}
+
+std::string JsonObject::Text() const {
+  return object_.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }

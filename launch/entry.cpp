@@ -240,6 +240,7 @@ int TakeDown(int status, Ports& ports, const std::string& traceFile, const std::
   if (!ClosePinRecording()) outputCutShort("--vcd " + vcdFile + ": could not be written in full");
   if (!snapshotsWritten) outputCutShort(snapshotError);
   if (!FatalMessage().empty()) Complain(FatalMessage());
+  if (!journal.notice.empty()) Complain(journal.notice);
   if (!journal.problem.empty()) outputCutShort(journal.problem);
   journal = JournalState{};
   ReportProblems(ports.problems);
@@ -276,7 +277,8 @@ int RunPlatform(int argc, char** argv, void (*program)()) {
     return 2;
   }
   // A journal that cannot be written is found before any chip operation can run unrecorded.
-  if (!line.journalFile.empty() && !JournalWritable(line.journalFile, error)) {
+  bool notRegular = false;
+  if (!line.journalFile.empty() && !JournalWritable(line.journalFile, notRegular, error)) {
     Complain("--journal " + error);
     return 2;
   }

@@ -251,6 +251,12 @@ bool DosIsFolder(std::string_view name) {
   return found.code == 0 && found.exists && S_ISDIR(found.info.st_mode);
 }
 
+bool DosIsSpecialFile(std::string_view name) {
+  const FoundName found = FindDosName(name);
+  return found.code == 0 && found.exists && !S_ISDIR(found.info.st_mode) &&
+         !S_ISREG(found.info.st_mode);
+}
+
 void DosAbort(DosOutputFile& file) {
   if (file.handle >= 0) close(file.handle);
   if (!file.tempPath.empty()) unlink(file.tempPath.c_str());

@@ -64,3 +64,6 @@ void DosAbort(DosOutputFile& file);
 
 // True when `name` is an existing folder (found as DosOpenRead finds names).
 bool DosIsFolder(std::string_view name);
+// True when `name` exists and is neither a regular file nor a folder (a device, a FIFO, a
+// socket), links followed.
+bool DosIsSpecialFile(std::string_view name);

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -15,11 +16,12 @@ namespace {
 
 std::string SystemText(const std::string& what) { return what + ": " + std::strerror(errno); }
 
-// flock that a stop signal may interrupt; any other failure is returned.
-bool LockExclusive(int handle) {
+// flock; `stoppable`: a stop signal while waiting ends the program as at every other wait.
+// Any other failure is returned.
+bool LockExclusive(int handle, bool stoppable) {
   while (flock(handle, LOCK_EX) != 0) {
     if (errno != EINTR) return false;
-    if (StopRequested()) HonourStopRequest();
+    if (stoppable && StopRequested()) HonourStopRequest();
   }
   return true;
 }
@@ -45,31 +47,86 @@ std::string TemporaryCounterPath(const std::string& path) {
   return path + ".z8tmp-" + std::to_string(getpid());
 }
 
+// Opens the journal for appending (created when missing), refusing anything but a regular
+// file: a FIFO could hang the run or fail its fsync, a folder or a device takes no lines.
+// Opened non-blocking so that a FIFO without a reader cannot hang the open itself.
+int OpenJournal(const std::string& path, std::string& error) {
+  // Read as well as written, to see whether its last line was cut; a journal that may only
+  // be written is appended to all the same.
+  constexpr int Flags = O_APPEND | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+  int handle = open(path.c_str(), O_RDWR | Flags, 0666);
+  if (handle < 0 && errno == EACCES) handle = open(path.c_str(), O_WRONLY | Flags, 0666);
+  if (handle < 0) {
+    error = errno == EISDIR ? path + ": is a folder, not a file" : SystemText(path);
+    if (errno == ENXIO) error = path + ": is not a regular file";
+    return -1;
+  }
+  struct stat info {};
+  if (fstat(handle, &info) != 0) {
+    error = SystemText(path);
+    close(handle);
+    return -1;
+  }
+  const int flags = fcntl(handle, F_GETFL);
+  if (!S_ISREG(info.st_mode) || flags < 0 || fcntl(handle, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    error = path + (S_ISDIR(info.st_mode) ? ": is a folder, not a file" : ": is not a regular file");
+    close(handle);
+    return -1;
+  }
+  return handle;
+}
+
+// Whether the file's last byte is a line end (true for an empty file too).
+bool EndsWithLineEnd(int handle) {
+  struct stat info {};
+  if (fstat(handle, &info) != 0 || info.st_size == 0) return true;
+  char last = 0;
+  ssize_t got = 0;
+  do got = pread(handle, &last, 1, info.st_size - 1); while (got < 0 && errno == EINTR);
+  return got != 1 || last == '\n';
+}
+
 }  // namespace
 
-bool AppendJournalLine(const std::string& path, const std::string& line, std::string& error) {
-  const int handle = open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
-  if (handle < 0) {
-    error = SystemText(path);
-    return false;
-  }
-  bool ok = LockExclusive(handle);
+bool AppendJournalLine(const std::string& path, const std::function<std::string()>& makeLine,
+                       bool& repaired, std::string& error) {
+  repaired = false;
+  const int handle = OpenJournal(path, error);
+  if (handle < 0) return false;
+  // The chip operation the line records is over: a stop waits until the line is written.
+  bool ok = LockExclusive(handle, false);
   if (!ok) error = SystemText(path + ": lock");
-  if (ok && !(WriteAll(handle, line + "\n") && fsync(handle) == 0)) {
+  // A line cut short (a full disk, a size limit, a power cut) is ended first, so that this
+  // line stands whole on its own.
+  std::string text = ok ? makeLine() + "\n" : "";
+  if (ok && !EndsWithLineEnd(handle)) {
+    text.insert(text.begin(), '\n');
+    repaired = true;
+  }
+  struct stat before {};
+  if (ok && fstat(handle, &before) != 0) before.st_size = -1;
+  if (ok && !(WriteAll(handle, text) && fsync(handle) == 0)) {
     error = SystemText(path + ": write");
     ok = false;
+    // What part of the line went in is taken out again, where the system lets it: the
+    // journal keeps only whole lines (a cut one left here is ended by the next writer).
+    if (before.st_size >= 0 && ftruncate(handle, before.st_size) == 0) fsync(handle);
   }
   flock(handle, LOCK_UN);
   close(handle);
   return ok;
 }
 
-bool JournalWritable(const std::string& path, std::string& error) {
-  const int handle = open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
-  if (handle < 0) {
-    error = SystemText(path);
+bool JournalWritable(const std::string& path, bool& notRegular, std::string& error) {
+  notRegular = false;
+  struct stat info {};
+  if (stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
+    notRegular = true;
+    error = path + (S_ISDIR(info.st_mode) ? ": is a folder, not a file" : ": is not a regular file");
     return false;
   }
+  const int handle = OpenJournal(path, error);
+  if (handle < 0) return false;
   close(handle);
   return true;
 }
@@ -82,7 +139,7 @@ bool TakeCounter(const std::string& path, CounterLock& lock, uint64_t& value, st
     error = SystemText(lockPath);
     return false;
   }
-  if (!LockExclusive(handle)) {
+  if (!LockExclusive(handle, true)) {
     error = SystemText(lockPath + ": lock");
     close(handle);
     return false;

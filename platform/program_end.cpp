@@ -20,6 +20,7 @@ struct StopState {
   bool inEmergencyStop = false;  // the stop is running: no second stop, no stop request
   std::string fatalMessage;
   int stoppedBy = 0;             // the signal honoured by HonourStopRequest, 0: none
+  bool held = false;             // stop requests are no longer honoured (HoldStopRequests)
 };
 StopState stopState;
 
@@ -153,7 +154,14 @@ void FatalError(std::string_view message) {
 // Honoured once: what runs while the stop unwinds (a journal line, the write-back) is not
 // stopped again.
 bool StopRequested() {
-  return requestedSignal != 0 && !stopState.inEmergencyStop && stopState.stoppedBy == 0;
+  return requestedSignal != 0 && !stopState.inEmergencyStop && stopState.stoppedBy == 0 &&
+         !stopState.held;
+}
+
+void HoldStopRequests() { stopState.held = true; }
+
+int HeldStopSignal() {
+  return stopState.held && stopState.stoppedBy == 0 ? static_cast<int>(requestedSignal) : 0;
 }
 
 void HonourStopRequest() {

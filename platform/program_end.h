@@ -33,3 +33,8 @@ void SetCrashStop(void (*stop)());
 // 128 + signal.
 bool StopRequested();
 [[noreturn]] void HonourStopRequest();
+// Once a command's chip operation is over, its records (the result, the journal line, the
+// serial number) are completed whatever comes: from then on a stop request is no longer
+// honoured, and HeldStopSignal names the signal that came (0: none, or it was honoured).
+void HoldStopRequests();
+int HeldStopSignal();

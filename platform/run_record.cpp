@@ -3,6 +3,8 @@
 #include <unistd.h>
 
 #include <array>
+#include <cerrno>
+#include <cstring>
 #include <ctime>
 
 std::string HostName() {
@@ -21,3 +23,17 @@ std::string UtcTimestamp() {
 }
 
 bool StandardErrorIsTerminal() { return isatty(STDERR_FILENO) == 1; }
+
+bool WriteStandardOutput(std::string_view text, std::string& error, bool toError) {
+  while (!text.empty()) {
+    const ssize_t written =
+        write(toError ? STDERR_FILENO : STDOUT_FILENO, text.data(), text.size());
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) {
+      error = written < 0 ? std::strerror(errno) : "nothing could be written";
+      return false;
+    }
+    text.remove_prefix(static_cast<size_t>(written));
+  }
+  return true;
+}

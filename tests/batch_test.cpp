@@ -2,20 +2,17 @@
 // result on standard output (parsed as JSON where asked), its messages, the chip it leaves,
 // its trace, the journal and the serial file.
 #include <gtest/gtest.h>
-#include <pty.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <csignal>
 #include <filesystem>
-#include <functional>
 #include <nlohmann/json.hpp>
 #include <set>
-#include <sstream>
 
-#include "buffer/record_writer.h"
 #include "device/sha256.h"
+#include "tests/batch_fixture.h"
 #include "tests/device_fixture.h"
 #include "tests/headless_run.h"
 
@@ -26,50 +23,6 @@ using device_test::BlankImage;
 using device_test::ChipFile;
 using device_test::Image;
 using Json = nlohmann::json;
-
-// A file in the temporary folder, removed at the end of the test.
-class TempFile {
- public:
-  explicit TempFile(std::string_view stem, std::string_view content = {}, bool create = true)
-      : path_(TemporaryPath(stem)) {
-    if (create) WriteWholeFile(path_, content);
-  }
-  ~TempFile() {
-    std::filesystem::remove(path_);
-    std::filesystem::remove(path_ + ".lock");
-  }
-  TempFile(const TempFile&) = delete;
-  TempFile& operator=(const TempFile&) = delete;
-  const std::string& Path() const { return path_; }
-  std::string Content() const { return ReadWholeFile(path_); }
-
- private:
-  std::string path_;
-};
-
-std::string HexFile(const Image& bytes, uint16_t address = 0) {
-  return IntelHexText(bytes, address);
-}
-
-// `count` bytes of a pattern that shows a byte at a wrong address.
-Image Pattern(size_t count) {
-  Image bytes(count);
-  for (size_t i = 0; i < count; ++i) bytes[i] = static_cast<uint8_t>(i * 7 + 3);
-  return bytes;
-}
-
-std::vector<std::string> Args(std::initializer_list<std::string> args, const ChipFile& chip) {
-  std::vector<std::string> all(args);
-  all.insert(all.end(), {"--sim", "--sim-chip", chip.Path()});
-  return all;
-}
-
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream stream(text);
-  for (std::string line; std::getline(stream, line);) lines.push_back(line);
-  return lines;
-}
 
 // --- each command: success and failure, status and result line ---------------------------
 
@@ -124,17 +77,18 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         CommandCase{"IdentifyFindsTheAdapter", {"identify"}, BlankImage(), {}, 0, "identify: ok, LPT1", ""},
         CommandCase{"BlankOnABlankChip", {"blank"}, BlankImage(), {}, 0, "blank: ok", ""},
-        CommandCase{"BlankNamesTheFirstByteInUse", {"blank"}, WithByte(BlankImage(), 0x5A3, 0x00), {},
-                    1, "blank: failed at blank check, address 05A3", ""},
+        CommandCase{"BlankNamesTheFirstByteInUse", {"blank"}, WithByte(BlankImage(), 0x5A3, 0x3C), {},
+                    1, "blank: failed at blank check, address 05A3: wanted FF, read 3C, ", ""},
         CommandCase{"VerifyAMatchingChip", {"verify", "FILE", "--range", "0-F"}, Programmed(Input), {},
                     0, "verify: ok, 16 bytes, checksum ", ""},
         CommandCase{"VerifyNamesTheFirstDifference", {"verify", "FILE", "--range", "0-F"},
                     WithByte(Programmed(Input), 9, 0x00), {}, 1,
-                    "verify: failed at verify, address 0009, 16 bytes", ""},
+                    "verify: failed at verify, address 0009: wanted 42, read 00, 16 bytes", ""},
         CommandCase{"ProgramAndVerify", {"program", "FILE", "--range", "0-F"}, BlankImage(), {}, 0,
                     "program: ok, 16 bytes", ""},
         CommandCase{"ProgramStopsAtAByteThatWillNotHold", {"program", "FILE", "--range", "0-F"},
-                    BlankImage(), {"6:0"}, 1, "program: failed at programming, address 0006", ""},
+                    BlankImage(), {"6:0"}, 1,
+                    "program: failed at programming, address 0006: wanted 2D, read ", ""},
         CommandCase{"AutoProgram", {"auto", "FILE"}, BlankImage(), {}, 0, "auto: ok, 2048 bytes", ""},
         CommandCase{"AutoStopsOnANotBlankChip", {"auto", "FILE"}, WithByte(BlankImage(), 0x7FF, 0),
                     {}, 1, "auto: failed at blank check, address 07FF", ""},
@@ -177,12 +131,13 @@ TEST(Batch, AByteAtTheTopAddressThatWillNotHoldFailsThere) {
   args.insert(args.end(), {"--sim-weak", "7FF:0"});
   const ProcessRun program = RunBinary(args);
   EXPECT_EQ(program.status, 1) << program.err;
-  EXPECT_EQ(program.out.rfind("program: failed at programming, address 07FF, ", 0), 0u) << program.out;
+  EXPECT_EQ(program.out.rfind("program: failed at programming, address 07FF: wanted ", 0), 0u)
+      << program.out;
 
   ChipFile almost(WithByte(Pattern(2048), 0x7FF, 0xFF));
   const ProcessRun verify = RunBinary(Args({"verify", input.Path()}, almost));
   EXPECT_EQ(verify.status, 1) << verify.err;
-  EXPECT_EQ(verify.out.rfind("verify: failed at verify, address 07FF, ", 0), 0u) << verify.out;
+  EXPECT_EQ(verify.out.rfind("verify: failed at verify, address 07FF: wanted ", 0), 0u) << verify.out;
 }
 
 // The buffer starts erased: bytes that no file reaches are programmed as FFh, which leaves
@@ -341,7 +296,50 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"EmptyBinary", "a.bin", "", {}, ": holds no data"},
         RefusalCase{"BinaryTooLarge", "a.bin", std::string(1025, 'x'), {"--device", "z86e04"},
                     ": data outside the device"},
-        RefusalCase{"MissingFile", "gone.hex", "", {"--format", "ihex"}, ""}));
+        RefusalCase{"MissingFile", "gone.hex", "", {"--format", "ihex"}, ""},
+        // Which of two values the author meant cannot be known.
+        RefusalCase{"OverlappingRecords", "a.hex",
+                    ":020010001122BB\r\n\r\n:0100110033BB\r\n:00000001FF\r\n", {},
+                    ":3: address 0011 given twice with different values (first at line 1)"},
+        RefusalCase{"OverlappingSRecords", "a.s19", "S104001011DA\r\nS104001022C9\r\n", {},
+                    ":2: address 0010 given twice with different values (first at line 1)"}));
+
+// The same value given twice is no conflict.
+TEST(Batch, RecordsThatRepeatAValueAreAccepted) {
+  TempFile input("twice.hex", ":020010001122BB\r\n:0100110022CC\r\n:00000001FF\r\n");
+  ChipFile chip;
+  const ProcessRun run = RunBinary(Args({"program", input.Path(), "--range", "10-11"}, chip));
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(chip.Memory()[0x11], 0x22);
+}
+
+// A folder or a device named as the input file is said to be one, before the chip; a
+// regular file behind a symbolic link is read as any other.
+TEST(Batch, AnInputThatIsNoRegularFileSaysWhatItIs) {
+  const std::string folder = std::filesystem::temp_directory_path().string();
+  const struct {
+    std::string file, format, message;
+  } cases[] = {
+      {folder, "ihex", "z8prog: " + folder + ": is a folder\n"},
+      {"/dev/zero", "bin", "z8prog: /dev/zero: is not a regular file\n"},
+  };
+  for (const auto& c : cases) {
+    ChipFile chip;
+    TempFile trace("trace", {}, false);
+    const ProcessRun run = RunBinary(
+        Args({"auto", c.file, "--format", c.format, "--trace", trace.Path()}, chip));
+    EXPECT_EQ(run.status, 4) << c.file;
+    EXPECT_EQ(run.err, c.message);
+    EXPECT_EQ(CountLines(Lines(trace.Content()), "out "), 0) << c.file;
+  }
+  TempFile input("image.hex", HexFile(Pattern(16)));
+  const std::string link = TemporaryPath("link") + ".hex";
+  std::filesystem::create_symlink(input.Path(), link);
+  ChipFile chip;
+  const ProcessRun run = RunBinary(Args({"program", link, "--range", "0-F"}, chip));
+  std::filesystem::remove(link);
+  EXPECT_EQ(run.status, 0) << run.err;
+}
 
 // --- the same driver sequences as the full screen -----------------------------------------
 
@@ -486,41 +484,6 @@ TEST(Batch, Sha256OfKnownTexts) {
             "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1");
 }
 
-// The binary with a terminal for its standard streams: what it showed there and its exit
-// status (128 + signal when killed). `watch` sees the output so far after every read.
-std::string RunOnTerminal(const std::vector<std::string>& args, int& status,
-                          const std::function<void(pid_t, const std::string&)>& watch = {}) {
-  std::vector<std::string> argStrings = {Z8PROG_BINARY};
-  argStrings.insert(argStrings.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (std::string& arg : argStrings) argv.push_back(arg.data());
-  argv.push_back(nullptr);
-  int master = -1;
-  const pid_t child = forkpty(&master, nullptr, nullptr, nullptr);
-  if (child == 0) {
-    execv(argv[0], argv.data());
-    _exit(127);
-  }
-  std::string output;
-  char block[4096];
-  for (;;) {
-    const ssize_t got = read(master, block, sizeof block);
-    if (got > 0) {
-      output.append(block, static_cast<size_t>(got));
-      if (watch) watch(child, output);
-    } else if (got < 0 && errno == EINTR) {
-      continue;
-    } else {
-      break;  // EIO once the child has closed its end
-    }
-  }
-  close(master);
-  int waitStatus = 0;
-  waitpid(child, &waitStatus, 0);
-  status = WIFEXITED(waitStatus) ? WEXITSTATUS(waitStatus) : -1;
-  return output;
-}
-
 // The value last written to latch `latch` in a trace: the data byte that stands on the lines
 // when the control register takes the latch's write code.
 int LastLatchValue(const std::vector<std::string>& trace, int latch) {
@@ -598,10 +561,12 @@ TEST(Batch, AProgressBarOnlyOnATerminal) {
 
 // --- serial numbers and the journal ---------------------------------------------------------
 
+// A failed chip's line shows the number as offered, not used: counting the "serial" fields
+// counts the numbers used.
 TEST(Batch, SerialNumbersGoOnlyToChipsThatVerified) {
   TempFile serial("serial", "4660\n");  // 1234h
   TempFile journal("journal", {}, false);
-  TempFile input("image.hex", HexFile(Pattern(32)));
+  TempFile input("image.hex", HexFile(Pattern(16)));  // 10-1F left to the serial number
   const std::string serialOption = "10:2:" + serial.Path();
   std::vector<std::unique_ptr<ChipFile>> chips;
   const std::vector<std::vector<std::string>> weak = {{}, {"--sim-weak", "3:0"}, {}};
@@ -614,9 +579,9 @@ TEST(Batch, SerialNumbersGoOnlyToChipsThatVerified) {
     args.insert(args.end(), w.begin(), w.end());
     const ProcessRun run = RunBinary(args);
     statuses.push_back(run.status);
-    if (run.status == 0) {
-      EXPECT_NE(run.out.find(", serial "), std::string::npos) << run.out;
-    }
+    EXPECT_NE(run.out.find(run.status == 0 ? ", serial 46" : ", serial 4661 offered, not used, "),
+              std::string::npos)
+        << run.out;
   }
   EXPECT_EQ(statuses, (std::vector<int>{0, 1, 0}));
   EXPECT_EQ(chips[0]->Memory()[0x10], 0x12);
@@ -632,9 +597,11 @@ TEST(Batch, SerialNumbersGoOnlyToChipsThatVerified) {
     const Json entry = Json::parse(lines[i]);
     EXPECT_EQ(entry["result"], results[i]);
     for (const char* field : {"time", "host", "port", "port_file", "device", "command", "file",
-                              "sha256", "range", "checksum", "serial", "pulses",
-                              "longest_pulse_us", "seconds", "version"})
+                              "sha256", "range", "checksum", "pulses", "longest_pulse_us",
+                              "seconds", "version"})
       EXPECT_TRUE(entry.contains(field)) << field << " in " << lines[i];
+    EXPECT_EQ(entry.contains("serial"), results[i] == "ok") << lines[i];
+    EXPECT_EQ(entry.contains("serial_offered"), results[i] == "failed") << lines[i];
   }
   // Two pulses for each of 32 bytes; three bytes, then 25 pulses at the byte that never holds.
   EXPECT_EQ(Json::parse(lines[0])["pulses"], 64);
@@ -642,12 +609,12 @@ TEST(Batch, SerialNumbersGoOnlyToChipsThatVerified) {
   EXPECT_EQ(Json::parse(lines[1])["pulses"], 3 * 2 + 25);
   EXPECT_EQ(Json::parse(lines[1])["step"], "programming");
   EXPECT_EQ(Json::parse(lines[1])["address"], "0003");
-  EXPECT_EQ(Json::parse(lines[1])["serial"], 4661);
+  EXPECT_EQ(Json::parse(lines[1])["serial_offered"], 4661);
   EXPECT_EQ(Json::parse(lines[2])["serial"], 4661);
 }
 
 TEST(Batch, SerialFileThatHoldsNoNumberOrTooLargeANumber) {
-  TempFile input("image.hex", HexFile(Pattern(32)));
+  TempFile input("image.hex", HexFile(Pattern(16)));
   for (const char* content : {"", "twelve\n", "256\n"}) {
     TempFile serial("serial", content);
     TempFile trace("trace", {}, false);
@@ -676,8 +643,8 @@ TEST(Batch, TwoProcessesShareOneJournalAndOneSerialFile) {
       int failures = 0;
       for (int i = 0; i < ChipsEach; ++i) {
         ChipFile chip;
-        failures += RunBinary(Args({"program", input.Path(), "--range", "0-F", "--serial",
-                                    "8:1:" + serial.Path(), "--journal", journal.Path()},
+        failures += RunBinary(Args({"program", input.Path(), "--range", "0-1F", "--serial",
+                                    "18:1:" + serial.Path(), "--journal", journal.Path()},
                                    chip))
                         .status != 0;
       }

@@ -83,7 +83,8 @@ const std::vector<OptionCase> Cases = {
     {"--at", "10", {"read", "OUT", "--format", "ihex", "--range", "0-0", "--sim"}, "", 0,
      ":01001000FFF0"},
     {"--load", "odd", {"program", "BIN", "--range", "0-1", "--sim"}, "", 0, "checksum 0066"},
-    {"--serial", "0:1:SERIAL", {"program", "HEX", "--range", "0-F", "--sim"}, "", 0, "serial 5"},
+    {"--serial", "10:1:SERIAL", {"program", "HEX", "--range", "0-1F", "--sim"}, "", 0,
+     "serial 5"},
     {"--quiet", "", {"identify", "--sim"}, "", 0, "identify: ok"},
     {"--json", "", {"identify", "--sim"}, "", 0, "\"command\":\"identify\""},
     // the simulated PC, for both front ends

@@ -37,12 +37,13 @@ std::set<std::string> Chosen(const std::string& options) {
 TEST(InstallDeps, TheProgramsBuildNeedsNoTestOrPackageTools) {
   const std::set<std::string> build = Chosen(""), tests = Chosen("--tests"),
                               package = Chosen("--package");
-  for (const char* needed : {"cmake", "g++", "libncurses-dev", "libieee1284-3-dev"})
+  for (const char* needed :
+       {"cmake", "g++", "libncurses-dev", "libieee1284-3-dev", "nlohmann-json3-dev"})
     EXPECT_TRUE(build.contains(needed)) << needed;
-  for (const char* tool : {"libgtest-dev", "tmux", "clang", "mandoc", "nlohmann-json3-dev",
-                           "ncurses-term", "lintian", "dpkg-dev"})
+  for (const char* tool :
+       {"libgtest-dev", "tmux", "clang", "mandoc", "ncurses-term", "lintian", "dpkg-dev"})
     EXPECT_FALSE(build.contains(tool)) << tool;
-  for (const char* tool : {"libgtest-dev", "tmux", "mandoc", "nlohmann-json3-dev", "ncurses-term"})
+  for (const char* tool : {"libgtest-dev", "tmux", "mandoc", "ncurses-term"})
     EXPECT_TRUE(tests.contains(tool)) << tool;
   EXPECT_TRUE(package.contains("lintian"));
   // Each wider choice keeps the build's packages.

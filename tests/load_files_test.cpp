@@ -10,6 +10,8 @@
 #include "buffer/intel_hex.h"
 #include "buffer/load_state.h"
 #include "buffer/srecord.h"
+#include "device/burn_journal.h"
+#include "device/sha256.h"
 #include "platform/console.h"
 #include "platform/dos_file.h"
 #include "tests/files_fixture.h"
@@ -107,6 +109,31 @@ TEST_F(LoadFileTest, AFailedOpenWritesNothingAndChangesNothing) {
   }
   EXPECT_EQ(BufferBytes(0, DataBufferSize), std::string(DataBufferSize, Untouched));
   EXPECT_EQ(log_.bells, 0);
+}
+
+// The journal hashes the bytes the reader loaded, not the file as it is when the chip
+// operation runs: a file rebuilt meanwhile does not change the record. A binary file longer
+// than the buffer is hashed whole.
+TEST_F(LoadFileTest, TheJournalHashesTheBytesThatWereLoaded) {
+  const struct {
+    void (*reader)(const Text&, int32_t, uint8_t&);
+    const char* name;
+    std::string content;
+  } cases[] = {
+      {LoadIntelHexFile, "a.hex", ":0100100011DE\r\n:00000001FF\r\n"},
+      {LoadSRecordFile, "a.s19", "S104001011DA\r\n"},
+      {LoadBinaryFile, "a.bin", RandomBytes(3000, 7)},
+  };
+  for (const auto& c : cases) {
+    Put(c.name, c.content);
+    ASSERT_EQ(Load(c.reader, c.name), 0) << c.name;
+    loading.LastFile = c.name;  // as the Load dialog keeps it
+    Put(c.name, "changed after the load");
+    const ChipOperation operation = BeginOperation("program");
+    EXPECT_EQ(operation.sha256,
+              Sha256Hex({reinterpret_cast<const uint8_t*>(c.content.data()), c.content.size()}))
+        << c.name;
+  }
 }
 
 TEST_F(LoadFileTest, FilesMadeByObjcopyLoadEqualToTheBinary) {
