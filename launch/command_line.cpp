@@ -62,13 +62,15 @@ std::string UsageText() {
              "  --journal FILE      append one JSON line per device operation to FILE\n"
              "  --check-ports       for each parallel port: may this user open and claim it, and\n"
              "                      does the adapter answer there (nothing is programmed); one\n"
-             "                      line a port; exit 0 when the adapter answered, 1 when not\n"
+             "                      line a port; exit 0 when the adapter answered, 1 when not,\n"
+             "                      5 when a port stopped answering\n"
              "  -h, --help          this text\n"
              "  -V, --version       the program's version\n"
              "\n"
              "Exit status: 0 the program ended by itself; 1 the PC could not be provided, or\n"
              "the trace, a snapshot file or the simulated chip could not be written in full;\n"
-             "2 a bad command line; 3 the key script was used up; 128 + N stopped by signal N.\n"
+             "2 a bad command line; 3 the key script was used up; 5 a port stopped answering;\n"
+             "128 + N stopped by signal N.\n"
              "\n"
              "commands, one chip operation each without the full screen:\n") +
          std::string(BatchCommandsHelp) + "\noptions of the commands:\n" +

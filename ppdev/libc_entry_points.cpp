@@ -15,6 +15,7 @@
 #include <cstring>
 #include <algorithm>
 #include <string>
+#include <mutex>
 #include <set>
 
 #include "ppdev/ppdev_device.h"
@@ -44,6 +45,12 @@ struct VirtualDir {
   dirent64 entry64{};
 };
 std::set<void*> virtualDirs;
+std::mutex virtualDirsLock;  // any thread may list the /proc tree
+
+bool IsVirtualDir(DIR* dir) {
+  const std::lock_guard<std::mutex> lock(virtualDirsLock);
+  return virtualDirs.count(dir) != 0;
+}
 
 bool HasMode(int flags) { return (flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE; }
 
@@ -396,6 +403,7 @@ ENTRY DIR* opendir(const char* path) {
       dir->entries.push_back(name);
       dir->types.push_back(entry.kind == VirtualKind::Directory ? DT_DIR : DT_REG);
     }
+    const std::lock_guard<std::mutex> lock(virtualDirsLock);
     virtualDirs.insert(dir);
     return reinterpret_cast<DIR*>(dir);
   }
@@ -418,7 +426,7 @@ Entry* NextEntry(VirtualDir& dir, Entry& entry) {
 }  // namespace
 
 ENTRY dirent* readdir(DIR* dir) {
-  if (virtualDirs.count(dir) != 0) {
+  if (IsVirtualDir(dir)) {
     auto& ours = *reinterpret_cast<VirtualDir*>(dir);
     return NextEntry(ours, ours.entry);
   }
@@ -426,7 +434,7 @@ ENTRY dirent* readdir(DIR* dir) {
   return real(dir);
 }
 ENTRY dirent64* readdir64(DIR* dir) {
-  if (virtualDirs.count(dir) != 0) {
+  if (IsVirtualDir(dir)) {
     auto& ours = *reinterpret_cast<VirtualDir*>(dir);
     return NextEntry(ours, ours.entry64);
   }
@@ -434,7 +442,12 @@ ENTRY dirent64* readdir64(DIR* dir) {
   return real(dir);
 }
 ENTRY int closedir(DIR* dir) {
-  if (virtualDirs.erase(dir) != 0) {
+  bool ours = false;
+  {
+    const std::lock_guard<std::mutex> lock(virtualDirsLock);
+    ours = virtualDirs.erase(dir) != 0;
+  }
+  if (ours) {
     delete reinterpret_cast<VirtualDir*>(dir);
     return 0;
   }
