@@ -18,6 +18,7 @@
 #include <mutex>
 #include <set>
 
+#include "ppdev/emulated_machine.h"
 #include "ppdev/ppdev_device.h"
 #include "ppdev/virtual_files.h"
 
@@ -456,10 +457,27 @@ ENTRY int closedir(DIR* dir) {
 }
 
 // /proc/PID/fd/N of a descriptor on an emulated device links to its device file, so that
-// whoever looks for the processes that hold a port finds them.
+// whoever looks for the processes that hold a port finds them; the ports' devices in sysfs
+// (/sys/bus/parport/devices/parportN) link to where the port's hardware sits: a PnP device
+// of the board, or a USB interface.
 namespace {
-// The link's text, or -2 when the path is no such descriptor.
+ssize_t PortDeviceLink(const char* path, char* buffer, size_t size) {
+  int port = 0, used = 0;
+  if (std::sscanf(path, "/sys/bus/parport/devices/parport%d%n", &port, &used) != 1 ||
+      path[used] != '\0' || port < 0 || port >= Machine().portCount)
+    return -2;
+  const std::string name = "parport" + std::to_string(port);
+  const std::string link = Machine().usb[static_cast<size_t>(port)]
+                               ? "../../../devices/pci0000:00/0000:00:14.0/usb1/1-1/1-1:1.0/" + name
+                               : "../../../devices/pnp0/00:0" + std::to_string(port + 5) + "/" + name;
+  const size_t length = std::min(link.size(), size);
+  std::memcpy(buffer, link.data(), length);
+  return static_cast<ssize_t>(length);
+}
+
+// The link's text, or -2 when the path is no such descriptor (or port device, below).
 ssize_t DeviceLink(const char* path, char* buffer, size_t size) {
+  if (path != nullptr && std::strncmp(path, "/sys/", 5) == 0) return PortDeviceLink(path, buffer, size);
   if (path == nullptr || std::strncmp(path, "/proc/", 6) != 0) return -2;
   int pid = 0, fd = 0, used = 0;
   if (std::sscanf(path, "/proc/%d/fd/%d%n", &pid, &fd, &used) != 2 || path[used] != '\0')

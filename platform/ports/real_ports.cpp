@@ -278,6 +278,8 @@ RealPorts OpenRealPorts(const PortChoice& choice) {
     }
     RealPortInfo info;
     info.name = port.name;
+    info.usb = UsbPort(number);
+    result.usb[lpt] = info.usb;
     info.deviceFile = deviceFile;
     info.base = port.base_addr;
     info.lpt = lpt + 1;
@@ -322,6 +324,21 @@ void AssignMadeUpBases(std::array<uint16_t, 3>& bases, const std::array<bool, 3>
     bases[i] = candidate;
     candidate += MadeUpBaseStep;
   }
+}
+
+bool UsbPort(int number) {
+  const std::string link = "/sys/bus/parport/devices/parport" + std::to_string(number);
+  char target[512];
+  const ssize_t length = readlink(link.c_str(), target, sizeof target - 1);
+  if (length <= 0) return false;
+  const std::string_view path(target, static_cast<size_t>(length));
+  return path.find("/usb") != std::string_view::npos;
+}
+
+std::string UsbPortText(const std::string& name) {
+  return name + " is a USB parallel port: it queues its writes, so no pulse width at the "
+         "pins is known; Program, Auto Program and Lock are refused on it (--risk-usb-timing "
+         "allows them)";
 }
 
 std::string PortHolders(const std::string& deviceFile) {
