@@ -114,8 +114,8 @@ const std::string_view BatchOptionsHelp =
 const std::string_view BatchExitHelp =
     "exit status of a command: 0 success; 1 the chip operation failed; 2 bad command line;\n"
     "3 no adapter answered; 4 a file could not be read, parsed or written; 5 the port could\n"
-    "not be opened or claimed, or stopped answering during the command; 128 + N stopped by\n"
-    "signal N (the adapter parked).\n";
+    "not be opened or claimed, stopped answering during the command, or is a USB port that\n"
+    "program, auto and lock refuse; 128 + N stopped by signal N (the adapter parked).\n";
 
 std::string BatchUsageText() {
   return std::string(

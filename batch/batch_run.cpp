@@ -224,12 +224,13 @@ int StartAdapter(Run& run) {
 }
 
 // Program, auto and lock drive timed pulses: refused through a port that queues its writes.
-bool PulsesRefused(const Run& run) {
+bool PulsesRefused(Run& run) {
   const BatchCommand command = run.line.command;
   if (command != BatchCommand::Program && command != BatchCommand::Auto &&
       command != BatchCommand::Lock)
     return false;
   if (!PortWritesQueued(settings.PortBase)) return false;
+  run.operation.step = "port";
   Complain(SelectedPortName() + " is a USB parallel port: it queues its writes, so no pulse "
            "width at the pins is known and a chip could be programmed wrongly; " +
            run.line.name + " is refused on it (--risk-usb-timing allows it)");

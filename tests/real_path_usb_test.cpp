@@ -43,6 +43,10 @@ TEST(RealPathUsb, BatchCommandsThatPulseAreRefusedUnlessAskedFor) {
                              "allows it)\n"),
                 std::string::npos)
           << run.err;
+      EXPECT_EQ(run.out.rfind(c.args[0] + (c.args[0] == "lock" ? " protect" : "") +
+                                  ": failed at port, ", 0),
+                0u)
+          << run.out;
     }
     EXPECT_EQ(chip.Memory() != BlankImage(), c.programs) << c.args[0];
     EXPECT_EQ(chip.Options().find("protect=1"), std::string::npos) << c.args[0];
