@@ -110,7 +110,23 @@ void StoreAdapter() {
   sharing.seenGeneration = ++image.adapterGeneration;
 }
 
-bool ProcessEnded(pid_t pid) { return kill(pid, 0) != 0 && errno == ESRCH; }
+// A process that has ended, or that is a zombie its parent has not yet waited for: the
+// kernel closed its files as it exited.
+bool ProcessEnded(pid_t pid) {
+  if (kill(pid, 0) != 0) return errno == ESRCH;
+  char path[32];
+  std::snprintf(path, sizeof path, "/proc/%d/stat", static_cast<int>(pid));
+  const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  char text[256];
+  const ssize_t got = ::read(fd, text, sizeof text - 1);
+  ::close(fd);
+  if (got <= 0) return false;
+  text[got] = '\0';
+  // "PID (NAME) STATE ...": the state follows the last parenthesis.
+  const char* end = std::strrchr(text, ')');
+  return end != nullptr && end[1] == ' ' && (end[2] == 'Z' || end[2] == 'X');
+}
 
 void FreeSlot(MachineImage& image, int slot) {
   DeviceFile& file = image.files[slot];

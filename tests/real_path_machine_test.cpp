@@ -173,6 +173,25 @@ TEST(RealPathMachine, ASecondProcessOnAHeldPortIsRefusedNamingTheFirst) {
   EXPECT_EQ(chip.Memory(), expected);
 }
 
+// A process killed while it holds the port lets go of it as it dies, as the kernel closes its
+// files, even before its parent has waited for it: the next run has the port.
+TEST(RealPathMachine, AKilledHolderLetsGoOfThePort) {
+  const SharedMachine machine;
+  ChipFile chip(BlankImage());
+  const std::string input = TemporaryPath("machine-input.hex");
+  WriteWholeFile(input, IntelHexText(Image(2048, 0x00), 0));
+  auto first = StartRealPath("", machine.Setup({"--sim-chip", chip.Path()}), {"program", input});
+  const pid_t holder = RunPid(*first);
+  ASSERT_TRUE(WaitUntilReading(machine.trace, holder));
+  kill(holder, SIGKILL);
+  siginfo_t info{};
+  ASSERT_EQ(waitid(P_PID, static_cast<id_t>(holder), &info, WEXITED | WNOWAIT), 0);  // a zombie now
+  const PathRun second = RunRealPath("", machine.Setup({}), {"identify", "--port", "LPT1"});
+  EXPECT_EQ(second.status, 0) << second.err;
+  EXPECT_EQ(WaitForRun(std::move(first)).status, 128 + SIGKILL);
+  std::filesystem::remove(input);
+}
+
 // The machine is made once: a later run's Z8PPDEV_SIM must be empty or the same.
 TEST(RealPathMachine, ALaterRunMustAgreeWithTheMachine) {
   const SharedMachine machine;
