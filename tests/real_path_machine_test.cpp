@@ -8,7 +8,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
+#include <sstream>
 #include <map>
 #include <ostream>
 
@@ -190,6 +192,36 @@ TEST(RealPathMachine, AKilledHolderLetsGoOfThePort) {
   EXPECT_EQ(second.status, 0) << second.err;
   EXPECT_EQ(WaitForRun(std::move(first)).status, 128 + SIGKILL);
   std::filesystem::remove(input);
+}
+
+// A run stopped by a signal, or crashing (a crash signal sent from outside), still leaves the
+// port at rest after its stop: the last control write is 0Ch, reached without raising the
+// latch clock while the select bits change.
+TEST(RealPathMachine, StoppedAndCrashedRunsLeaveThePortAtRest) {
+  for (const int signal : {SIGTERM, SIGSEGV}) {
+    const SharedMachine machine;
+    ChipFile chip(BlankImage());
+    const std::string input = TemporaryPath("machine-input.hex");
+    WriteWholeFile(input, IntelHexText(Image(2048, 0x00), 0));
+    auto run = StartRealPath("", machine.Setup({"--sim-chip", chip.Path()}), {"program", input});
+    ASSERT_TRUE(WaitUntilReading(machine.trace, RunPid(*run)));
+    kill(RunPid(*run), signal);
+    const PathRun done = WaitForRun(std::move(run));
+    std::filesystem::remove(input);
+    EXPECT_EQ(done.status, 128 + signal) << done.err;
+    uint8_t control = 0x0C;
+    int lastWrite = -1;
+    std::istringstream lines(ReadWholeFile(machine.trace));
+    for (std::string line; std::getline(lines, line);) {
+      if (!line.starts_with("out 037A ")) continue;
+      const auto value = static_cast<uint8_t>(std::stoul(line.substr(9), nullptr, 16));
+      EXPECT_FALSE(!(control & ClockBit) && (value & ClockBit) && ((control ^ value) & SelectBits))
+          << strsignal(signal) << ": " << line << " after " << int(control);
+      control = value;
+      lastWrite = value;
+    }
+    EXPECT_EQ(lastWrite, 0x0C) << strsignal(signal);
+  }
 }
 
 // The machine is made once: a later run's Z8PPDEV_SIM must be empty or the same.
