@@ -49,8 +49,9 @@ const std::string_view BatchExitHelp =
     "exit status of a command: 0 success; 1 the chip operation failed; 2 bad command line\n"
     "(also a --serial number over the file's data, a journal that is no regular file);\n"
     "3 no adapter answered; 4 a file could not be read, parsed or written, or standard\n"
-    "output could not take the result; 5 the port could not be opened or claimed, or\n"
-    "stopped answering during the command; 128 + N stopped by signal N (the adapter parked).\n";
+    "output could not take the result; 5 the port could not be opened or claimed, stopped\n"
+    "answering during the command, or is a USB port that program, auto and lock refuse;\n"
+    "128 + N stopped by signal N (the adapter parked).\n";
 
 bool IsBatchCommand(std::string_view word) {
   return std::any_of(Commands.begin(), Commands.end(),

@@ -13,7 +13,8 @@ _z8prog() {
     prev=${COMP_WORDS[COMP_CWORD - 2]}
   fi
   local options='--sim --sim-ports --sim-adapter --sim-chip --sim-weak --keys --real-time
-                 --screen --attrs --trace --vcd --check-ports --journal -h --help -V --version
+                 --screen --attrs --trace --vcd --check-ports --journal --risk-usb-timing
+                 -h --help -V --version
                  --port --device --format --range --at --load --serial --quiet --json'
   # Commands stand first on the line.
   local commands='identify blank read verify program auto lock'

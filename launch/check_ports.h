@@ -14,8 +14,10 @@ struct PortToCheck {
   unsigned long base = 0;
   bool opened = false;     // installed as LPT`lpt` of the PC
   std::string problem;     // why it could not be opened or claimed
+  bool usb = false;        // provided by a USB adapter: writes queued, programming refused
 };
 
 // Runs the check on the installed PC; `none` is said when there is no port at all.
-// 0 when the adapter answered on some port, 1 when it answered on none.
+// 0 when the adapter answered on some port, 1 when it answered on none, 5 when a port
+// stopped answering during its check.
 int CheckPorts(const std::vector<PortToCheck>& ports, const std::string& none, std::ostream& out);

@@ -69,6 +69,7 @@ std::string UsageText() {
   return std::string(
              "usage: z8prog [--sim [SIM OPTIONS]] [--keys FILE] [--screen FILE] [--attrs FILE]\n"
              "              [--trace FILE] [--vcd FILE] [--real-time] [--journal FILE]\n"
+             "              [--risk-usb-timing]\n"
              "       z8prog --check-ports [--sim [SIM OPTIONS]] [--trace FILE] [--vcd FILE]\n"
              "       z8prog COMMAND [OPTIONS]\n"
              "       z8prog -h | --help | -V | --version\n"
@@ -83,8 +84,8 @@ std::string UsageText() {
          "\n"
          "Exit status: 0 the program ended by itself; 1 the PC could not be provided, or\n"
          "the trace, the VCD, a snapshot file or the simulated chip could not be written\n"
-         "in full; 2 a bad command line; 3 the key script was used up; 128 + N stopped by\n"
-         "signal N.\n"
+         "in full; 2 a bad command line; 3 the key script was used up; 5 a port stopped\n"
+         "answering; 128 + N stopped by signal N.\n"
          "\n"
          "commands, one chip operation each without the full screen:\n" +
          std::string(BatchCommandsHelp) + "\noptions of the commands:\n" +

@@ -18,6 +18,7 @@ struct CommandLine {
   std::string traceFile;
   std::string vcdFile;  // --vcd: the pin recording; empty: none
   std::string journalFile;  // the burn journal, one line per device operation; empty: none
+  bool riskUsbTiming = false;  // --risk-usb-timing: program through a USB port all the same
 };
 
 struct BatchLine;

@@ -199,11 +199,18 @@ const std::vector<OptionRow> Table = {
      [](O& o, S v) { return TakeFile(o.pc.journalFile, v) && TakeFile(o.batch.journalFile, v); },
      "append one JSON line per device operation to FILE",
      "appends one JSON line per chip operation to FILE"},
+    {"risk-usb-timing", 0, nullptr, Everywhere, "",
+     [](O& o, S) { return Flag(o.pc.riskUsbTiming); },
+     "program through a USB parallel port all the same (its writes\n"
+     "are queued: no pulse width at the pins is known)",
+     "program through a USB parallel port all the same (its writes\n"
+     "are queued: no pulse width at the pins is known)"},
     {"check-ports", 0, nullptr, FullScreen, "", [](O& o, S) { return Flag(o.pc.checkPorts); },
      "for each parallel port: may this user open and claim it, and\n"
      "does the adapter answer there (nothing is programmed); one\n"
      "line a port, then whether this user may have real-time\n"
-     "scheduling; exit 0 when the adapter answered, 1 when not", nullptr},
+     "scheduling; exit 0 when the adapter answered, 1 when not,\n"
+     "5 when a port stopped answering", nullptr},
     {"help", 'h', nullptr, Everywhere, "",
      [](O& o, S) { return Flag(o.pc.help) && Flag(o.batch.help); }, "this text", nullptr},
     {"version", 'V', nullptr, FullScreen, "", [](O& o, S) { return Flag(o.pc.version); },

@@ -69,7 +69,7 @@ TEST_P(BatchRealPath, DrivesTheAdapterAsTheSimulatorRun) {
   EXPECT_EQ(sim.run.status, 0) << sim.run.err;
   ASSERT_FALSE(sim.run.trace.empty());
   EXPECT_EQ(real.run.trace, sim.run.trace);
-  EXPECT_EQ(AfterClaimWrites(real.run.deviceTrace), RegisterLines(sim.run.trace));
+  EXPECT_EQ(ProgramAccesses(real.run.deviceTrace), RegisterLines(sim.run.trace));
   EXPECT_EQ(real.chip, sim.chip);
   EXPECT_EQ(real.output, sim.output);
   // The result line is the same but for the port's name and the time taken.
@@ -87,11 +87,11 @@ INSTANTIATE_TEST_SUITE_P(
                       PathCase{"Read", {"read", "OUT", "--range", "0-F"}, ProgrammedPattern()},
                       PathCase{"LockProtect", {"lock", "protect"}, BlankImage()}));
 
-// A port another holder has claimed: status 5, the reason said, the adapter never touched.
-// A port shared with an idle driver is refused as well: it is never driven but alone.
+// A port shared with an idle driver is refused: it is never driven but alone. Status 5, the
+// reason said, the adapter never touched.
 TEST(BatchRealPathClaim, APortThatCannotBeClaimedEndsWithStatusFive) {
   SKIP_WITHOUT_PORT_ACCESS();
-  for (const char* fault : {"ebusy:1", "shared:1"}) {
+  for (const char* fault : {"shared:1"}) {
     for (const std::vector<std::string>& args :
          {std::vector<std::string>{"blank"}, std::vector<std::string>{"blank", "--port", "LPT1"},
           std::vector<std::string>{"blank", "--port", "/dev/parport0"}}) {
@@ -102,7 +102,7 @@ TEST(BatchRealPathClaim, APortThatCannotBeClaimedEndsWithStatusFive) {
       EXPECT_NE(run.err.find("/dev/parport0 is held by another"), std::string::npos) << run.err;
       EXPECT_EQ(run.out.rfind("blank: failed at identify", 0), 0u) << run.out;
       // Beyond the driver's own claim write of the library's look at the port, nothing.
-      EXPECT_EQ(AfterClaimWrites(RegisterLines(run.deviceTrace)), std::vector<std::string>{});
+      EXPECT_EQ(ProgramAccesses(RegisterLines(run.deviceTrace)), std::vector<std::string>{});
     }
   }
 }
@@ -168,13 +168,52 @@ TEST(BatchRealPathClaim, APortThatVanishesMidCommandEndsWithStatusFive) {
   std::filesystem::remove(input);
 }
 
+// A card whose port is not at a legacy address (a PCIe card at D010h): the same accesses,
+// at its own registers.
+TEST(BatchRealPath, ACardAtANonLegacyBaseWorks) {
+  const auto atCard = [](std::vector<std::string> lines) {
+    const std::pair<const char*, const char*> registers[] = {
+        {" 0378 ", "D010"}, {" 0379 ", "D011"}, {" 037A ", "D012"}};
+    for (std::string& line : lines)
+      for (const auto& [legacy, card] : registers)
+        if (const size_t at = line.find(legacy); at != std::string::npos) line.replace(at + 1, 4, card);
+    return lines;
+  };
+  const std::string out = TemporaryPath("card.bin");
+  ChipFile realChip(ProgrammedPattern()), simChip(ProgrammedPattern());
+  const PathRun real = RunRealPath(
+      "", {{"--sim-chip", realChip.Path(), "--sim-bases", "D010"}}, {"read", out, "--range", "0-F"});
+  const std::string read = ReadWholeFile(out);
+  const PathRun sim = RunSimPath("", {"--sim-chip", simChip.Path()}, {"read", out, "--range", "0-F"});
+  EXPECT_EQ(real.status, 0) << real.err;
+  ASSERT_EQ(sim.status, 0) << sim.err;
+  EXPECT_EQ(real.trace, atCard(sim.trace));
+  EXPECT_EQ(read, ReadWholeFile(out));
+  std::filesystem::remove(out);
+}
+
+// A port removed just before an option pulse: the pulse's writes do nothing and no status is
+// read after it, so only asking the port between steps shows that it is gone. Status 5, not
+// a lock that seems to have worked.
+TEST(BatchRealPathClaim, APortRemovedBeforeALockIsNoLock) {
+  ChipFile chip(BlankImage());
+  const PathRun run = RunRealPath("", {{"--sim-chip", chip.Path()}, "vanish:1:700"},
+                                  {"lock", "protect"});
+  EXPECT_EQ(run.status, 5) << run.err;
+  EXPECT_EQ(run.out.rfind("lock protect: failed at protect, port LPT1 stopped answering", 0), 0u)
+      << run.out;
+  EXPECT_NE(run.err.find("the port stopped answering (No such device)"), std::string::npos)
+      << run.err;
+  EXPECT_EQ(chip.Options().find("protect=1"), std::string::npos);
+}
+
 // With two ports, --port opens and claims only the one it names: the other stays free for
 // another process.
 TEST(BatchRealPathClaim, OnlyTheNamedPortIsClaimed) {
   SKIP_WITHOUT_PORT_ACCESS();
   ChipFile chip(BlankImage());
   const PathRun run = RunRealPath(
-      "", {{"--sim-chip", chip.Path(), "--sim-ports", "2", "--sim-adapter", "2"}, "ebusy:1", false,
+      "", {{"--sim-chip", chip.Path(), "--sim-ports", "2", "--sim-adapter", "2"}, "shared:1", false,
            std::nullopt},
       {"identify", "--port", "LPT2"});
   EXPECT_EQ(run.status, 0) << run.err;

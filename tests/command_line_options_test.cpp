@@ -107,6 +107,7 @@ const std::vector<OptionCase> Cases = {
     {"--journal", "OUT", {"--sim", "--keys", "-"}, "<Enter><Enter> <Esc><Left><Enter>", 0,
      "\"command\":\"blank\""},
     {"--check-ports", "", {"--sim"}, "", 0, "LPT1"},
+    {"--risk-usb-timing", "", {"identify", "--sim"}, "", 0, "identify: ok"},
     {"--help", "", {}, "", 0, "usage: z8prog"},
     {"-h", "", {}, "", 0, "usage: z8prog"},
     {"--version", "", {}, "", 0, "z8prog 2.0"},

@@ -1,7 +1,10 @@
 // Port failures through the real-port path: each gives one plain message (which device, why,
 // what to do), the program goes on as with no adapter on that port or, when the port goes
-// away in the middle of a chip sequence, ends with status 1; nothing crashes or hangs.
+// away in the middle of a chip sequence, ends with status 5; nothing crashes or hangs.
 #include <gtest/gtest.h>
+
+#include <signal.h>
+#include <unistd.h>
 
 #include <ostream>
 #include <string_view>
@@ -58,11 +61,6 @@ INSTANTIATE_TEST_SUITE_P(
     RealPath, RealPathFault,
     ::testing::Values(
         FaultCase{"DeviceFileRefused", {}, "eacces:1", "x", 0, PermissionText, false},
-        FaultCase{"PortHeldByAnotherDriver", {}, "ebusy:1", "x", 0,
-                  "parport0 (/dev/parport0): /dev/parport0 is held by another driver or program "
-                  "(Device or resource busy); if it is the printer driver, free the port with: "
-                  "sudo modprobe -r lp",
-                  false},
         // Another driver has the port registered: shared, it could be claimed, but two
         // drivers must never drive one adapter.
         FaultCase{"PortSharedWithAnotherDriver", {}, "shared:1", "x", 0,
@@ -70,16 +68,18 @@ INSTANTIATE_TEST_SUITE_P(
                   "(No such device or address); if it is the printer driver, free the port with: "
                   "sudo modprobe -r lp",
                   false},
-        FaultCase{"PortGoneBeforeItOpens", {}, "vanish:1:3", "x", 0,
+        // Removed after the library's look at it (a claim and a release), before it opens.
+        FaultCase{"PortGoneBeforeItOpens", {}, "vanish:1:2", "x", 0,
                   "parport0 (/dev/parport0): /dev/parport0 has gone away (No such device): the "
                   "port was removed or its driver unloaded",
                   false},
         // The refused port stays LPT1 without an adapter; the start-up goes on to LPT2.
         FaultCase{"RefusedLpt1AdapterOnLpt2", {"--sim-ports", "2", "--sim-adapter", "2"},
                   "eacces:1", Quit, 0, PermissionText, true},
-        // Gone in the middle of reading the chip: the run ends at once with status 1.
+        // Removed in the middle of reading the chip: the kernel's dead port answers every
+        // request and reads 00h; the run ends at once with status 5.
         FaultCase{"PortGoneDuringRead", {}, "vanish:1:3000",
-                  "<Enter>" + DeviceItem(ReadItem) + "<Enter>x<Esc>" + Quit, 1,
+                  "<Enter>" + DeviceItem(ReadItem) + "<Enter>x<Esc>" + Quit, 5,
                   "parport0 (/dev/parport0): the port stopped answering (No such device): it was "
                   "removed or its driver unloaded, so the adapter could not be parked through it; "
                   "unplug the adapter before taking the chip out",
@@ -115,14 +115,65 @@ TEST(RealPathFaults, BadDeviceVariablesAreRefused) {
       {{"--sim-bogus", "1"}, "", "libz8ppdev: Z8PPDEV_SIM: unknown option \"--sim-bogus\"\n"},
       {{}, "eacces:0", "libz8ppdev: Z8PPDEV_FAULT: \"eacces:0\": ports are numbered 1 to 1 "
                        "(port 1 is /dev/parport0)\n"},
-      {{}, "vanish:1", "libz8ppdev: Z8PPDEV_FAULT: \"vanish:1\": expected eacces:N, ebusy:N, "
-                       "shared:N or vanish:N:K\n"},
+      {{}, "vanish:1", "libz8ppdev: Z8PPDEV_FAULT: \"vanish:1\": expected eacces:N, shared:N, "
+                       "held:N:SECONDS or vanish:N:K\n"},
+      {{}, "ebusy:1", "libz8ppdev: Z8PPDEV_FAULT: \"ebusy:1\": expected eacces:N, shared:N, "
+                      "held:N:SECONDS or vanish:N:K\n"},
+      {{"--sim-bases", "378,0"}, "", "libz8ppdev: Z8PPDEV_SIM: --sim-bases: bad value \"378,0\"\n"},
   };
   for (const Case& c : cases) {
     const PathRun run = RunRealPath("x", {c.sim, c.faults, false, std::nullopt});
     EXPECT_EQ(run.status, 2) << c.message;
     EXPECT_EQ(run.err, c.message);
   }
+}
+
+// A port that another driver has claimed makes every claim wait, as the kernel does: the
+// run says within moments which port, held by whom, and how to free it, and Ctrl-C ends the
+// wait before anything reached the port. A hold that ends lets the run go on.
+TEST(RealPathFaults, AHeldPortIsSaidAndCtrlCEndsTheWait) {
+  const std::string held =
+      "z8prog: parport0 (/dev/parport0) is held by the printer driver (lp0): waiting until it "
+      "lets go; free the port with: sudo modprobe -r lp, or press Ctrl-C to stop waiting\n";
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"identify"}, std::vector<std::string>{"--check-ports"}}) {
+    auto started = StartRealPath("", {{}, "held:1:600"}, args);
+    while (ErrorsSoFar(*started).find(held) == std::string::npos &&
+           kill(RunPid(*started), 0) == 0)
+      usleep(10000);
+    kill(RunPid(*started), SIGINT);
+    const PathRun run = WaitForRun(std::move(started));
+    EXPECT_EQ(run.status, 128 + SIGINT) << args[0] << ": " << run.err;
+    EXPECT_EQ(run.err, held) << args[0];
+    EXPECT_EQ(RegisterLines(run.deviceTrace), std::vector<std::string>{}) << args[0];
+  }
+  const PathRun waited = RunRealPath("", {{}, "held:1:2"}, {"identify"});
+  EXPECT_EQ(waited.status, 0) << waited.err;
+  EXPECT_EQ(waited.out.rfind("identify: ok", 0), 0u) << waited.out;
+}
+
+// A device trace that cannot be written in full is no record of the run: one that takes
+// nothing ends the run at its first record with status 2; one cut short later (the file
+// past its size limit here, as on a full disk) says how much was lost when the run ends.
+TEST(RealPathFaults, ADeviceTraceCutShortIsSaid) {
+  for (const std::string keys : {"", "x"}) {
+    RealPathSetup full;
+    full.deviceTrace = "/dev/full";
+    const PathRun run = RunRealPath(keys, full, keys.empty() ? std::vector<std::string>{"identify"}
+                                                             : std::vector<std::string>{});
+    EXPECT_EQ(run.status, 2) << run.err;
+    EXPECT_EQ(run.err,
+              "libz8ppdev: Z8PPDEV_TRACE /dev/full: cannot be written (No space left on device)\n");
+    EXPECT_EQ(run.trace, std::vector<std::string>{});
+  }
+  RealPathSetup limited;
+  limited.fileSizeLimit = 4096;  // room for the first line and the messages, not for the rest
+  const PathRun run = RunRealPath("", limited, {"identify"});
+  EXPECT_EQ(run.deviceTrace.size(), 1u);
+  EXPECT_NE(run.err.find("libz8ppdev: Z8PPDEV_TRACE "), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find(": could not be written in full (File too large): "), std::string::npos)
+      << run.err;
+  EXPECT_NE(run.err.find(" records lost, from \""), std::string::npos) << run.err;
 }
 
 // No raw I/O address is touched without a listed port, and a failure is said once before the

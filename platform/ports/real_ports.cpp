@@ -3,17 +3,23 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <ieee1284.h>
+#include <linux/ppdev.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string_view>
 #include <utility>
 
+#include "platform/pc_state.h"
+#include "platform/ports/claim_watch.h"
 #include "platform/ports/line_levels.h"
+#include "platform/ports/resting_state.h"
 #include "platform/program_end.h"
 
 namespace {
@@ -54,10 +60,26 @@ bool DeviceFileRefused(const char* deviceFile) {
   return deviceFile != nullptr && access(deviceFile, R_OK | W_OK) != 0 && PermissionError(errno);
 }
 
+class RealPort;
+// The open ports, for the crash path: it leaves them at rest without unwinding.
+std::array<RealPort*, 3> openPorts{};
+void RestOpenPortsOnCrash();
+
 class RealPort : public ParallelPortRegisters {
  public:
-  RealPort(parport* port, std::string name) : port_(port), name_(std::move(name)) {}
+  RealPort(parport* port, std::string name) : port_(port), name_(std::move(name)) {
+    for (RealPort*& slot : openPorts) {
+      if (slot != nullptr) continue;
+      slot = this;
+      break;
+    }
+    SetCrashPortRest(RestOpenPortsOnCrash);
+  }
+  // The port is let go at rest, as the next driver's claim will find it.
   ~RealPort() override {
+    for (RealPort*& slot : openPorts)
+      if (slot == this) slot = nullptr;
+    Rest();
     ieee1284_release(port_);
     ieee1284_close(port_);
   }
@@ -66,25 +88,69 @@ class RealPort : public ParallelPortRegisters {
 
   void WriteData(uint8_t value) override { ieee1284_write_data(port_, value); }
   void WriteControl(uint8_t value) override {
+    control_ = value;
     ieee1284_write_control(port_, ControlLinesFromRegister(value));
+    // Between the steps of a sequence the port is asked whether it is still there: a
+    // sequence that only writes (an option pulse) would otherwise end as if it had worked.
+    if (!resting_ && std::chrono::steady_clock::now() >= nextCheck_) {
+      nextCheck_ = std::chrono::steady_clock::now() + StillThereInterval;
+      int error = 0;
+      if (Removed(error)) Lost(std::strerror(error));
+    }
+  }
+  // A port the program never wrote to holds the claim's own value: nothing to do. Never
+  // ends the program (it runs in the destructor and on the crash path).
+  void Rest() {
+    resting_ = true;
+    if (control_ >= 0) LeaveAtRest(*this, static_cast<uint8_t>(control_));
   }
   uint8_t ReadStatus() override {
     errno = 0;
     const int lines = ieee1284_read_status(port_);
     if (lines < 0) {
       const int error = errno;
-      FatalError(name_ + ": the port stopped answering (" +
-                 (error != 0 ? std::string(std::strerror(error)) : ErrorText(lines, error)) +
-                 "): it was removed or its driver unloaded, so the adapter could not be parked "
-                 "through it; unplug the adapter before taking the chip out");
+      Lost(error != 0 ? std::string(std::strerror(error)) : ErrorText(lines, error));
     }
-    return StatusRegisterFromLines(static_cast<uint8_t>(lines));
+    const uint8_t status = StatusRegisterFromLines(static_cast<uint8_t>(lines));
+    // A removed port answers every request and reads 00h: a status no adapter gives, since
+    // nothing on it drives pin 15 (Error, bit 3), which floats high. Only the driver's list
+    // of the port's modes then tells a removed port from a strange device.
+    int error = 0;
+    if (!(status & ErrorPinBit) && Removed(error)) Lost(std::strerror(error));
+    return status;
   }
 
  private:
+  static constexpr uint8_t ErrorPinBit = 0x08;
+  static constexpr std::chrono::milliseconds StillThereInterval{10};
+
+  // Whether the kernel has taken the port away (its operations then answer PPGETMODES, and
+  // nothing else, with an error), with the error.
+  bool Removed(int& error) {
+    const int fd = ieee1284_get_irq_fd(port_);
+    unsigned modes = 0;
+    if (fd < 0 || ioctl(fd, PPGETMODES, &modes) == 0) return false;
+    error = errno;
+    return true;
+  }
+  [[noreturn]] void Lost(const std::string& why) {
+    FatalError(name_ + ": the port stopped answering (" + why +
+                   "): it was removed or its driver unloaded, so the adapter could not be "
+                   "parked through it; unplug the adapter before taking the chip out",
+               PortStoppedStatus);
+  }
+
   parport* port_;
   std::string name_;
+  int control_ = -1;  // the control register last written; -1 before the first write
+  bool resting_ = false;
+  std::chrono::steady_clock::time_point nextCheck_{};
 };
+
+void RestOpenPortsOnCrash() {
+  for (RealPort* port : openPorts)
+    if (port != nullptr) port->Rest();
+}
 
 // Why the device file itself does not open (0 when it does): the library reports a failed
 // open as a failed initialisation and its errno is then that of its later tries.
@@ -97,7 +163,9 @@ int OpenError(const std::string& deviceFile) {
   return errno == ENXIO || errno == ENOENT ? ENODEV : errno;
 }
 
-bool ClaimRefused(int systemError) { return systemError == EBUSY || systemError == ENXIO; }
+// A claim that another driver's or process's registration shuts out. (A port another driver
+// has claimed makes a claim wait, not fail: see ClaimWatch.)
+bool ClaimRefused(int systemError) { return systemError == ENXIO; }
 
 // Opens and claims `port` exclusively for pin-level access (the port stays claimed for the
 // whole run). Never shared: two processes driving one adapter would wreck the chip, so a port
@@ -194,7 +262,12 @@ std::string OpenFailureText(int code, int systemError, bool accessDenied,
 RealPorts OpenRealPorts(const PortChoice& choice) {
   RealPorts result;
   parport_list list{};
-  const int found = ieee1284_find_ports(&list, 0);
+  int found = E1284_OK;
+  {
+    // The library claims the first port it can open to look at it.
+    const ClaimWatch watch(ListedPortNumbers());
+    found = ieee1284_find_ports(&list, 0);
+  }
   if (found != E1284_OK) {
     result.problems.push_back("the parallel ports cannot be listed: " + ErrorText(found, errno));
     return result;
@@ -218,11 +291,18 @@ RealPorts OpenRealPorts(const PortChoice& choice) {
     }
     RealPortInfo info;
     info.name = port.name;
+    info.usb = UsbPort(number);
+    result.usb[lpt] = info.usb;
     info.deviceFile = deviceFile;
     info.base = port.base_addr;
     info.lpt = lpt + 1;
     result.files[lpt] = info.deviceFile;
-    info.problem = libraryFile.empty() ? MissingDeviceText(number) : OpenAndClaim(port, deviceFile);
+    if (libraryFile.empty()) {
+      info.problem = MissingDeviceText(number);
+    } else {
+      const ClaimWatch watch({number});
+      info.problem = OpenAndClaim(port, deviceFile);
+    }
     const std::string name = info.name + " (" + info.deviceFile + ")";
     if (!info.problem.empty()) {
       result.problems.push_back(name + ": " + info.problem);  // this LPT stays absent
@@ -257,6 +337,21 @@ void AssignMadeUpBases(std::array<uint16_t, 3>& bases, const std::array<bool, 3>
     bases[i] = candidate;
     candidate += MadeUpBaseStep;
   }
+}
+
+bool UsbPort(int number) {
+  const std::string link = "/sys/bus/parport/devices/parport" + std::to_string(number);
+  char target[512];
+  const ssize_t length = readlink(link.c_str(), target, sizeof target - 1);
+  if (length <= 0) return false;
+  const std::string_view path(target, static_cast<size_t>(length));
+  return path.find("/usb") != std::string_view::npos;
+}
+
+std::string UsbPortText(const std::string& name) {
+  return name + " is a USB parallel port: it queues its writes, so no pulse width at the "
+         "pins is known; Program, Auto Program and Lock are refused on it (--risk-usb-timing "
+         "allows them)";
 }
 
 std::string PortHolders(const std::string& deviceFile) {
