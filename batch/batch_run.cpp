@@ -56,10 +56,16 @@ struct Run {
   bool adapterStarted = false;
 };
 
+// The operation is at `step`, where a guardian finds it too.
+void SetStep(ChipOperation& operation, const std::string& step) {
+  operation.step = step;
+  NoteStep(step);
+}
+
 // A step of the operation, with its bar. Returns whether it succeeded.
 template <typename Step>
 bool RunStep(Run& run, const char* name, const char* label, int cells, Step step) {
-  run.operation.step = name;
+  SetStep(run.operation, name);
   BeginProgressStep(label, cells);
   const bool ok = step();
   EndProgressStep(ok);
@@ -110,7 +116,7 @@ int OpenOutputs(Run& run) {
   if (!journal.path.empty()) {
     std::string error;
     if (!JournalWritable(journal.path, error)) {
-      run.operation.step = "journal";
+      SetStep(run.operation, "journal");
       Complain("--journal " + error);
       journal.path.clear();
       return FileProblem;
@@ -118,7 +124,7 @@ int OpenOutputs(Run& run) {
   }
   if (run.line.command == BatchCommand::Read) {
     if (const uint8_t code = DosCreate(run.line.file, run.output); code != 0) {
-      run.operation.step = "write";
+      SetStep(run.operation, "write");
       OutputFailed(run.line, code);
       return FileProblem;
     }
@@ -163,7 +169,7 @@ int TakeSerial(Run& run) {
   const BatchLine& line = run.line;
   std::string error;
   uint64_t value = 0;
-  run.operation.step = "serial";
+  SetStep(run.operation, "serial");
   if (!TakeCounter(line.serialFile, run.counter, value, error)) {
     Complain("--serial " + error);
     return FileProblem;
@@ -184,7 +190,7 @@ int TakeSerial(Run& run) {
 
 // The start-up of the full screen on the chosen port: latches, then the adapter search.
 int StartAdapter(Run& run) {
-  run.operation.step = "identify";
+  SetStep(run.operation, "identify");
   const int lpt = run.line.portLpt;
   if (lpt != 0) {
     const uint16_t base = lpt < 0 ? 0 : BiosLptBase(lpt);
@@ -203,6 +209,7 @@ int StartAdapter(Run& run) {
   }
   AdapterStartup();
   SetEmergencyStop(AdapterEmergencyStop);
+  SetCrashStop(AdapterCrashStop);
   run.adapterStarted = true;
   bool present = false;
   std::string searched = SelectedPortName();
@@ -240,7 +247,7 @@ int RunCommand(Run& run) {
                   static_cast<int16_t>(settings.StartBuffer));
         return true;
       });
-      run.operation.step = "write";
+      SetStep(run.operation, "write");
       if (!WriteOutput(line, run.output, last)) return FileProblem;
       break;
     }
@@ -273,7 +280,7 @@ int Perform(Run& run) {
   if (const int status = OpenOutputs(run); status != Success) return status;
   std::string problem;
   if (run.operation.inputFile && !LoadStrictly(line, problem)) {
-    run.operation.step = "load";
+    SetStep(run.operation, "load");
     Complain(problem);
     return FileProblem;
   }
@@ -283,7 +290,7 @@ int Perform(Run& run) {
   int status = StartAdapter(run);
   if (status == Success) status = RunCommand(run);
   if (status == Success && line.serial) {
-    run.operation.step = "serial";
+    SetStep(run.operation, "serial");
     std::string error;
     if (!StoreCounter(run.counter, run.operation.serial + 1, error)) {
       Complain("--serial " + error + " (the chip took number " +

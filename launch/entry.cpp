@@ -17,6 +17,7 @@
 #include "platform/locked_files.h"
 #include "launch/check_ports.h"
 #include "launch/command_line.h"
+#include "launch/port_guardian.h"
 #include "platform/backend.h"
 #include "platform/console.h"
 #include "platform/headless/headless_backend.h"
@@ -182,6 +183,7 @@ bool OpenPorts(bool sim, const SimOptions& options, const PortChoice& choice, bo
     ports.toCheck.push_back({port.lpt, port.name, port.deviceFile, port.base, port.opened, port.problem});
   ports.problems = std::move(real.problems);
   if (report) ReportProblems(ports.problems);
+  GuardPorts(ports.files, ports.setup.portBase);
   return true;
 }
 
@@ -268,6 +270,8 @@ int RunPlatform(int argc, char** argv, void (*program)()) {
     Complain("--journal " + error);
     return 2;
   }
+  // Before any file or port is opened, so that the guardian holds none of them.
+  const PortGuardian guardian(!line.sim, line.journalFile, VersionText);
   if (!OpenTraceFile(line.traceFile)) return 2;
   if (!OpenSnapshots(line.screenFile, line.attrsFile, error)) {
     CloseTrace();
@@ -362,6 +366,8 @@ int RunBatchPlatform(int argc, char** argv) {
     Complain("--port " + batchLine.portFile + ": a device file names a real port; with --sim give LPT1 to LPT3");
     return 2;
   }
+  // Before any file or port is opened, so that the guardian holds none of them.
+  const PortGuardian guardian(!line.sim, batchLine.journalFile, VersionText);
   if (!OpenTraceFile(line.traceFile)) return BatchFileProblem;
 
   // Only the port the command drives is opened and claimed (all of them for the search).

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/guardian.h"
 #include "platform/pc_state.h"
 #include "platform/trace.h"
 
@@ -72,7 +73,10 @@ extern "C" void NoteStopSignal(int signal) {
 
 extern "C" void CrashHandler(int signal) {
   // Every other handled signal is blocked by the handler's mask; this one runs once.
-  if (crashHooks.stop != nullptr) crashHooks.stop();
+  if (crashHooks.stop != nullptr) {
+    crashHooks.stop();
+    NoteCrashStopDone();  // the guardian, if one runs, has only to say where it stopped
+  }
   FlushTraceForCrash();
   if (crashHooks.keepRecords != nullptr) crashHooks.keepRecords();
   if (crashHooks.restoreTerminal != nullptr) crashHooks.restoreTerminal();
