@@ -33,8 +33,6 @@ Guardian guardian;
 // dying process's files are closed in order of their numbers, so the ports are released
 // before the guardian hears of the end.
 constexpr int PipeFloor = 400;
-// How long the guardian waits for the ended program to be wholly gone (its files closed).
-constexpr int GoneWaitMs = 1000;
 
 int PidDescriptor(pid_t pid) {
 #ifdef SYS_pidfd_open
@@ -85,9 +83,9 @@ int StatusFromPidfd(int pidfd) {
   return info.exitCode;
 }
 
-void WaitReadable(int fd, int milliseconds) {
+void WaitReadable(int fd) {
   pollfd watch{fd, POLLIN, 0};
-  while (poll(&watch, 1, milliseconds) < 0 && errno == EINTR) {
+  while (poll(&watch, 1, -1) < 0 && errno == EINTR) {
   }
 }
 
@@ -128,11 +126,12 @@ void WaitReadable(int fd, int milliseconds) {
     const ssize_t got = read(pipeRead, &byte, 1);
     if (got == 0 || (got < 0 && errno != EINTR)) break;
   }
-  // The end of the pipe comes as the program's files close: wait until it is wholly gone.
+  // The end of the pipe comes as the program's files close: nothing is driven until it is
+  // wholly gone (its pidfd readable; without one, the guardian handed to another parent).
   if (pidfd >= 0) {
-    WaitReadable(pidfd, GoneWaitMs);
+    WaitReadable(pidfd);
   } else {
-    for (int waited = 0; getppid() == program && waited < GoneWaitMs; ++waited) usleep(1000);
+    while (getppid() == program) usleep(500);
   }
   ProgramEnding ending;
   int status = StatusFromStat(statFd);
@@ -200,7 +199,5 @@ void StopGuardian() {
   close(guardian.pipeWrite);
   guardian = Guardian{};
 }
-
-pid_t GuardianProcess() { return guardian.pid; }
 
 void NoteCrashStopDone() { shared.crashStopDone = 1; }

@@ -22,7 +22,5 @@ struct ProgramEnding {
 bool StartGuardian(void (*afterEnd)(const ProgramEnding& ending));
 // The program's own end: the guardian is ended and collected, so none outlives the run.
 void StopGuardian();
-// The guardian's process id while one runs, 0 otherwise.
-pid_t GuardianProcess();
 // From the crash handler once the crash stop has run: one store, async-signal-safe.
 void NoteCrashStopDone();

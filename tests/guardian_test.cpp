@@ -166,16 +166,20 @@ TEST(Guardian, SigkillAtAnyMomentOfAnAutoProgramParksTheAdapterAndSaysWhere) {
 }
 
 // A run that ends by itself, or that Ctrl-C (SIGINT to its process group) stops, ends its
-// guardian with it: nothing of the run is left, and only the program's own line is said.
+// guardian with it: nothing of the run is left, and only the program's own line is said. A
+// guardian killed first changes nothing for the run.
 TEST(Guardian, ANormalEndingLeavesNoGuardianBehind) {
   if (!HasPortAccess()) GTEST_SKIP() << "needs access to the emulated ports (root or group lp)";
-  for (const bool interrupted : {false, true}) {
-    SCOPED_TRACE(interrupted ? "Ctrl-C" : "ended by itself");
+  enum Ending { ByItself, CtrlC, GuardianKilled };
+  for (const Ending ending : {ByItself, CtrlC, GuardianKilled}) {
+    const bool interrupted = ending == CtrlC;
+    SCOPED_TRACE(ending == ByItself ? "ended by itself" : interrupted ? "Ctrl-C" : "guardian killed");
     GuardedRun run;
     run.Start({"blank", "--device", "z86e04"}, "");
     // The guardian is there while the program runs.
     while (run.Others().empty() && !run.Ended()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     ASSERT_EQ(run.Others().size(), 1u);
+    if (ending == GuardianKilled) kill(run.Others().front(), SIGKILL);
     if (interrupted) {
       while (run.TraceSize() == 0 && !run.Ended()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
       kill(-run.pid, SIGINT);
