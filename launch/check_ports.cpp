@@ -19,7 +19,7 @@ std::string Hex4(unsigned long value) {
 
 // The adapter's answer on the port at `base`: as start-up finds it, then parked as Quit
 // leaves it. A port that stops answering ends the check of that port with its reason.
-std::string TryAdapter(uint16_t base, bool& answered) {
+std::string TryAdapter(uint16_t base, bool& answered, bool& stopped) {
   std::string read;
   try {
     SelectPort(base);
@@ -31,6 +31,7 @@ std::string TryAdapter(uint16_t base, bool& answered) {
     AdapterShutdown();
   } catch (const ProgramEnded&) {
     answered = false;
+    stopped = true;
     return "stopped answering: " + FatalMessage();
   }
   return answered ? "answered " + read : "no answer (read " + read + ", expected " +
@@ -45,6 +46,7 @@ int CheckPorts(const std::vector<PortToCheck>& ports, const std::string& none, s
     return 1;
   }
   bool anyAnswered = false;
+  bool anyStopped = false;
   for (const PortToCheck& port : ports) {
     out << "LPT" << port.lpt << ' ' << port.name;
     if (!port.deviceFile.empty()) out << ' ' << port.deviceFile;
@@ -54,9 +56,10 @@ int CheckPorts(const std::vector<PortToCheck>& ports, const std::string& none, s
       continue;
     }
     bool answered = false;
-    const std::string adapter = TryAdapter(static_cast<uint16_t>(port.base), answered);
+    const std::string adapter = TryAdapter(static_cast<uint16_t>(port.base), answered, anyStopped);
     anyAnswered = anyAnswered || answered;
     out << "open and claim: ok; adapter: " << adapter << '\n';
   }
+  if (anyStopped) return PortStoppedStatus;
   return anyAnswered ? 0 : 1;
 }

@@ -17,5 +17,6 @@ struct PortToCheck {
 };
 
 // Runs the check on the installed PC; `none` is said when there is no port at all.
-// 0 when the adapter answered on some port, 1 when it answered on none.
+// 0 when the adapter answered on some port, 1 when it answered on none, 5 when a port
+// stopped answering during its check.
 int CheckPorts(const std::vector<PortToCheck>& ports, const std::string& none, std::ostream& out);

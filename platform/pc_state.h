@@ -38,6 +38,8 @@ int StoppedBySignal();
 // (the simulated chip's file) and giving the terminal back.
 void SetCrashRecordKeeper(void (*keep)());
 void SetCrashTerminalRestore(void (*restore)());
+// Right after the crash stop: the real ports left at rest (platform/ports/resting_state.h).
+void SetCrashPortRest(void (*rest)());
 // No signal noted, no emergency stop registered, no fatal message.
 void ResetStopState();
 // The message of the first FatalError of the run, empty when there was none.

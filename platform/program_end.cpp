@@ -28,6 +28,7 @@ StopState stopState;
 // the run's records kept, the terminal given back. Set once, read by the handler.
 struct CrashHooks {
   void (*stop)() = nullptr;
+  void (*restPorts)() = nullptr;
   void (*keepRecords)() = nullptr;
   void (*restoreTerminal)() = nullptr;
 };
@@ -73,10 +74,10 @@ extern "C" void NoteStopSignal(int signal) {
 
 extern "C" void CrashHandler(int signal) {
   // Every other handled signal is blocked by the handler's mask; this one runs once.
-  if (crashHooks.stop != nullptr) {
-    crashHooks.stop();
-    NoteCrashStopDone();  // the guardian, if one runs, has only to say where it stopped
-  }
+  if (crashHooks.stop != nullptr) crashHooks.stop();
+  if (crashHooks.restPorts != nullptr) crashHooks.restPorts();
+  // The guardian, if one runs, has only to say where the run stopped.
+  if (crashHooks.stop != nullptr) NoteCrashStopDone();
   FlushTraceForCrash();
   if (crashHooks.keepRecords != nullptr) crashHooks.keepRecords();
   if (crashHooks.restoreTerminal != nullptr) crashHooks.restoreTerminal();
@@ -132,6 +133,7 @@ void SetEmergencyStop(void (*stop)()) { stopState.emergencyStop = stop; }
 
 void SetCrashStop(void (*stop)()) { crashHooks.stop = stop; }
 void SetCrashRecordKeeper(void (*keep)()) { crashHooks.keepRecords = keep; }
+void SetCrashPortRest(void (*rest)()) { crashHooks.restPorts = rest; }
 void SetCrashTerminalRestore(void (*restore)()) { crashHooks.restoreTerminal = restore; }
 
 void RunEmergencyStop() {
@@ -144,11 +146,11 @@ void RunEmergencyStop() {
   stopState.inEmergencyStop = false;
 }
 
-void FatalError(std::string_view message) {
+void FatalError(std::string_view message, int status) {
   NoteFatalMessage(message);
   BlockStopSignals();
   RunEmergencyStop();
-  throw ProgramEnded{1};
+  throw ProgramEnded{status};
 }
 
 // Honoured once: what runs while the stop unwinds (a journal line, the write-back) is not

@@ -16,9 +16,12 @@ struct ProgramEnded {
 void SetEmergencyStop(void (*stop)());
 
 // A fatal platform error (for example a port that stops answering): runs the emergency stop,
-// ends the program with status 1 and prints `message` on standard error once the terminal
+// ends the program with `status` and prints `message` on standard error once the terminal
 // is restored.
-[[noreturn]] void FatalError(std::string_view message);
+[[noreturn]] void FatalError(std::string_view message, int status = 1);
+// The status of a port that stopped answering, in every front end: the port's own problem,
+// as one that could not be opened or claimed.
+inline constexpr int PortStoppedStatus = 5;
 
 // The crash path's emergency stop (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT and the like):
 // run from the signal handler on its own stack, so it must be async-signal-safe: latch

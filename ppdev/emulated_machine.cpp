@@ -11,6 +11,8 @@
 #include <string_view>
 
 #include "platform/timing.h"
+#include "ppdev/device_trace.h"
+#include "ppdev/shared_machine.h"
 #include "platform/trace.h"
 #include "sim/simulated_adapter.h"
 
@@ -19,8 +21,6 @@ namespace {
 struct MachineState {
   std::unique_ptr<EmulatedMachine> machine;
   pid_t owner = 0;  // the process that built it; a forked child never writes the chip back
-  std::FILE* trace = nullptr;
-  std::chrono::steady_clock::time_point origin = std::chrono::steady_clock::now();
 };
 MachineState state;
 
@@ -44,41 +44,58 @@ std::vector<std::string> Split(const std::string& text, char separator) {
   return parts;
 }
 
-// The chip goes back to its file when the process that used it ends, as --sim does.
+// The chip goes back to its file when the process that used it ends, as --sim does; with a
+// shared machine the chip as the machine has it now.
 void FinishMachine() {
   if (!state.machine || state.owner != getpid()) return;
   SimulatedPc& pc = state.machine->pc;
+  if (MachineShared()) DropFilesOfThisProcess();
   if (pc.adapter) {
     std::string error;
-    if (!WriteBackChip(*pc.adapter, error)) std::fprintf(stderr, "libz8ppdev: %s\n", error.c_str());
+    {
+      const MachineHold hold;
+      if (!WriteBackChip(*pc.adapter, error)) std::fprintf(stderr, "libz8ppdev: %s\n", error.c_str());
+    }
     if (const int faults = FaultCount(*pc.adapter); faults != 0)
       std::fprintf(stderr, "libz8ppdev: the simulator saw %d electrical fault%s\n", faults,
                    faults == 1 ? "" : "s");
   }
-  if (state.trace != nullptr) std::fclose(state.trace);
-  state.trace = nullptr;
+  CloseDeviceTrace();
 }
 
 void TraceAccess(const char* direction, int port, int offset, uint8_t value) {
-  if (state.trace == nullptr) return;
-  std::fprintf(state.trace, "%s %04X %02X\n", direction,
-               unsigned{EmulatedPortBases[port]} + offset, unsigned{value});
+  if (!DeviceTraceEnabled()) return;
+  char line[24];
+  std::snprintf(line, sizeof line, "%s %04X %02X", direction,
+                unsigned{Machine().bases[port]} + offset, unsigned{value});
+  DeviceTraceLine(line);
+}
+
+bool ParseBases(const std::string& value, std::array<uint16_t, EmulatedPortLimit>& bases) {
+  const std::vector<std::string> parts = Split(value, ',');
+  if (parts.empty() || parts.size() > bases.size()) return false;
+  for (size_t i = 0; i < parts.size(); ++i) {
+    long base = 0;
+    if (!ParseNumber(parts[i], 16, base) || base == 0 || base > 0xFFFC) return false;
+    bases[i] = static_cast<uint16_t>(base);
+  }
+  return true;
 }
 
 }  // namespace
 
 // The simulator's clock and fault trace, inside this library: real time (the emulated chip
-// lives in the real world) and the device trace.
+// lives in the real world), one clock for every process of the machine, and the device trace.
 Microseconds Now() {
-  return std::chrono::duration_cast<Microseconds>(std::chrono::steady_clock::now() - state.origin);
+  return std::chrono::duration_cast<Microseconds>(std::chrono::steady_clock::now().time_since_epoch());
 }
-bool TraceEnabled() { return state.trace != nullptr; }
-void TraceLine(std::string_view line) {
-  if (state.trace != nullptr) std::fprintf(state.trace, "%.*s\n", int(line.size()), line.data());
-}
+bool TraceEnabled() { return DeviceTraceEnabled(); }
+void TraceLine(std::string_view line) { DeviceTraceLine(line); }
 
-bool ParseSimVariable(const std::string& text, SimOptions& options, std::string& error) {
+bool ParseSimVariable(const std::string& text, SimOptions& options,
+                      std::array<uint16_t, EmulatedPortLimit>& bases, std::string& error) {
   options = SimOptions{};
+  bases = EmulatedPortBases;
   std::vector<std::string> words;
   std::istringstream stream(text);
   for (std::string word; stream >> word;) words.push_back(word);
@@ -97,6 +114,11 @@ bool ParseSimVariable(const std::string& text, SimOptions& options, std::string&
         return false;
       }
       (ports ? options.ports : options.adapterPort) = static_cast<int>(number);
+    } else if (option == "--sim-bases") {
+      if (!ParseBases(value, bases)) {
+        error = option + ": bad value \"" + value + "\"";
+        return false;
+      }
     } else if (option == "--sim-chip") {
       options.chipFile = value;
     } else if (option == "--sim-weak") {
@@ -132,10 +154,12 @@ bool ParseFaultVariable(const std::string& text, int portCount,
     const std::vector<std::string> fields = Split(item, ':');
     long port = 0;
     long count = 0;
-    const bool vanish = fields.size() == 3 && fields[0] == "vanish";
-    const bool known = (fields.size() == 2 && (fields[0] == "eacces" || fields[0] == "ebusy" || fields[0] == "shared")) || vanish;
-    if (!known || !ParseNumber(fields[1], 10, port) || (vanish && (!ParseNumber(fields[2], 10, count) || count < 1))) {
-      error = "\"" + item + "\": expected eacces:N, ebusy:N, shared:N or vanish:N:K";
+    const bool counted = fields.size() == 3 && (fields[0] == "vanish" || fields[0] == "held");
+    const bool known =
+        (fields.size() == 2 && (fields[0] == "eacces" || fields[0] == "shared")) || counted;
+    if (!known || !ParseNumber(fields[1], 10, port) ||
+        (counted && (!ParseNumber(fields[2], 10, count) || count < 1 || count > 100000000))) {
+      error = "\"" + item + "\": expected eacces:N, shared:N, held:N:SECONDS or vanish:N:K";
       return false;
     }
     if (port < 1 || port > portCount) {
@@ -145,9 +169,9 @@ bool ParseFaultVariable(const std::string& text, int portCount,
     }
     PortFaults& fault = faults[port - 1];
     if (fields[0] == "eacces") fault.refuseOpen = true;
-    if (fields[0] == "ebusy") fault.busyClaim = true;
     if (fields[0] == "shared") fault.sharedByOther = true;
-    if (vanish) fault.vanishAt = count;
+    if (fields[0] == "vanish") fault.vanishAt = count;
+    if (fields[0] == "held") fault.heldSeconds = count;
   }
   return true;
 }
@@ -159,19 +183,27 @@ EmulatedMachine& Machine() {
   auto machine = std::make_unique<EmulatedMachine>();
   std::string error;
   SimOptions options;
-  const char* sim = std::getenv("Z8PPDEV_SIM");
-  if (!ParseSimVariable(sim != nullptr ? sim : "", options, error)) Refuse("Z8PPDEV_SIM: " + error, 2);
+  const char* simVariable = std::getenv("Z8PPDEV_SIM");
+  std::string sim = simVariable != nullptr ? simVariable : "";
+  const char* shared = std::getenv("Z8PPDEV_STATE");
+  const bool sharing = shared != nullptr && *shared != '\0';
+  // A shared machine was made from the first process's Z8PPDEV_SIM; this one's must agree.
+  if (sharing) AttachSharedMachine(shared, sim);
+  if (!ParseSimVariable(sim, options, machine->bases, error)) Refuse("Z8PPDEV_SIM: " + error, 2);
   const char* fault = std::getenv("Z8PPDEV_FAULT");
   if (!ParseFaultVariable(fault != nullptr ? fault : "", options.ports, machine->faults, error))
     Refuse("Z8PPDEV_FAULT: " + error, 2);
   if (options.ports > 0 && !BuildSimulatedPc(options, machine->pc, error))
     Refuse("Z8PPDEV_SIM: " + error, 1);
   machine->portCount = options.ports;
-  if (const char* trace = std::getenv("Z8PPDEV_TRACE"); trace != nullptr && *trace != '\0') {
-    state.trace = std::fopen(trace, "w");
-    if (state.trace == nullptr) Refuse(std::string("Z8PPDEV_TRACE: cannot create ") + trace, 2);
+  for (PortFaults& port : machine->faults)
+    port.heldUntil = Now() + std::chrono::seconds(port.heldSeconds);
+  if (const char* trace = std::getenv("Z8PPDEV_TRACE"); trace != nullptr && *trace != '\0')
+    OpenDeviceTrace(trace, sharing);
+  if (machine->pc.adapter) {
+    machine->pc.adapter->SetClock(&Now);
+    AdoptAdapter(*machine->pc.adapter);
   }
-  if (machine->pc.adapter) machine->pc.adapter->SetClock(&Now);
   state.owner = getpid();
   state.machine = std::move(machine);
   std::atexit(FinishMachine);

@@ -2,7 +2,9 @@
 // Z8PPDEV_TRACE ask for, read once on first use, and the simulated hardware on each port.
 // Ports are numbered 0 to 2 here (/dev/parportN); the variables number them 1 to 3, as
 // --sim-adapter numbers LPT1 to LPT3. Z8PPDEV_SIM also takes --sim-ports 0: a machine whose
-// parport drivers are not loaded, with no port and no /proc tree.
+// parport drivers are not loaded, with no port and no /proc tree, and --sim-bases B1,B2,B3:
+// the ports' base addresses (hexadecimal) as a card that is no legacy port presents them.
+// With Z8PPDEV_STATE the machine is one for every process (ppdev/shared_machine.h).
 #pragma once
 #include <array>
 #include <cstdint>
@@ -16,14 +18,16 @@ inline constexpr std::array<uint16_t, EmulatedPortLimit> EmulatedPortBases = {0x
                                                                               0x03BC};
 
 struct PortFaults {
-  bool refuseOpen = false;   // eacces
-  bool busyClaim = false;    // ebusy
+  bool refuseOpen = false;     // eacces
   bool sharedByOther = false;  // shared: another driver has it registered, idle, not exclusively
-  long vanishAt = 0;         // vanish: the ioctl count (from 1) from which ENODEV; 0: never
+  long vanishAt = 0;           // vanish: from this ioctl (counted from 1) on the port is dead
+  long heldSeconds = 0;        // held: another driver has it claimed this long from the start
+  Microseconds heldUntil{0};   // ... until then, on Now()
 };
 
 struct EmulatedMachine {
   int portCount = 1;
+  std::array<uint16_t, EmulatedPortLimit> bases = EmulatedPortBases;
   SimulatedPc pc;                                   // ports[i] is /dev/parport(i)
   std::array<PortFaults, EmulatedPortLimit> faults{};
 };
@@ -34,7 +38,8 @@ EmulatedMachine& Machine();
 bool MachineBuilt();
 
 // Parsers for the two variables, exposed for their own sake: false with `error` set.
-bool ParseSimVariable(const std::string& text, SimOptions& options, std::string& error);
+bool ParseSimVariable(const std::string& text, SimOptions& options,
+                      std::array<uint16_t, EmulatedPortLimit>& bases, std::string& error);
 bool ParseFaultVariable(const std::string& text, int portCount,
                         std::array<PortFaults, EmulatedPortLimit>& faults, std::string& error);
 

@@ -13,6 +13,8 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <algorithm>
+#include <string>
 #include <set>
 
 #include "ppdev/ppdev_device.h"
@@ -74,7 +76,11 @@ int OpenVirtual(const char* path, int flags) {
       if (PortVanished(found.port)) return Fail(ENODEV);
       REAL("open", int (*)(const char*, int, ...));
       const int fd = real("/dev/null", (flags & (O_ACCMODE | O_CLOEXEC | O_NONBLOCK)));
-      if (fd >= 0) OpenDevice(fd, found.port);
+      if (fd >= 0 && !OpenDevice(fd, found.port)) {
+        REAL("close", int (*)(int));
+        real(fd);
+        return Fail(ENFILE);
+      }
       return fd;
     }
   }
@@ -225,14 +231,15 @@ ENTRY int ioctl(int fd, unsigned long request, ...) noexcept {
   return real(fd, request, argument);
 }
 
-// Transfers in an IEEE 1284 mode are not emulated; pin-level access is all there is.
+// Transfers in an IEEE 1284 mode are not emulated; pin-level access is all there is. As
+// the kernel, a transfer before the claim is refused as invalid.
 ENTRY ssize_t read(int fd, void* buffer, size_t size) {
-  if (IsDevice(fd)) return Fail(EIO);
+  if (IsDevice(fd)) return Fail(DeviceClaimed(fd) ? EIO : EINVAL);
   REAL("read", ssize_t (*)(int, void*, size_t));
   return real(fd, buffer, size);
 }
 ENTRY ssize_t write(int fd, const void* buffer, size_t size) {
-  if (IsDevice(fd)) return Fail(EIO);
+  if (IsDevice(fd)) return Fail(DeviceClaimed(fd) ? EIO : EINVAL);
   REAL("write", ssize_t (*)(int, const void*, size_t));
   return real(fd, buffer, size);
 }
@@ -433,6 +440,35 @@ ENTRY int closedir(DIR* dir) {
   }
   REAL("closedir", int (*)(DIR*));
   return real(dir);
+}
+
+// /proc/PID/fd/N of a descriptor on an emulated device links to its device file, so that
+// whoever looks for the processes that hold a port finds them.
+namespace {
+// The link's text, or -2 when the path is no such descriptor.
+ssize_t DeviceLink(const char* path, char* buffer, size_t size) {
+  if (path == nullptr || std::strncmp(path, "/proc/", 6) != 0) return -2;
+  int pid = 0, fd = 0, used = 0;
+  if (std::sscanf(path, "/proc/%d/fd/%d%n", &pid, &fd, &used) != 2 || path[used] != '\0')
+    return -2;
+  const int port = DescriptorPort(pid, fd);
+  if (port < 0) return -2;
+  const std::string link = "/dev/parport" + std::to_string(port);
+  const size_t length = std::min(link.size(), size);
+  std::memcpy(buffer, link.data(), length);
+  return static_cast<ssize_t>(length);
+}
+}  // namespace
+
+ENTRY ssize_t readlink(const char* path, char* buffer, size_t size) noexcept {
+  if (const ssize_t length = DeviceLink(path, buffer, size); length != -2) return length;
+  REAL("readlink", ssize_t (*)(const char*, char*, size_t));
+  return real(path, buffer, size);
+}
+ENTRY ssize_t readlinkat(int dir, const char* path, char* buffer, size_t size) noexcept {
+  if (const ssize_t length = DeviceLink(path, buffer, size); length != -2) return length;
+  REAL("readlinkat", ssize_t (*)(int, const char*, char*, size_t));
+  return real(dir, path, buffer, size);
 }
 
 // Raw port I/O is not emulated: the emulated machine refuses it, so nothing reaches I/O

@@ -8,54 +8,41 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <ctime>
 #include <map>
 #include <vector>
 
 #include "ppdev/emulated_machine.h"
+#include "ppdev/shared_machine.h"
 
 namespace {
 
 constexpr int DataOffset = 0, StatusOffset = 1, ControlOffset = 2;
 constexpr uint8_t ControlLines = 0x0F;     // what a control write may change
 constexpr uint8_t DirectionBit = 0x20;     // control bit 5: data drivers off (reverse)
-constexpr uint8_t InitialControl = 0x0C;   // a driver's first claim: nInit high, Select In
 constexpr unsigned LpGroupFallback = 7;    // Debian's gid of lp
+// What parport_pc finds on a PC port: its registers, tristate data lines, and registers
+// that are safe to reach in interrupts.
+constexpr unsigned PortModes = PARPORT_MODE_PCSPP | PARPORT_MODE_TRISTATE | PARPORT_MODE_SAFEININT;
+constexpr long HeldPollMicroseconds = 10000;  // how often a waiting claim looks again
 
-// What one open file on the device holds (the kernel's struct pp_struct).
-struct OpenFile {
-  int port = 0;
-  bool registered = false;  // registered with the port at its first claim
-  bool exclusive = false;   // PPEXCL before that
-  bool claimed = false;
-  uint8_t savedControl = InitialControl;
-  int mode = IEEE1284_MODE_COMPAT;
-  int phase = 0;  // IEEE 1284 forward idle
-  int flags = 0;
-  timeval timeout{};
-};
-
-// The port hardware: its registers and who holds it.
-struct PortHardware {
-  uint8_t data = 0;
-  uint8_t control = InitialControl;
-  long ioctls = 0;
-  int holder = -1;  // fd of the open file that has it claimed
-};
-
+// This process's descriptors on the devices: the slot of each in the machine's open files,
+// and the ioctls each port has had from this process (what vanish counts).
 struct DeviceState {
-  std::map<int, OpenFile> files;
-  std::array<PortHardware, EmulatedPortLimit> ports{};
+  std::map<int, int> slots;
+  std::array<long, EmulatedPortLimit> ioctls{};
 };
 DeviceState device;
 
 ParallelPortRegisters& Hardware(int port) { return *Machine().pc.ports[port]; }
+PortRegisters& Port(int port) { return Image().ports[port]; }
 
-bool Reverse(const PortHardware& hw) { return hw.control & DirectionBit; }
+bool Reverse(const PortRegisters& hw) { return hw.control & DirectionBit; }
 
 // An outb to the control register, with what the data lines then carry: with the drivers off
 // nothing drives them and the adapter sees them high.
 void WriteControlRegister(int port, uint8_t value) {
-  PortHardware& hw = device.ports[port];
+  PortRegisters& hw = Port(port);
   const bool wasReverse = Reverse(hw);
   hw.control = value;
   TraceRegisterWrite(port, ControlOffset, value);
@@ -65,7 +52,7 @@ void WriteControlRegister(int port, uint8_t value) {
 
 // parport_pc's frob: ctr = (ctr & ~mask) ^ val on the four lines, bits 5 and 4 kept.
 void FrobControl(int port, uint8_t mask, uint8_t value) {
-  const uint8_t control = device.ports[port].control;
+  const uint8_t control = Port(port).control;
   WriteControlRegister(port, static_cast<uint8_t>((control & ~mask) ^ value));
 }
 
@@ -73,34 +60,58 @@ void SetDirection(int port, bool reverse) {
   FrobControl(port, DirectionBit, reverse ? DirectionBit : 0);
 }
 
-bool AnotherRegistered(int fd, int port, bool exclusiveOnly) {
-  for (const auto& [other, file] : device.files)
-    if (other != fd && file.port == port && file.registered && (!exclusiveOnly || file.exclusive))
+bool AnotherRegistered(int slot, int port, bool exclusiveOnly) {
+  const MachineImage& image = Image();
+  for (int other = 0; other < DeviceFileLimit; ++other) {
+    const DeviceFile& file = image.files[other];
+    if (other != slot && file.pid != 0 && file.port == port && file.registered &&
+        (!exclusiveOnly || file.exclusive))
       return true;
+  }
   return false;
 }
 
-int Claim(int fd, OpenFile& file) {
-  PortHardware& hw = device.ports[file.port];
+// Another driver holds the port (Z8PPDEV_FAULT held) or another open file has it claimed.
+bool ClaimedElsewhere(int slot, int port) {
+  if (Now() < Machine().faults[port].heldUntil) return true;
+  const int holder = Port(port).holder;
+  return holder >= 0 && holder != slot;
+}
+
+// parport_claim_or_block: sleeps until the port is free; a signal ends the wait (EINTR).
+// The machine is let go meanwhile, so that the holder can go on and let go of it.
+int WaitForPort(int slot, int port) {
+  while (ClaimedElsewhere(slot, port)) {
+    LetMachineGo();
+    const timespec pause{0, HeldPollMicroseconds * 1000};
+    const int slept = nanosleep(&pause, nullptr);
+    HoldMachine();
+    if (slept != 0 && errno == EINTR) return -EINTR;
+    DropFilesOfEndedProcesses();
+  }
+  return 0;
+}
+
+int Claim(int slot) {
+  DeviceFile& file = Image().files[slot];
   if (file.claimed) return -EINVAL;
-  if (Machine().faults[file.port].busyClaim) return -EBUSY;
+  DropFilesOfEndedProcesses();
   if (!file.registered) {
     // An exclusive registration shuts out every other one, and waits for none.
-    if (AnotherRegistered(fd, file.port, !file.exclusive)) return -ENXIO;
+    if (AnotherRegistered(slot, file.port, !file.exclusive)) return -ENXIO;
     if (file.exclusive && Machine().faults[file.port].sharedByOther) return -ENXIO;
     file.registered = true;
   }
-  // The kernel would wait for another holder to let go; in one process that never comes.
-  if (hw.holder >= 0) return -EBUSY;
-  hw.holder = fd;
+  if (const int waited = WaitForPort(slot, file.port); waited != 0) return waited;
+  Port(file.port).holder = slot;
   file.claimed = true;
   // parport_claim restores the device's saved control register (its initial state at first).
   WriteControlRegister(file.port, file.savedControl);
   return 0;
 }
 
-void Release(OpenFile& file) {
-  PortHardware& hw = device.ports[file.port];
+void Release(DeviceFile& file) {
+  PortRegisters& hw = Port(file.port);
   file.savedControl = hw.control;
   file.claimed = false;
   hw.holder = -1;
@@ -115,6 +126,18 @@ T Argument(void* argument) {
 template <typename T>
 void Answer(void* argument, T value) {
   __builtin_memcpy(argument, &value, sizeof value);
+}
+
+// The ioctls of a port that has been removed (the kernel's dead_ops): everything succeeds
+// and does nothing, status reads 00h; only PPGETMODES says that the port is gone.
+int DeadPortIoctl(unsigned long request, void* argument) {
+  switch (request) {
+    case PPGETMODES: return -ENODEV;
+    case PPRSTATUS: case PPRDATA: case PPRCONTROL: Answer(argument, uint8_t{0}); return 0;
+    case PPGETMODE: case PPGETPHASE: case PPGETFLAGS: case PPCLRIRQ: Answer(argument, 0); return 0;
+    case PPGETTIME: Answer(argument, timeval{}); return 0;
+    default: return 0;
+  }
 }
 
 }  // namespace
@@ -139,38 +162,62 @@ int OpenPermission(int port) {
 
 bool PortVanished(int port) {
   const long vanishAt = Machine().faults[port].vanishAt;
-  return vanishAt != 0 && device.ports[port].ioctls >= vanishAt;
+  return vanishAt != 0 && device.ioctls[port] >= vanishAt;
 }
 
-void OpenDevice(int fd, int port) {
-  OpenFile file;
-  file.port = port;
-  device.files[fd] = file;
+bool OpenDevice(int fd, int port) {
+  const MachineHold hold;
+  MachineImage& image = Image();
+  DropFilesOfEndedProcesses();
+  for (int slot = 0; slot < DeviceFileLimit; ++slot) {
+    if (image.files[slot].pid != 0) continue;
+    DeviceFile file;
+    file.pid = getpid();
+    file.fd = fd;
+    file.port = port;
+    file.mode = IEEE1284_MODE_COMPAT;
+    image.files[slot] = file;
+    device.slots[fd] = slot;
+    return true;
+  }
+  return false;
 }
 
-bool IsDevice(int fd) { return device.files.count(fd) != 0; }
-int DevicePort(int fd) { return device.files.at(fd).port; }
+bool IsDevice(int fd) { return device.slots.count(fd) != 0; }
+int DevicePort(int fd) {
+  const MachineHold hold;
+  return Image().files[device.slots.at(fd)].port;
+}
 
 void CloseDevice(int fd) {
-  const auto found = device.files.find(fd);
-  if (found == device.files.end()) return;
-  if (found->second.claimed) Release(found->second);
-  device.files.erase(found);
+  const auto found = device.slots.find(fd);
+  if (found == device.slots.end()) return;
+  {
+    const MachineHold hold;
+    DeviceFile& file = Image().files[found->second];
+    // A forked child's copy of the descriptor is not the parent's open file.
+    if (file.pid == getpid()) {
+      if (file.claimed) Release(file);
+      file = DeviceFile{};
+    }
+  }
+  device.slots.erase(found);
 }
 
 int DeviceIoctl(int fd, unsigned long request, void* argument) {
-  OpenFile& file = device.files.at(fd);
+  const MachineHold hold;
+  const int slot = device.slots.at(fd);
+  DeviceFile& file = Image().files[slot];
   const int port = file.port;
-  PortHardware& hw = device.ports[port];
-  ++hw.ioctls;
+  ++device.ioctls[port];
   // A request that passes a value needs somewhere to take it from or put it.
   if (argument == nullptr && _IOC_TYPE(request) == PP_IOCTL && _IOC_SIZE(request) != 0)
     return -EFAULT;
-  if (PortVanished(port)) return -ENODEV;
+  if (PortVanished(port)) return DeadPortIoctl(request, argument);
 
   // What needs no claim.
   switch (request) {
-    case PPCLAIM: return Claim(fd, file);
+    case PPCLAIM: return Claim(slot);
     case PPRELEASE:
       if (!file.claimed) return -EINVAL;
       Release(file);
@@ -181,7 +228,7 @@ int DeviceIoctl(int fd, unsigned long request, void* argument) {
       return 0;
     case PPSETMODE: file.mode = Argument<int>(argument); return 0;
     case PPGETMODE: Answer(argument, file.mode); return 0;
-    case PPGETMODES: Answer(argument, static_cast<unsigned>(PARPORT_MODE_PCSPP | PARPORT_MODE_TRISTATE)); return 0;
+    case PPGETMODES: Answer(argument, PortModes); return 0;
     case PPSETPHASE: file.phase = Argument<int>(argument); return 0;
     case PPGETPHASE: Answer(argument, file.phase); return 0;
     case PPSETFLAGS: file.flags = Argument<int>(argument); return 0;
@@ -189,15 +236,10 @@ int DeviceIoctl(int fd, unsigned long request, void* argument) {
     default: break;
   }
 
-  // Everything else acts on the port and needs it claimed.
-  switch (request) {
-    case PPRSTATUS: case PPRDATA: case PPRCONTROL: case PPWDATA: case PPWCONTROL:
-    case PPFCONTROL: case PPDATADIR: case PPNEGOT: case PPWCTLONIRQ: case PPCLRIRQ:
-    case PPYIELD: case PPSETTIME: case PPGETTIME:
-      if (!file.claimed) return -EINVAL;
-      break;
-    default: return -ENOTTY;
-  }
+  // Everything else acts on the port and needs it claimed; an unknown request is refused
+  // as the kernel refuses it.
+  if (!file.claimed) return -EINVAL;
+  PortRegisters& hw = Port(port);
   switch (request) {
     case PPRSTATUS: {
       const uint8_t status = Hardware(port).ReadStatus();
@@ -238,8 +280,41 @@ int DeviceIoctl(int fd, unsigned long request, void* argument) {
       return Argument<int>(argument) == IEEE1284_MODE_COMPAT ? 0 : -EIO;
     case PPCLRIRQ: Answer(argument, 0); return 0;
     case PPWCTLONIRQ: case PPYIELD: return 0;
-    case PPSETTIME: file.timeout = Argument<timeval>(argument); return 0;
-    case PPGETTIME: Answer(argument, file.timeout); return 0;
-    default: return -ENOTTY;
+    case PPSETTIME: {
+      const auto time = Argument<timeval>(argument);
+      if (time.tv_sec < 0 || time.tv_usec < 0) return -EINVAL;
+      file.timeoutSeconds = time.tv_sec;
+      file.timeoutMicroseconds = time.tv_usec;
+      return 0;
+    }
+    case PPGETTIME: {
+      timeval time{};
+      time.tv_sec = file.timeoutSeconds;
+      time.tv_usec = file.timeoutMicroseconds;
+      Answer(argument, time);
+      return 0;
+    }
+    default: return -EINVAL;
   }
+}
+
+bool DeviceClaimed(int fd) {
+  const MachineHold hold;
+  return Image().files[device.slots.at(fd)].claimed;
+}
+
+std::string ActiveDevice(int port) {
+  const MachineHold hold;
+  if (Now() < Machine().faults[port].heldUntil) return "lp" + std::to_string(port);
+  DropFilesOfEndedProcesses();
+  return Port(port).holder >= 0 ? "ppdev" + std::to_string(port) : "none";
+}
+
+int DescriptorPort(pid_t pid, int fd) {
+  const MachineHold hold;
+  DropFilesOfEndedProcesses();
+  const MachineImage& image = Image();
+  for (const DeviceFile& file : image.files)
+    if (file.pid == pid && pid != 0 && file.fd == fd) return file.port;
+  return -1;
 }

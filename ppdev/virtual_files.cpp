@@ -49,13 +49,15 @@ VirtualPath Missing() {
 VirtualPath PortTree(int port, std::string_view rest) {
   if (rest.empty())
     return Directory({"autoprobe", "base-addr", "devices", "dma", "irq", "modes", "spintime"});
-  if (rest == "/base-addr") return File(std::to_string(EmulatedPortBases[port]) + "\t0\n");
+  // The base and the high base (ECR), as procfs shows them: "888\t1912".
+  const unsigned base = Machine().bases[port];
+  if (rest == "/base-addr") return File(std::to_string(base) + "\t" + std::to_string(base + 0x400) + "\n");
   if (rest == "/irq" || rest == "/dma") return File("-1\n");
-  if (rest == "/modes") return File("PCSPP,TRISTATE\n");
+  if (rest == "/modes") return File("PCSPP,TRISTATE\n");  // SAFEININT is not listed there
   if (rest == "/spintime") return File("500\n");
   if (rest == "/autoprobe") return File("");
   if (rest == "/devices") return Directory({"active"});
-  if (rest == "/devices/active") return File("none\n");
+  if (rest == "/devices/active") return File(ActiveDevice(port) + "\n");
   return Missing();
 }
 

@@ -51,6 +51,20 @@ uint8_t SimulatedAdapter::ReadStatus() const {
   return StatusFromPins(pins);
 }
 
+SimulatedAdapter::Registers SimulatedAdapter::SavedRegisters() const {
+  return {data_, control_, latches_, brokenRules_, pulseStart_, pulseKind_};
+}
+
+void SimulatedAdapter::RestoreRegisters(const Registers& registers) {
+  data_ = registers.data;
+  control_ = registers.control;
+  latches_ = registers.latches;
+  lines_ = DecodeLatches(latches_);
+  brokenRules_ = registers.brokenRules;
+  pulseStart_ = registers.pulseStart;
+  pulseKind_ = registers.pulseKind;
+}
+
 void SimulatedAdapter::ClearPulseRecords() {
   programPulses_.clear();
   optionPulses_.clear();

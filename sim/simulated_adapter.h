@@ -52,6 +52,20 @@ class SimulatedAdapter {
   const std::vector<std::string>& Faults() const { return faults_; }
   const std::string& ChipFile() const { return chipFile_; }
 
+  // What the adapter holds between two register accesses besides its chip: the registers it
+  // last saw, its latches and the pulse in progress. Plain bytes, so that a machine shared by
+  // several processes can keep it in a file; the socket lines follow from the latches.
+  struct Registers {
+    uint8_t data = 0;
+    uint8_t control = 0;
+    LatchBytes latches = PowerOnLatches;
+    LineRuleStates brokenRules{};
+    Microseconds pulseStart{0};
+    PulseKind pulseKind = PulseKind::None;
+  };
+  Registers SavedRegisters() const;
+  void RestoreRegisters(const Registers& registers);
+
  private:
   void Store(int latch, uint8_t value);
   void EndPulse();

@@ -68,7 +68,7 @@ TEST_P(BatchRealPath, DrivesTheAdapterAsTheSimulatorRun) {
   EXPECT_EQ(sim.run.status, 0) << sim.run.err;
   ASSERT_FALSE(sim.run.trace.empty());
   EXPECT_EQ(real.run.trace, sim.run.trace);
-  EXPECT_EQ(AfterClaimWrites(real.run.deviceTrace), RegisterLines(sim.run.trace));
+  EXPECT_EQ(ProgramAccesses(real.run.deviceTrace), RegisterLines(sim.run.trace));
   EXPECT_EQ(real.chip, sim.chip);
   EXPECT_EQ(real.output, sim.output);
   // The result line is the same but for the port's name and the time taken.
@@ -86,10 +86,10 @@ INSTANTIATE_TEST_SUITE_P(
                       PathCase{"Read", {"read", "OUT", "--range", "0-F"}, ProgrammedPattern()},
                       PathCase{"LockProtect", {"lock", "protect"}, BlankImage()}));
 
-// A port another holder has claimed: status 5, the reason said, the adapter never touched.
-// A port shared with an idle driver is refused as well: it is never driven but alone.
+// A port shared with an idle driver is refused: it is never driven but alone. Status 5, the
+// reason said, the adapter never touched.
 TEST(BatchRealPathClaim, APortThatCannotBeClaimedEndsWithStatusFive) {
-  for (const char* fault : {"ebusy:1", "shared:1"}) {
+  for (const char* fault : {"shared:1"}) {
     for (const std::vector<std::string>& args :
          {std::vector<std::string>{"blank"}, std::vector<std::string>{"blank", "--port", "LPT1"},
           std::vector<std::string>{"blank", "--port", "/dev/parport0"}}) {
@@ -100,7 +100,7 @@ TEST(BatchRealPathClaim, APortThatCannotBeClaimedEndsWithStatusFive) {
       EXPECT_NE(run.err.find("/dev/parport0 is held by another"), std::string::npos) << run.err;
       EXPECT_EQ(run.out.rfind("blank: failed at identify", 0), 0u) << run.out;
       // Beyond the driver's own claim write of the library's look at the port, nothing.
-      EXPECT_EQ(AfterClaimWrites(RegisterLines(run.deviceTrace)), std::vector<std::string>{});
+      EXPECT_EQ(ProgramAccesses(RegisterLines(run.deviceTrace)), std::vector<std::string>{});
     }
   }
 }
@@ -170,7 +170,7 @@ TEST(BatchRealPathClaim, APortThatVanishesMidCommandEndsWithStatusFive) {
 TEST(BatchRealPathClaim, OnlyTheNamedPortIsClaimed) {
   ChipFile chip(BlankImage());
   const PathRun run = RunRealPath(
-      "", {{"--sim-chip", chip.Path(), "--sim-ports", "2", "--sim-adapter", "2"}, "ebusy:1", false,
+      "", {{"--sim-chip", chip.Path(), "--sim-ports", "2", "--sim-adapter", "2"}, "shared:1", false,
            std::nullopt},
       {"identify", "--port", "LPT2"});
   EXPECT_EQ(run.status, 0) << run.err;

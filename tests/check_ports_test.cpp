@@ -51,10 +51,9 @@ TEST_P(CheckPortsBothPaths, OneLineAPortAndTheSameAccesses) {
   EXPECT_EQ(Lines(real.out), realLines);
   ASSERT_FALSE(sim.trace.empty());
   EXPECT_EQ(real.trace, sim.trace);
-  // The device saw the program's accesses, and besides them only the driver's claim writes.
-  std::vector<std::string> device = real.deviceTrace;
-  std::erase_if(device, IsClaimWrite);
-  EXPECT_EQ(device, RegisterLines(sim.trace));
+  // The device saw the program's accesses, and besides them only the driver's claim writes
+  // and the resting writes.
+  EXPECT_EQ(ProgramAccesses(real.deviceTrace), RegisterLines(sim.trace));
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -1,6 +1,6 @@
 // Port failures through the real-port path: each gives one plain message (which device, why,
 // what to do), the program goes on as with no adapter on that port or, when the port goes
-// away in the middle of a chip sequence, ends with status 1; nothing crashes or hangs.
+// away in the middle of a chip sequence, ends with status 5; nothing crashes or hangs.
 #include <gtest/gtest.h>
 
 #include <ostream>
@@ -54,11 +54,6 @@ INSTANTIATE_TEST_SUITE_P(
     RealPath, RealPathFault,
     ::testing::Values(
         FaultCase{"DeviceFileRefused", {}, "eacces:1", "x", 0, PermissionText, false},
-        FaultCase{"PortHeldByAnotherDriver", {}, "ebusy:1", "x", 0,
-                  "parport0 (/dev/parport0): /dev/parport0 is held by another driver or program "
-                  "(Device or resource busy); if it is the printer driver, free the port with: "
-                  "sudo modprobe -r lp",
-                  false},
         // Another driver has the port registered: shared, it could be claimed, but two
         // drivers must never drive one adapter.
         FaultCase{"PortSharedWithAnotherDriver", {}, "shared:1", "x", 0,
@@ -66,16 +61,18 @@ INSTANTIATE_TEST_SUITE_P(
                   "(No such device or address); if it is the printer driver, free the port with: "
                   "sudo modprobe -r lp",
                   false},
-        FaultCase{"PortGoneBeforeItOpens", {}, "vanish:1:3", "x", 0,
+        // Removed after the library's look at it (a claim and a release), before it opens.
+        FaultCase{"PortGoneBeforeItOpens", {}, "vanish:1:2", "x", 0,
                   "parport0 (/dev/parport0): /dev/parport0 has gone away (No such device): the "
                   "port was removed or its driver unloaded",
                   false},
         // The refused port stays LPT1 without an adapter; the start-up goes on to LPT2.
         FaultCase{"RefusedLpt1AdapterOnLpt2", {"--sim-ports", "2", "--sim-adapter", "2"},
                   "eacces:1", Quit, 0, PermissionText, true},
-        // Gone in the middle of reading the chip: the run ends at once with status 1.
+        // Removed in the middle of reading the chip: the kernel's dead port answers every
+        // request and reads 00h; the run ends at once with status 5.
         FaultCase{"PortGoneDuringRead", {}, "vanish:1:3000",
-                  "<Enter>" + DeviceItem(ReadItem) + "<Enter>x<Esc>" + Quit, 1,
+                  "<Enter>" + DeviceItem(ReadItem) + "<Enter>x<Esc>" + Quit, 5,
                   "parport0 (/dev/parport0): the port stopped answering (No such device): it was "
                   "removed or its driver unloaded, so the adapter could not be parked through it; "
                   "unplug the adapter before taking the chip out",
@@ -110,8 +107,11 @@ TEST(RealPathFaults, BadDeviceVariablesAreRefused) {
       {{"--sim-bogus", "1"}, "", "libz8ppdev: Z8PPDEV_SIM: unknown option \"--sim-bogus\"\n"},
       {{}, "eacces:0", "libz8ppdev: Z8PPDEV_FAULT: \"eacces:0\": ports are numbered 1 to 1 "
                        "(port 1 is /dev/parport0)\n"},
-      {{}, "vanish:1", "libz8ppdev: Z8PPDEV_FAULT: \"vanish:1\": expected eacces:N, ebusy:N, "
-                       "shared:N or vanish:N:K\n"},
+      {{}, "vanish:1", "libz8ppdev: Z8PPDEV_FAULT: \"vanish:1\": expected eacces:N, shared:N, "
+                       "held:N:SECONDS or vanish:N:K\n"},
+      {{}, "ebusy:1", "libz8ppdev: Z8PPDEV_FAULT: \"ebusy:1\": expected eacces:N, shared:N, "
+                      "held:N:SECONDS or vanish:N:K\n"},
+      {{"--sim-bases", "378,0"}, "", "libz8ppdev: Z8PPDEV_SIM: --sim-bases: bad value \"378,0\"\n"},
   };
   for (const Case& c : cases) {
     const PathRun run = RunRealPath("x", {c.sim, c.faults, false, std::nullopt});

@@ -61,8 +61,19 @@ struct Spawn {
   std::optional<RunAs> user;
 };
 
-PathRun Run(std::string_view keys, const Spawn& spawn, bool device) {
-  const RunFolder folder(spawn.user.has_value());
+}  // namespace
+
+struct StartedRun {
+  explicit StartedRun(bool shared) : folder(shared) {}
+  RunFolder folder;
+  pid_t child = -1;
+};
+
+namespace {
+
+std::shared_ptr<StartedRun> Start(std::string_view keys, const Spawn& spawn, bool device) {
+  auto started = std::make_shared<StartedRun>(spawn.user.has_value());
+  const RunFolder& folder = started->folder;
   std::string binary = Z8PROG_BINARY;
   std::string library = Z8PPDEV_LIBRARY;
   if (spawn.user) {
@@ -98,7 +109,7 @@ PathRun Run(std::string_view keys, const Spawn& spawn, bool device) {
     for (const auto& [name, value] : spawn.env) setenv(name.c_str(), value.c_str(), 1);
     if (device) {
       setenv("LD_PRELOAD", library.c_str(), 1);
-      setenv("Z8PPDEV_TRACE", deviceFile.c_str(), 1);
+      setenv("Z8PPDEV_TRACE", deviceFile.c_str(), 0);  // unless the runs share one
       // A sanitized program checks that its runtime loads first; the device library has none.
       const char* asan = std::getenv("ASAN_OPTIONS");
       setenv("ASAN_OPTIONS", (std::string(asan ? asan : "") + ":verify_asan_link_order=0").c_str(), 1);
@@ -109,31 +120,57 @@ PathRun Run(std::string_view keys, const Spawn& spawn, bool device) {
     execv(argv[0], argv.data());
     _exit(127);
   }
+  started->child = child;
+  return started;
+}
+
+PathRun Collect(StartedRun& started) {
+  const RunFolder& folder = started.folder;
   PathRun run;
   int waitStatus = 0;
-  if (child > 0 && waitpid(child, &waitStatus, 0) == child) {
+  if (started.child > 0 && waitpid(started.child, &waitStatus, 0) == started.child) {
     if (WIFEXITED(waitStatus)) run.status = WEXITSTATUS(waitStatus);
     if (WIFSIGNALED(waitStatus)) run.status = 128 + WTERMSIG(waitStatus);
   }
-  run.out = ReadWholeFile(outFile);
-  run.err = ReadWholeFile(errFile);
-  run.trace = Lines(ReadWholeFile(traceFile));
-  run.deviceTrace = Lines(ReadWholeFile(deviceFile));
-  run.screens = Snapshots(ReadWholeFile(screenFile));
+  run.out = ReadWholeFile(folder.File("out"));
+  run.err = ReadWholeFile(folder.File("err"));
+  run.trace = Lines(ReadWholeFile(folder.File("trace")));
+  run.deviceTrace = Lines(ReadWholeFile(folder.File("device")));
+  run.screens = Snapshots(ReadWholeFile(folder.File("screen")));
   return run;
+}
+
+PathRun Run(std::string_view keys, const Spawn& spawn, bool device) {
+  const std::shared_ptr<StartedRun> started = Start(keys, spawn, device);
+  return Collect(*started);
+}
+
+Spawn RealSpawn(const RealPathSetup& setup, const std::vector<std::string>& args) {
+  Spawn spawn;
+  spawn.args = args;
+  if (setup.realTime) spawn.args.push_back("--real-time");
+  spawn.env = {{"Z8PPDEV_SIM", Join(setup.sim)}, {"Z8PPDEV_FAULT", setup.faults}};
+  if (!setup.state.empty()) spawn.env.emplace_back("Z8PPDEV_STATE", setup.state);
+  if (!setup.deviceTrace.empty()) spawn.env.emplace_back("Z8PPDEV_TRACE", setup.deviceTrace);
+  spawn.user = setup.user;
+  return spawn;
 }
 
 }  // namespace
 
 PathRun RunRealPath(std::string_view keys, const RealPathSetup& setup,
                     const std::vector<std::string>& args) {
-  Spawn spawn;
-  spawn.args = args;
-  if (setup.realTime) spawn.args.push_back("--real-time");
-  spawn.env = {{"Z8PPDEV_SIM", Join(setup.sim)}, {"Z8PPDEV_FAULT", setup.faults}};
-  spawn.user = setup.user;
-  return Run(keys, spawn, true);
+  return Run(keys, RealSpawn(setup, args), true);
 }
+
+std::shared_ptr<StartedRun> StartRealPath(std::string_view keys, const RealPathSetup& setup,
+                                          const std::vector<std::string>& args) {
+  return Start(keys, RealSpawn(setup, args), true);
+}
+
+pid_t RunPid(const StartedRun& run) { return run.child; }
+
+PathRun WaitForRun(std::shared_ptr<StartedRun> run) { return Collect(*run); }
 
 PathRun RunSimPath(std::string_view keys, const std::vector<std::string>& sim,
                    const std::vector<std::string>& args) {
@@ -156,10 +193,17 @@ bool IsClaimWrite(const std::string& line) {
   return line == "out 037A 0C" || line == "out 027A 0C" || line == "out 03BE 0C";
 }
 
-std::vector<std::string> AfterClaimWrites(std::vector<std::string> device) {
+bool IsRestingWrite(const std::string& line) {
+  for (const char* control : {"out 037A ", "out 027A ", "out 03BE "})
+    if (line == std::string(control) + "08" || line == std::string(control) + "0C") return true;
+  return false;
+}
+
+std::vector<std::string> ProgramAccesses(std::vector<std::string> device) {
   size_t skipped = 0;
   while (skipped < device.size() && IsClaimWrite(device[skipped])) ++skipped;
   device.erase(device.begin(), device.begin() + static_cast<long>(skipped));
+  while (!device.empty() && IsRestingWrite(device.back())) device.pop_back();
   return device;
 }
 

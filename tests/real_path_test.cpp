@@ -50,7 +50,7 @@ TEST_P(RealPathEqualsSim, SameTraceAndSameChip) {
   EXPECT_EQ(CountLines(sim.trace, "fault"), 0);
   ASSERT_FALSE(sim.trace.empty());
   EXPECT_EQ(real.trace, sim.trace);
-  EXPECT_EQ(AfterClaimWrites(real.deviceTrace), RegisterLines(sim.trace));
+  EXPECT_EQ(ProgramAccesses(real.deviceTrace), RegisterLines(sim.trace));
   EXPECT_EQ(real.screens, sim.screens);
   const std::string options = simChip.Options();  // none written back without an adapter
   EXPECT_EQ(simChip.Memory() != c.chip || (!options.empty() && options != NoOptions), c.programs);

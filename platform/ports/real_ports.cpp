@@ -3,6 +3,8 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <ieee1284.h>
+#include <linux/ppdev.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,7 +15,9 @@
 #include <string_view>
 #include <utility>
 
+#include "platform/pc_state.h"
 #include "platform/ports/line_levels.h"
+#include "platform/ports/resting_state.h"
 #include "platform/program_end.h"
 
 namespace {
@@ -54,10 +58,26 @@ bool DeviceFileRefused(const char* deviceFile) {
   return deviceFile != nullptr && access(deviceFile, R_OK | W_OK) != 0 && PermissionError(errno);
 }
 
+class RealPort;
+// The open ports, for the crash path: it leaves them at rest without unwinding.
+std::array<RealPort*, 3> openPorts{};
+void RestOpenPortsOnCrash();
+
 class RealPort : public ParallelPortRegisters {
  public:
-  RealPort(parport* port, std::string name) : port_(port), name_(std::move(name)) {}
+  RealPort(parport* port, std::string name) : port_(port), name_(std::move(name)) {
+    for (RealPort*& slot : openPorts) {
+      if (slot != nullptr) continue;
+      slot = this;
+      break;
+    }
+    SetCrashPortRest(RestOpenPortsOnCrash);
+  }
+  // The port is let go at rest, as the next driver's claim will find it.
   ~RealPort() override {
+    for (RealPort*& slot : openPorts)
+      if (slot == this) slot = nullptr;
+    Rest();
     ieee1284_release(port_);
     ieee1284_close(port_);
   }
@@ -66,25 +86,57 @@ class RealPort : public ParallelPortRegisters {
 
   void WriteData(uint8_t value) override { ieee1284_write_data(port_, value); }
   void WriteControl(uint8_t value) override {
+    control_ = value;
     ieee1284_write_control(port_, ControlLinesFromRegister(value));
+  }
+  // A port the program never wrote to holds the claim's own value: nothing to do.
+  void Rest() {
+    if (control_ >= 0) LeaveAtRest(*this, static_cast<uint8_t>(control_));
   }
   uint8_t ReadStatus() override {
     errno = 0;
     const int lines = ieee1284_read_status(port_);
     if (lines < 0) {
       const int error = errno;
-      FatalError(name_ + ": the port stopped answering (" +
-                 (error != 0 ? std::string(std::strerror(error)) : ErrorText(lines, error)) +
-                 "): it was removed or its driver unloaded, so the adapter could not be parked "
-                 "through it; unplug the adapter before taking the chip out");
+      Lost(error != 0 ? std::string(std::strerror(error)) : ErrorText(lines, error));
     }
-    return StatusRegisterFromLines(static_cast<uint8_t>(lines));
+    const uint8_t status = StatusRegisterFromLines(static_cast<uint8_t>(lines));
+    // A removed port answers every request and reads 00h: a status no adapter gives, since
+    // nothing on it drives pin 15 (Error, bit 3), which floats high. Only the driver's list
+    // of the port's modes then tells a removed port from a strange device.
+    int error = 0;
+    if (!(status & ErrorPinBit) && Removed(error)) Lost(std::strerror(error));
+    return status;
   }
 
  private:
+  static constexpr uint8_t ErrorPinBit = 0x08;
+
+  // Whether the kernel has taken the port away (its operations then answer PPGETMODES, and
+  // nothing else, with an error), with the error.
+  bool Removed(int& error) {
+    const int fd = ieee1284_get_irq_fd(port_);
+    unsigned modes = 0;
+    if (fd < 0 || ioctl(fd, PPGETMODES, &modes) == 0) return false;
+    error = errno;
+    return true;
+  }
+  [[noreturn]] void Lost(const std::string& why) {
+    FatalError(name_ + ": the port stopped answering (" + why +
+                   "): it was removed or its driver unloaded, so the adapter could not be "
+                   "parked through it; unplug the adapter before taking the chip out",
+               PortStoppedStatus);
+  }
+
   parport* port_;
   std::string name_;
+  int control_ = -1;  // the control register last written; -1 before the first write
 };
+
+void RestOpenPortsOnCrash() {
+  for (RealPort* port : openPorts)
+    if (port != nullptr) port->Rest();
+}
 
 // Why the device file itself does not open (0 when it does): the library reports a failed
 // open as a failed initialisation and its errno is then that of its later tries.

@@ -1,0 +1,211 @@
+#include "ppdev/shared_machine.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <new>
+#include <sstream>
+
+#include "ppdev/device_trace.h"
+#include "ppdev/emulated_machine.h"
+
+namespace {
+
+constexpr uint32_t ImageMagic = 0x7A38706Du;  // "z8pm"
+
+struct Sharing {
+  MachineImage local;             // without Z8PPDEV_STATE
+  MachineImage* image = &local;
+  int fd = -1;                    // the state file, locked while held
+  pid_t pid = 0;                  // the process that opened it (a forked child reopens)
+  std::string path;
+  int depth = 0;
+  uint64_t seenGeneration = 0;    // the adapter generation this process last had
+  size_t programPulsesStored = 0; // the adapter's pulse records at the last store
+  size_t optionPulsesStored = 0;
+};
+Sharing sharing;
+
+[[noreturn]] void Refuse(const std::string& message) {
+  std::fprintf(stderr, "libz8ppdev: Z8PPDEV_STATE %s: %s\n", sharing.path.c_str(), message.c_str());
+  std::fflush(stderr);
+  _exit(2);
+}
+
+// The words of a Z8PPDEV_SIM value, one space apart: how two values are compared.
+std::string Words(const std::string& text) {
+  std::istringstream stream(text);
+  std::string words;
+  for (std::string word; stream >> word;) words += (words.empty() ? "" : " ") + word;
+  return words;
+}
+
+int Lock(int fd) {
+  int result = 0;
+  while ((result = flock(fd, LOCK_EX)) != 0 && errno == EINTR) {
+  }
+  return result;
+}
+
+void StoreChip(const SimulatedChip& chip, MachineImage& image, bool wholeChip) {
+  image.chipAddress = chip.address;
+  image.protect = chip.protect;
+  image.lowNoise = chip.lowNoise;
+  if (!wholeChip) return;
+  image.chipSize = static_cast<uint16_t>(chip.memory.size());
+  std::copy(chip.memory.begin(), chip.memory.end(), image.memory);
+  std::copy(chip.pulseNeed.begin(), chip.pulseNeed.end(), image.pulseNeed);
+  std::copy(chip.pulseCount.begin(), chip.pulseCount.end(), image.pulseCount);
+}
+
+void LoadChip(const MachineImage& image, SimulatedChip& chip) {
+  const size_t size = image.chipSize;
+  chip.memory.assign(image.memory, image.memory + size);
+  chip.pulseNeed.assign(image.pulseNeed, image.pulseNeed + size);
+  chip.pulseCount.assign(image.pulseCount, image.pulseCount + size);
+  chip.address = image.chipAddress;
+  chip.protect = image.protect;
+  chip.lowNoise = image.lowNoise;
+}
+
+SimulatedAdapter* Adapter() {
+  return MachineBuilt() ? Machine().pc.adapter.get() : nullptr;
+}
+
+// The adapter as another process left it.
+void LoadAdapter() {
+  SimulatedAdapter* adapter = Adapter();
+  MachineImage& image = *sharing.image;
+  if (adapter == nullptr || image.adapterGeneration == sharing.seenGeneration) return;
+  adapter->RestoreRegisters(image.adapter);
+  LoadChip(image, adapter->Chip());
+  sharing.seenGeneration = image.adapterGeneration;
+}
+
+// The adapter back into the file when this access changed it.
+void StoreAdapter() {
+  SimulatedAdapter* adapter = Adapter();
+  if (adapter == nullptr) return;
+  MachineImage& image = *sharing.image;
+  const SimulatedAdapter::Registers now = adapter->SavedRegisters();
+  const SimulatedChip& chip = adapter->Chip();
+  const bool pulsed = adapter->ProgramPulses().size() != sharing.programPulsesStored ||
+                      adapter->OptionPulses().size() != sharing.optionPulsesStored;
+  if (!pulsed && std::memcmp(&now, &image.adapter, sizeof now) == 0 &&
+      chip.address == image.chipAddress)
+    return;
+  image.adapter = now;
+  StoreChip(chip, image, pulsed);
+  sharing.programPulsesStored = adapter->ProgramPulses().size();
+  sharing.optionPulsesStored = adapter->OptionPulses().size();
+  sharing.seenGeneration = ++image.adapterGeneration;
+}
+
+bool ProcessEnded(pid_t pid) { return kill(pid, 0) != 0 && errno == ESRCH; }
+
+void FreeSlot(MachineImage& image, int slot) {
+  DeviceFile& file = image.files[slot];
+  if (file.claimed && image.ports[file.port].holder == slot) image.ports[file.port].holder = -1;
+  file = DeviceFile{};
+}
+
+}  // namespace
+
+void AttachSharedMachine(const char* path, std::string& simText) {
+  sharing.path = path;
+  const int fd = ::open(path, O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+  if (fd < 0) Refuse(std::string("cannot open it (") + std::strerror(errno) + ")");
+  if (Lock(fd) != 0) Refuse(std::string("cannot lock it (") + std::strerror(errno) + ")");
+  struct stat info {};
+  if (fstat(fd, &info) != 0) Refuse(std::strerror(errno));
+  const bool fresh = info.st_size == 0;
+  if (fresh && ftruncate(fd, sizeof(MachineImage)) != 0)
+    Refuse(std::string("cannot make it (") + std::strerror(errno) + ")");
+  if (!fresh && info.st_size != static_cast<off_t>(sizeof(MachineImage)))
+    Refuse("not a machine this library made");
+  void* mapped = mmap(nullptr, sizeof(MachineImage), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+  if (mapped == MAP_FAILED) Refuse(std::string("cannot map it (") + std::strerror(errno) + ")");
+  MachineImage* image = static_cast<MachineImage*>(mapped);
+  if (fresh) {
+    image = new (mapped) MachineImage;
+    const std::string words = Words(simText);
+    if (words.size() >= sizeof image->sim) Refuse("Z8PPDEV_SIM is too long to keep");
+    std::memcpy(image->sim, words.c_str(), words.size() + 1);
+    image->layout = sizeof(MachineImage);
+    image->magic = ImageMagic;
+  } else if (image->magic != ImageMagic || image->layout != sizeof(MachineImage)) {
+    Refuse("not a machine this library made");
+  } else {
+    const std::string made(image->sim, strnlen(image->sim, sizeof image->sim));
+    if (!Words(simText).empty() && Words(simText) != made)
+      Refuse("made with Z8PPDEV_SIM=\"" + made + "\", not \"" + Words(simText) + "\"");
+    simText = made;
+  }
+  flock(fd, LOCK_UN);
+  sharing.image = image;
+  sharing.fd = fd;
+  sharing.pid = getpid();
+  // A new machine's adapter is taken from the variables (AdoptAdapter); an old one's from
+  // the file, at the first access.
+  sharing.seenGeneration = fresh ? 1 : 0;
+  if (fresh) image->adapterGeneration = 0;  // AdoptAdapter makes it 1
+}
+
+bool MachineShared() { return sharing.fd >= 0; }
+
+void AdoptAdapter(const SimulatedAdapter& adapter) {
+  if (!MachineShared()) return;
+  MachineImage& image = *sharing.image;
+  if (sharing.seenGeneration != 1 || image.adapterGeneration != 0) return;  // not new
+  Lock(sharing.fd);
+  image.adapter = adapter.SavedRegisters();
+  StoreChip(adapter.Chip(), image, true);
+  image.adapterGeneration = 1;
+  flock(sharing.fd, LOCK_UN);
+}
+
+MachineImage& Image() { return *sharing.image; }
+
+void HoldMachine() {
+  if (sharing.depth++ != 0 || !MachineShared()) return;
+  if (sharing.pid != getpid()) {
+    // A forked child has the parent's open file, and with it the parent's lock: its own.
+    const int fd = ::open(sharing.path.c_str(), O_RDWR | O_CLOEXEC);
+    if (fd < 0) Refuse(std::string("cannot open it (") + std::strerror(errno) + ")");
+    ::close(sharing.fd);
+    sharing.fd = fd;
+    sharing.pid = getpid();
+  }
+  Lock(sharing.fd);
+  LoadAdapter();
+}
+
+void LetMachineGo() {
+  if (--sharing.depth != 0 || !MachineShared()) return;
+  StoreAdapter();
+  FlushDeviceTrace();
+  flock(sharing.fd, LOCK_UN);
+}
+
+void DropFilesOfEndedProcesses() {
+  MachineImage& image = Image();
+  for (int slot = 0; slot < DeviceFileLimit; ++slot) {
+    const pid_t pid = image.files[slot].pid;
+    if (pid != 0 && pid != getpid() && ProcessEnded(pid)) FreeSlot(image, slot);
+  }
+}
+
+void DropFilesOfThisProcess() {
+  const MachineHold hold;
+  MachineImage& image = Image();
+  for (int slot = 0; slot < DeviceFileLimit; ++slot)
+    if (image.files[slot].pid == getpid()) FreeSlot(image, slot);
+}

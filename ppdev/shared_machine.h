@@ -1,0 +1,88 @@
+// Where the emulated machine keeps what outlives one system call: the ports' registers, the
+// open files on the devices and who holds each port, and the adapter with its chip. Without
+// Z8PPDEV_STATE that is this process's own memory. With it, a file that every process
+// started with the same value maps, as the processes of one PC share its ports: a register
+// keeps its value after a process ends, an open file of one process shuts out another
+// process's claim as the kernel does, and a process that dies loses its files (and claims)
+// as the kernel closes them.
+// Every access to the machine runs between HoldMachine and LetMachineGo (a MachineHold):
+// with a shared file that is an exclusive lock, the adapter brought up to date from the file
+// before and written back to it after, and the device trace's lines written out before the
+// lock goes.
+#pragma once
+#include <sys/types.h>
+
+#include <cstdint>
+#include <string>
+
+#include "sim/simulated_adapter.h"
+#include "sim/simulated_chip.h"
+
+inline constexpr int DeviceFileLimit = 64;   // open files on the devices, all processes
+inline constexpr int PortLimit = 3;
+inline constexpr uint8_t InitialControl = 0x0C;  // a port driver's initial control register
+
+// One open file on /dev/parportN (the kernel's struct pp_struct), with its process.
+struct DeviceFile {
+  pid_t pid = 0;  // 0: a free slot
+  int fd = -1;
+  int port = 0;
+  bool registered = false;  // registered with the port at its first claim
+  bool exclusive = false;   // PPEXCL before that
+  bool claimed = false;
+  uint8_t savedControl = InitialControl;  // written back at its next claim
+  int mode = 0;
+  int phase = 0;
+  int flags = 0;
+  long timeoutSeconds = 5;  // the kernel's default device timeout
+  long timeoutMicroseconds = 0;
+};
+
+struct PortRegisters {
+  uint8_t data = 0;
+  uint8_t control = InitialControl;  // as the last driver left it
+  int holder = -1;                   // the slot of the open file that has it claimed
+};
+
+// The whole machine, plain bytes: the layout of the Z8PPDEV_STATE file.
+struct MachineImage {
+  uint32_t magic = 0;
+  uint32_t layout = 0;                 // sizeof(MachineImage) of the library that made it
+  char sim[1024] = {};                 // the Z8PPDEV_SIM it was made from
+  PortRegisters ports[PortLimit];
+  DeviceFile files[DeviceFileLimit];
+  uint64_t adapterGeneration = 0;      // raised at every change of the adapter below
+  SimulatedAdapter::Registers adapter;
+  uint16_t chipSize = 0;
+  uint16_t chipAddress = 0;
+  bool protect = false;
+  bool lowNoise = false;
+  uint8_t memory[Z86E08Size] = {};
+  int32_t pulseNeed[Z86E08Size] = {};
+  int32_t pulseCount[Z86E08Size] = {};
+};
+
+// Attaches the machine named by Z8PPDEV_STATE (`path`), creating it when new: `simText` is
+// this process's Z8PPDEV_SIM and becomes the one the machine was made with. A file that
+// cannot be used, or a Z8PPDEV_SIM that disagrees, ends the process with status 2. The
+// adapter's state is taken from the file at the first HoldMachine.
+void AttachSharedMachine(const char* path, std::string& simText);
+bool MachineShared();
+// The adapter just built from the variables: a new shared machine starts with it.
+void AdoptAdapter(const SimulatedAdapter& adapter);
+
+MachineImage& Image();
+
+void HoldMachine();    // may nest
+void LetMachineGo();
+struct MachineHold {
+  MachineHold() { HoldMachine(); }
+  ~MachineHold() { LetMachineGo(); }
+  MachineHold(const MachineHold&) = delete;
+  MachineHold& operator=(const MachineHold&) = delete;
+};
+
+// Frees the slots of processes that have ended (the kernel closed their files).
+void DropFilesOfEndedProcesses();
+// Frees every slot of this process, releasing its claims: it is ending.
+void DropFilesOfThisProcess();

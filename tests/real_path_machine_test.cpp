@@ -1,0 +1,190 @@
+// One emulated machine for several runs (Z8PPDEV_STATE), as processes on one PC share its
+// ports: what the port registers carry from one run to the next, and two processes that want
+// one port.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <map>
+#include <ostream>
+
+#include "buffer/record_writer.h"
+#include "tests/device_fixture.h"
+#include "tests/real_path_run.h"
+
+namespace device_test {
+namespace {
+
+constexpr uint8_t ClockBit = 0x04, SelectBits = 0x0B;
+const std::vector<std::string> ControlRegisters = {"037A", "027A", "03BE"};
+
+// The files of one machine shared by several runs, removed at the end.
+struct SharedMachine {
+  SharedMachine() { std::filesystem::remove(state); }
+  ~SharedMachine() {
+    std::filesystem::remove(state);
+    std::filesystem::remove(trace);
+  }
+  RealPathSetup Setup(std::vector<std::string> sim, std::string faults = "") const {
+    RealPathSetup setup(std::move(sim), std::move(faults));
+    setup.state = state;
+    setup.deviceTrace = trace;
+    return setup;
+  }
+  std::string state = TemporaryPath("machine");
+  std::string trace = TemporaryPath("machine-trace");
+};
+
+// The shared device trace cut at its "pid N" lines: each process's lines in order.
+std::vector<std::pair<std::string, std::vector<std::string>>> ByProcess(const std::string& text) {
+  std::vector<std::pair<std::string, std::vector<std::string>>> parts;
+  std::istringstream stream(text);
+  for (std::string line; std::getline(stream, line);) {
+    if (line.starts_with("pid ")) {
+      parts.push_back({line.substr(4), {}});
+    } else if (!parts.empty()) {
+      parts.back().second.push_back(line);
+    } else {
+      ADD_FAILURE() << "a line before any pid line: " << line;
+    }
+  }
+  return parts;
+}
+
+struct MachineRun {
+  const char* name;
+  std::string keys;  // empty: a batch command or the port check
+  std::vector<std::string> args;
+  int status;
+};
+
+// Every control write of the machine's whole life, across runs, processes and ports: none
+// raises the latch clock while the select bits change (the edge could store the data lines
+// in whichever latch the adapter sees selected first), and beside the runs' own accesses,
+// the driver's claim writes and the port tier's resting writes store no latch at all.
+TEST(RealPathMachine, NoClaimWriteStoresALatchAcrossRuns) {
+  const SharedMachine machine;
+  ChipFile chip(BlankImage());
+  Image bytes(16);
+  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(i * 13 + 1);
+  const std::string input = TemporaryPath("machine-input.hex");
+  WriteWholeFile(input, IntelHexText(bytes, 0));
+  const std::vector<std::string> sim = {"--sim-chip", chip.Path(), "--sim-ports", "2"};
+  const std::string quit = "<Left><Enter>";
+  const MachineRun runs[] = {
+      {"identify", "", {"identify"}, 0},
+      {"program", "", {"program", input, "--range", "0-F"}, 0},
+      {"identify on LPT2, no adapter there", "", {"identify", "--port", "LPT2"}, 3},
+      {"full screen", quit, {}, 0},
+      {"port check", "", {"--check-ports"}, 0},
+      {"verify", "", {"verify", input, "--range", "0-F"}, 0},
+      {"identify on the device file", "", {"identify", "--port", "/dev/parport0"}, 0},
+  };
+  std::vector<PathRun> done;
+  for (const MachineRun& run : runs) {
+    done.push_back(RunRealPath(run.keys, machine.Setup(sim), run.args));
+    EXPECT_EQ(done.back().status, run.status) << run.name << ": " << done.back().err;
+  }
+  std::filesystem::remove(input);
+
+  const auto processes = ByProcess(ReadWholeFile(machine.trace));
+  ASSERT_EQ(processes.size(), std::size(runs));
+  std::map<std::string, uint8_t> control;  // each port's control register, from power-on
+  for (const std::string& address : ControlRegisters) control[address] = 0x0C;
+  for (size_t i = 0; i < processes.size(); ++i) {
+    const std::vector<std::string>& lines = processes[i].second;
+    const std::vector<std::string> own = ProgramAccesses(lines);
+    EXPECT_EQ(own, RegisterLines(done[i].trace)) << runs[i].name;
+    const size_t ownStart = std::search(lines.begin(), lines.end(), own.begin(), own.end()) -
+                            lines.begin();
+    for (size_t j = 0; j < lines.size(); ++j) {
+      const std::string& line = lines[j];
+      if (!line.starts_with("out ") || control.count(line.substr(4, 4)) == 0) continue;
+      uint8_t& before = control[line.substr(4, 4)];
+      const auto value = static_cast<uint8_t>(std::stoul(line.substr(9), nullptr, 16));
+      const bool rising = !(before & ClockBit) && (value & ClockBit);
+      EXPECT_FALSE(rising && ((before ^ value) & SelectBits) != 0)
+          << runs[i].name << ": " << line << " after " << int(before) << ", line " << j;
+      const bool driverWrite = j < ownStart || j >= ownStart + own.size();
+      EXPECT_FALSE(driverWrite && rising && (value & SelectBits) != 0x08)
+          << runs[i].name << ": the driver's " << line << " stores a latch";
+      before = value;
+    }
+  }
+  for (const char* address : {"037A", "027A"})
+    EXPECT_EQ(control[address], 0x0C) << address << " is left at rest";
+  Image expected = BlankImage();
+  std::copy(bytes.begin(), bytes.end(), expected.begin());
+  EXPECT_EQ(chip.Memory(), expected);
+}
+
+// Waits until the shared trace shows that process `pid` reads the port: it has it claimed.
+bool WaitUntilReading(const std::string& trace, pid_t pid) {
+  const std::string mark = "pid " + std::to_string(pid) + "\n";
+  for (;;) {
+    const std::string text = ReadWholeFile(trace);
+    const size_t at = text.find(mark);
+    if (at != std::string::npos && text.find("\nin ", at) != std::string::npos) return true;
+    if (kill(pid, 0) != 0) return false;
+    usleep(2000);
+  }
+}
+
+// A second process that wants the port one process is programming through is refused with
+// status 5, naming the first; the first goes on undisturbed.
+TEST(RealPathMachine, ASecondProcessOnAHeldPortIsRefusedNamingTheFirst) {
+  const SharedMachine machine;
+  ChipFile chip(BlankImage());
+  const std::string input = TemporaryPath("machine-input.hex");
+  WriteWholeFile(input, IntelHexText(Image(64, 0x5A), 0));
+  const std::vector<std::string> sim = {"--sim-chip", chip.Path()};
+  auto first = StartRealPath("", machine.Setup(sim), {"program", input, "--range", "0-3F"});
+  const pid_t holder = RunPid(*first);
+  ASSERT_TRUE(WaitUntilReading(machine.trace, holder));
+  // Stopped between two accesses (the machine's lock taken first), it stays the holder for
+  // as long as the second run needs.
+  const int lock = open(machine.state.c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(lock, 0);
+  ASSERT_EQ(flock(lock, LOCK_EX), 0);
+  kill(holder, SIGSTOP);
+  int stopped = 0;
+  ASSERT_EQ(waitpid(holder, &stopped, WUNTRACED), holder);
+  ASSERT_TRUE(WIFSTOPPED(stopped));
+  flock(lock, LOCK_UN);
+  const PathRun second = RunRealPath("", machine.Setup({}), {"identify", "--port", "LPT1"});
+  kill(holder, SIGCONT);
+  close(lock);
+  const PathRun firstRun = WaitForRun(std::move(first));
+  std::filesystem::remove(input);
+
+  EXPECT_EQ(second.status, 5) << second.err;
+  EXPECT_NE(second.err.find("/dev/parport0 is held by another process: process " +
+                            std::to_string(holder) + " (z8prog)"),
+            std::string::npos)
+      << second.err;
+  EXPECT_EQ(RegisterLines(ProgramAccesses(second.deviceTrace)), std::vector<std::string>{});
+  EXPECT_EQ(firstRun.status, 0) << firstRun.err;
+  Image expected = BlankImage();
+  std::fill(expected.begin(), expected.begin() + 0x40, 0x5A);
+  EXPECT_EQ(chip.Memory(), expected);
+}
+
+// The machine is made once: a later run's Z8PPDEV_SIM must be empty or the same.
+TEST(RealPathMachine, ALaterRunMustAgreeWithTheMachine) {
+  const SharedMachine machine;
+  EXPECT_EQ(RunRealPath("", machine.Setup({"--sim-ports", "2"}), {"identify"}).status, 0);
+  EXPECT_EQ(RunRealPath("", machine.Setup({}), {"identify", "--port", "LPT2"}).status, 3)
+      << "the second port is still there";
+  const PathRun other = RunRealPath("", machine.Setup({"--sim-ports", "3"}), {"identify"});
+  EXPECT_EQ(other.status, 2);
+  EXPECT_NE(other.err.find("made with Z8PPDEV_SIM=\"--sim-ports 2\", not \"--sim-ports 3\""),
+            std::string::npos)
+      << other.err;
+}
+
+}  // namespace
+}  // namespace device_test
