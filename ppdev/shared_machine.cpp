@@ -109,7 +109,22 @@ void StoreAdapter() {
   sharing.seenGeneration = ++image.adapterGeneration;
 }
 
-bool ProcessEnded(pid_t pid) { return kill(pid, 0) != 0 && errno == ESRCH; }
+// Gone, or ended and not yet collected: the kernel closes a process's files as it ends,
+// before it waits as a zombie, so a zombie holds no port.
+bool ProcessEnded(pid_t pid) {
+  if (kill(pid, 0) != 0 && errno == ESRCH) return true;
+  char path[32];
+  std::snprintf(path, sizeof path, "/proc/%d/stat", static_cast<int>(pid));
+  const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  char text[512];
+  const ssize_t got = ::read(fd, text, sizeof text - 1);
+  ::close(fd);
+  if (got <= 0) return errno == ESRCH;
+  text[got] = '\0';
+  const char* name = std::strrchr(text, ')');
+  return name != nullptr && name[1] == ' ' && (name[2] == 'Z' || name[2] == 'X');
+}
 
 void FreeSlot(MachineImage& image, int slot) {
   DeviceFile& file = image.files[slot];
