@@ -108,12 +108,11 @@ void ExpectRecord(const GuardedRun& run, int signal, bool operation) {
   ASSERT_FALSE(journal.empty()) << err;
   const nlohmann::json record = nlohmann::json::parse(journal.back());
   EXPECT_EQ(record["signal"], std::string("SIG") + sigabbrev_np(signal));
-  EXPECT_EQ(record["parked_by_guardian"], false) << "the crash stop had parked it";
+  EXPECT_EQ(record["stopped"], true);
 }
 
 TEST(BatchCrashStop, ACrashAtAnyControlWriteOfEveryCommandParksTheAdapter) {
   if (!HasPortAccess()) GTEST_SKIP() << "needs access to the emulated ports (root or group lp)";
-  if (!OneMachineForEveryProcess()) GTEST_SKIP() << "the emulation has no Z8PPDEV_STATE yet";
   const std::vector<Command> commands = Commands();
   // One clean run of each, at once, to count its control writes.
   std::vector<std::unique_ptr<GuardedRun>> clean;
@@ -147,8 +146,11 @@ TEST(BatchCrashStop, ACrashAtAnyControlWriteOfEveryCommandParksTheAdapter) {
   }
   for (size_t i = 0; i < crashed.size(); ++i) {
     GuardedRun& run = *crashed[i];
-    run.Reap();
+    // Collected only once the guardian is done, so that it can always tell the signal (after
+    // the collection only Linux 6.15 and later keep it for it).
+    run.WaitEnded();
     for (pid_t other : run.Others()) EXPECT_TRUE(GuardedRun::WaitGone(other, std::chrono::seconds(20)));
+    run.Reap();
     const Command& command = commands[i % commands.size()];
     SCOPED_TRACE(std::string(command.name) + ", signal " + sigabbrev_np(signals[i]) +
                  " at control write " + std::to_string(at[i]));

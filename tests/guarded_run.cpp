@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -55,13 +56,6 @@ std::vector<std::string> FileLines(const std::string& path) {
   std::istringstream in(ReadWholeFile(path));
   for (std::string line; std::getline(in, line);) lines.push_back(line);
   return lines;
-}
-
-bool OneMachineForEveryProcess() {
-  GuardedRun run;
-  run.Start({"--check-ports"}, "");
-  run.Reap();
-  return fs::exists(run.File("machine"));
 }
 
 GuardedRun::GuardedRun() {
@@ -143,6 +137,12 @@ bool GuardedRun::Ended() {
   if (waitpid(pid, &waitStatus, WNOHANG) != pid) return false;
   status = WIFEXITED(waitStatus) ? WEXITSTATUS(waitStatus) : 128 + WTERMSIG(waitStatus);
   return true;
+}
+
+void GuardedRun::WaitEnded() const {
+  siginfo_t info{};
+  while (waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT) != 0 && errno == EINTR) {
+  }
 }
 
 void GuardedRun::Reap() {

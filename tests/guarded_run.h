@@ -28,6 +28,8 @@ struct GuardedRun {
   // Non-blocking: true once the program has ended, its status taken (128 + signal).
   bool Ended();
   void Reap();  // blocking
+  // Blocking: the program has ended, and is left uncollected (a zombie) until Reap.
+  void WaitEnded() const;
 
   std::string folder;
   std::string mark;
@@ -38,5 +40,4 @@ struct GuardedRun {
 };
 
 std::vector<std::string> FileLines(const std::string& path);
-// Whether the emulation keeps one machine for every process (a run leaves its state file).
-bool OneMachineForEveryProcess();
+

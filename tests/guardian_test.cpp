@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -125,12 +127,13 @@ void Check(const KillRun& kill, double boundMs) {
   }
   EXPECT_EQ(record["step"] != "", said[1].matched) << journal.back();
   EXPECT_FALSE(run.AnyLeft()) << "a process of the run is left";
-  if (boundMs > 0) EXPECT_LT(kill.millisecondsToRecord, boundMs) << "from the kill to the guardian's line";
+  if (boundMs > 0) {
+    EXPECT_LT(kill.millisecondsToRecord, boundMs) << "from the kill to the guardian's line";
+  }
 }
 
 TEST(Guardian, SigkillAtAnyMomentOfAnAutoProgramParksTheAdapterAndSaysWhere) {
   if (!HasPortAccess()) GTEST_SKIP() << "needs access to the emulated ports (root or group lp)";
-  if (!OneMachineForEveryProcess()) GTEST_SKIP() << "the emulation has no Z8PPDEV_STATE yet";
   const int runs = FromEnvironment("Z8_GUARDIAN_RUNS", 3);
   const int parallel = FromEnvironment("Z8_GUARDIAN_PARALLEL", 3);
   const double boundMs = FromEnvironment("Z8_GUARDIAN_BOUND_MS", 0);
@@ -139,6 +142,7 @@ TEST(Guardian, SigkillAtAnyMomentOfAnAutoProgramParksTheAdapterAndSaysWhere) {
   SCOPED_TRACE("random seed " + std::to_string(seed));
   std::mt19937 random(seed);
   std::uniform_int_distribution<size_t> moment(EarliestTrace, LatestTrace);
+  double longest = 0;
   for (int first = 0; first < runs; first += parallel) {
     std::vector<std::unique_ptr<KillRun>> batch;
     for (int i = first; i < std::min(runs, first + parallel); ++i) {
@@ -160,9 +164,13 @@ TEST(Guardian, SigkillAtAnyMomentOfAnAutoProgramParksTheAdapterAndSaysWhere) {
       }
       std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
-    for (auto& kill : batch)
-      if (kill->killed) Check(*kill, boundMs);
+    for (auto& kill : batch) {
+      if (!kill->killed) continue;
+      Check(*kill, boundMs);
+      longest = std::max(longest, kill->millisecondsToRecord);
+    }
   }
+  std::printf("%d runs; the longest from a kill to the guardian's line: %.1f ms\n", runs, longest);
 }
 
 // A run that ends by itself, or that Ctrl-C (SIGINT to its process group) stops, ends its
@@ -189,7 +197,9 @@ TEST(Guardian, ANormalEndingLeavesNoGuardianBehind) {
     const std::string err = WithoutTimingNotes(ReadWholeFile(run.File("err")));
     EXPECT_EQ(run.status, interrupted ? 128 + SIGINT : 0) << err;
     EXPECT_EQ(err.find("SIGKILL"), std::string::npos) << err;
-    if (interrupted) EXPECT_NE(err.find("z8prog: stopped by SIGINT during Blank check at "), std::string::npos) << err;
+    if (interrupted) {
+      EXPECT_NE(err.find("z8prog: stopped by SIGINT during Blank check at "), std::string::npos) << err;
+    }
     EXPECT_TRUE(EndsWithTheAdapterOff(RegisterLines(FileLines(run.File("device")))));
   }
   // The full screen's key script used up at once.

@@ -1,11 +1,13 @@
 // libz8crashat.so: preloaded in front of libz8ppdev.so, it sends the program a signal of
 // its own making at an exact moment, Z8_CRASH_AT=K:SIGNAL: just before the K-th control
 // register write of the process (PPWCONTROL, counted from 1) reaches the port. A crash
-// signal then comes in the middle of a latch write, wherever the test chooses.
+// signal then comes in the middle of a latch write, wherever the test chooses. Only the
+// process started with it counts: a process it forks (the guardian) is left alone.
 #include <dlfcn.h>
 #include <sys/ioctl.h>
 #include <linux/ppdev.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <cstdarg>
 #include <cstdlib>
@@ -13,6 +15,7 @@
 namespace {
 
 struct CrashPlan {
+  pid_t process = 0;  // the process started with the plan
   long at = 0;  // 0: never
   int signal = 0;
   long writes = 0;
@@ -21,6 +24,7 @@ struct CrashPlan {
 CrashPlan& Plan() {
   static CrashPlan plan = [] {
     CrashPlan made;
+    made.process = getpid();
     if (const char* text = std::getenv("Z8_CRASH_AT")) {
       char* end = nullptr;
       made.at = std::strtol(text, &end, 10);
@@ -30,6 +34,9 @@ CrashPlan& Plan() {
   }();
   return plan;
 }
+
+// Read as the library loads, before any fork.
+__attribute__((constructor)) void LoadPlan() { Plan(); }
 
 }  // namespace
 
@@ -41,6 +48,7 @@ extern "C" __attribute__((visibility("default"))) int ioctl(int fd, unsigned lon
   using Ioctl = int (*)(int, unsigned long, ...);
   static const Ioctl next = reinterpret_cast<Ioctl>(dlsym(RTLD_NEXT, "ioctl"));
   CrashPlan& plan = Plan();
-  if (request == PPWCONTROL && plan.at > 0 && ++plan.writes == plan.at) raise(plan.signal);
+  if (request == PPWCONTROL && plan.at > 0 && getpid() == plan.process && ++plan.writes == plan.at)
+    raise(plan.signal);
   return next(fd, request, argument);
 }
