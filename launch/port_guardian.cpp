@@ -157,7 +157,13 @@ void AfterProgramEnd(const ProgramEnding& ending) {
                  "); unplug the adapter before taking the chip out";
   }
   std::string message = EndingMessage(Cause(ending), voltages);
-  if (!parked && base != 0 && activity.kind == SequenceKind::None) message += "; " + voltages;
+  // Between chip sequences: the batch step it was at, and what became of the adapter.
+  const std::string step = NotedStep();
+  if (activity.kind == SequenceKind::None && underWay && !step.empty())
+    message = Cause(ending) + " during the " + operationUnderWay.command + " command's " + step +
+              " step; no chip sequence was running";
+  if (activity.kind == SequenceKind::None && base != 0)
+    message += "; " + (parked ? std::string("the adapter was parked") : voltages);
   std::cerr << "z8prog: " << message << '\n' << std::flush;
   if (underWay && !record.journalPath.empty()) JournalEnding(ending, lpt, parked);
 }

@@ -109,8 +109,11 @@ void Check(const KillRun& kill, double boundMs) {
   // The device's trace: the program's accesses, then the guardian's park.
   EXPECT_TRUE(EndsWithTheAdapterOff(RegisterLines(FileLines(run.File("device")))));
   // One line, as the stop message has it; the address it names is the journal's.
-  const std::regex line(R"(z8prog: stopped by SIGKILL( during ([A-Za-z ()]+?)( at ([0-9A-F]{4}))?;)"
-                        R"( the programming voltage and supply were switched off; .*|; no chip operation was running)\n)");
+  // 1: the sequence, 2: its address; 3: the batch step between sequences.
+  const std::regex line(R"(z8prog: stopped by SIGKILL(?: during ([A-Za-z ()]+?)(?: at ([0-9A-F]{4}))?;)"
+                        R"( the programming voltage and supply were switched off; .*|)"
+                        R"((?: during the auto command's ([a-z ]+) step; no chip sequence|; no chip operation))"
+                        R"( was running; the adapter was parked)\n)");
   std::smatch said;
   ASSERT_TRUE(std::regex_match(err, said, line));
   const std::vector<std::string> journal = FileLines(run.File("journal"));
@@ -120,12 +123,15 @@ void Check(const KillRun& kill, double boundMs) {
   EXPECT_EQ(record["command"], "auto");
   EXPECT_EQ(record["result"], "failed");
   EXPECT_EQ(record["port_file"], "/dev/parport0");
-  if (said[4].matched) {
-    EXPECT_EQ(record.value("address", ""), said[4].str());
+  if (said[2].matched) {
+    EXPECT_EQ(record.value("address", ""), said[2].str());
   } else {
     EXPECT_FALSE(record.contains("address"));
   }
-  EXPECT_EQ(record["step"] != "", said[1].matched) << journal.back();
+  EXPECT_EQ(record["step"] != "", said[1].matched || said[3].matched) << journal.back();
+  if (said[3].matched) {
+    EXPECT_EQ(record["step"], said[3].str());
+  }
   EXPECT_FALSE(run.AnyLeft()) << "a process of the run is left";
   if (boundMs > 0) {
     EXPECT_LT(kill.millisecondsToRecord, boundMs) << "from the kill to the guardian's line";
