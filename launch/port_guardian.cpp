@@ -1,6 +1,5 @@
 #include "launch/port_guardian.h"
 
-#include <unistd.h>
 
 #include <chrono>
 #include <cstring>
