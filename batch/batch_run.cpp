@@ -25,6 +25,7 @@
 #include "platform/dos_file.h"
 #include "platform/locked_files.h"
 #include "platform/pc_state.h"
+#include "platform/port_io.h"
 #include "platform/program_end.h"
 #include "platform/run_record.h"
 #include "screen/hex_text.h"
@@ -229,8 +230,22 @@ int StartAdapter(Run& run) {
   return Success;
 }
 
+// Program, auto and lock drive timed pulses: refused through a port that queues its writes.
+bool PulsesRefused(const Run& run) {
+  const BatchCommand command = run.line.command;
+  if (command != BatchCommand::Program && command != BatchCommand::Auto &&
+      command != BatchCommand::Lock)
+    return false;
+  if (!PortWritesQueued(settings.PortBase)) return false;
+  Complain(SelectedPortName() + " is a USB parallel port: it queues its writes, so no pulse "
+           "width at the pins is known and a chip could be programmed wrongly; " +
+           run.line.name + " is refused on it (--risk-usb-timing allows it)");
+  return true;
+}
+
 int RunCommand(Run& run) {
   const BatchLine& line = run.line;
+  if (PulsesRefused(run)) return NoPort;
   switch (line.command) {
     case BatchCommand::Identify:
       break;

@@ -7,7 +7,8 @@ _z8prog() {
   local cur=${COMP_WORDS[COMP_CWORD]}
   local prev=${COMP_WORDS[COMP_CWORD - 1]}
   local options='--sim --sim-ports --sim-adapter --sim-chip --sim-weak --keys --real-time
-                 --screen --attrs --trace --check-ports --journal -h --help -V --version
+                 --screen --attrs --trace --check-ports --journal --risk-usb-timing
+                 -h --help -V --version
                  --port --device --format --range --at --load --serial --quiet --json'
   # Commands stand first on the line.
   local commands='identify blank read verify program auto lock'

@@ -6,8 +6,10 @@
 #include "device/burn_journal.h"
 #include "device/device_dialogs.h"
 #include "device/device_keys.h"
+#include "device/operation_dialog.h"
 #include "device/text_colours.h"
 #include "platform/console.h"
+#include "platform/port_io.h"
 #include "screen/line_input.h"
 #include "screen/primitives.h"
 
@@ -52,6 +54,11 @@ void LockDialog() {
   if (!session.AdapterPresent) {
     SetTextBackground(LightGrey);
     ShowNoAdapter();
+  } else if (PortWritesQueued(settings.PortBase)) {
+    SetTextBackground(LightGrey);
+    GotoXY(23, 11);
+    ProgrammingRefusedOnThisPort();
+    WaitForKey();
   } else {
     WriteQuestion();
     SetTextColor(White);

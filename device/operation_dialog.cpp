@@ -7,6 +7,7 @@
 #include "device/device_keys.h"
 #include "device/text_colours.h"
 #include "platform/console.h"
+#include "platform/port_io.h"
 #include "screen/hex_text.h"
 #include "screen/line_input.h"
 #include "screen/primitives.h"
@@ -177,6 +178,15 @@ void ShowRangeError() {
   WriteText(" Range error ");
   WriteChar(BellChar);
   WriteChar(BellChar);
+}
+
+bool ProgrammingRefusedOnThisPort() {
+  if (!PortWritesQueued(settings.PortBase)) return false;
+  SetTextColor(Red);
+  WriteText(" USB port: refused ");
+  WriteChar(BellChar);
+  WriteChar(BellChar);
+  return true;
 }
 
 bool SequenceSucceeded(int16_t result) { return result > static_cast<int>(settings.DeviceTop); }

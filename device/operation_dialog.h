@@ -48,6 +48,9 @@ bool RangeAccepted(BufferSide side);
 
 // " Range error " in red at the cursor, then two bells.
 void ShowRangeError();
+// Programming through a port that queues its writes (a USB adapter) is refused: no pulse
+// width at the pins is known. Says so where the cursor stands, as the range error does.
+bool ProgrammingRefusedOnThisPort();
 
 // A sequence result (VerifyRange, ProgramRange) that means success: above DeviceTop.
 bool SequenceSucceeded(int16_t result);

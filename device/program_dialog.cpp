@@ -14,6 +14,7 @@
 #include "device/operation_dialog.h"
 #include "device/text_colours.h"
 #include "platform/console.h"
+#include "platform/port_io.h"
 #include "screen/hex_text.h"
 #include "screen/primitives.h"
 
@@ -100,6 +101,12 @@ void ProgramAndVerify() {
 }
 
 void ProgramAction(uint16_t item) {
+  if (PortWritesQueued(settings.PortBase) && RangeAccepted(BufferSide::Whole)) {
+    GotoXY(RangeErrorColumn, WhereY());
+    ProgrammingRefusedOnThisPort();
+    WaitForKey();
+    return;
+  }
   if (item != AutoProgramItem) {
     ProgramAndVerify();
     return;

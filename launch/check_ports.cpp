@@ -58,7 +58,10 @@ int CheckPorts(const std::vector<PortToCheck>& ports, const std::string& none, s
     bool answered = false;
     const std::string adapter = TryAdapter(static_cast<uint16_t>(port.base), answered, anyStopped);
     anyAnswered = anyAnswered || answered;
-    out << "open and claim: ok; adapter: " << adapter << '\n';
+    out << "open and claim: ok; adapter: " << adapter;
+    if (port.usb)
+      out << "; USB port: writes queued, no pulse width at the pins known, programming refused";
+    out << '\n';
   }
   if (anyStopped) return PortStoppedStatus;
   return anyAnswered ? 0 : 1;

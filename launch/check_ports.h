@@ -14,6 +14,7 @@ struct PortToCheck {
   unsigned long base = 0;
   bool opened = false;     // installed as LPT`lpt` of the PC
   std::string problem;     // why it could not be opened or claimed
+  bool usb = false;        // provided by a USB adapter: writes queued, programming refused
 };
 
 // Runs the check on the installed PC; `none` is said when there is no port at all.

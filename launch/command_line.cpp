@@ -38,7 +38,7 @@ bool ParseWeakByte(std::string_view text, WeakByte& weak) {
 std::string UsageText() {
   return std::string(
              "usage: z8prog [--sim [SIM OPTIONS]] [--keys FILE] [--screen FILE] [--attrs FILE]\n"
-             "              [--trace FILE] [--real-time] [--journal FILE]\n"
+             "              [--trace FILE] [--real-time] [--journal FILE] [--risk-usb-timing]\n"
              "       z8prog --check-ports [--sim [SIM OPTIONS]] [--trace FILE]\n"
              "       z8prog COMMAND [OPTIONS]\n"
              "       z8prog -h | --help | -V | --version\n"
@@ -60,15 +60,19 @@ std::string UsageText() {
              "  --attrs FILE        write screen snapshots as attribute bytes\n"
              "  --trace FILE        log port accesses, waits and bells\n"
              "  --journal FILE      append one JSON line per device operation to FILE\n"
+             "  --risk-usb-timing   program through a USB parallel port all the same (its writes\n"
+             "                      are queued: no pulse width at the pins is known)\n"
              "  --check-ports       for each parallel port: may this user open and claim it, and\n"
              "                      does the adapter answer there (nothing is programmed); one\n"
-             "                      line a port; exit 0 when the adapter answered, 1 when not\n"
+             "                      line a port; exit 0 when the adapter answered, 1 when not,\n"
+             "                      5 when a port stopped answering\n"
              "  -h, --help          this text\n"
              "  -V, --version       the program's version\n"
              "\n"
              "Exit status: 0 the program ended by itself; 1 the PC could not be provided, or\n"
              "the trace, a snapshot file or the simulated chip could not be written in full;\n"
-             "2 a bad command line; 3 the key script was used up; 128 + N stopped by signal N.\n"
+             "2 a bad command line; 3 the key script was used up; 5 a port stopped answering;\n"
+             "128 + N stopped by signal N.\n"
              "\n"
              "commands, one chip operation each without the full screen:\n") +
          std::string(BatchCommandsHelp) + "\noptions of the commands:\n" +
@@ -76,7 +80,7 @@ std::string UsageText() {
 }
 
 bool IsPcOption(std::string_view option) {
-  return option == "--sim" || PcOptionTakesValue(option);
+  return option == "--sim" || option == "--risk-usb-timing" || PcOptionTakesValue(option);
 }
 
 bool PcOptionTakesValue(std::string_view option) {
@@ -167,6 +171,8 @@ bool ParseCommandLine(int argc, char** argv, CommandLine& line, std::string& err
       if (!fileValue(line.traceFile)) return false;
     } else if (option == "--journal") {
       if (!fileValue(line.journalFile)) return false;
+    } else if (option == "--risk-usb-timing") {
+      line.riskUsbTiming = true;
     } else if (!option.starts_with('-') || option == "-") {
       error = "unexpected argument \"" + std::string(option) + "\"; try z8prog --help";
       return false;

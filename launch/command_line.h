@@ -18,6 +18,7 @@ struct CommandLine {
   std::string attrsFile;
   std::string traceFile;
   std::string journalFile;  // the burn journal, one line per device operation; empty: none
+  bool riskUsbTiming = false;  // --risk-usb-timing: program through a USB port all the same
 };
 
 // The options of the command line that choose how the PC is provided (--sim*, --trace),

@@ -162,8 +162,9 @@ struct Ports {
 
 // False with `error` set when the simulated PC cannot be built.
 // `report`: the problems are said at once (the port check says them in its own lines).
+// `riskUsbTiming`: programming through a USB port is allowed (--risk-usb-timing).
 bool OpenPorts(bool sim, const SimOptions& options, const PortChoice& choice, bool report,
-               Ports& ports, std::string& error) {
+               bool riskUsbTiming, Ports& ports, std::string& error) {
   if (sim) {
     const bool built = BuildSimulatedPc(options, ports.simulated, error);
     ports.setup.ports = std::move(ports.simulated.ports);
@@ -178,10 +179,19 @@ bool OpenPorts(bool sim, const SimOptions& options, const PortChoice& choice, bo
   RealPorts real = OpenRealPorts(choice);
   ports.setup.ports = std::move(real.ports);
   ports.setup.portBase = real.portBase;
+  if (!riskUsbTiming) ports.setup.writesQueued = real.usb;
   ports.files = real.files;
-  for (const RealPortInfo& port : real.listed)
-    ports.toCheck.push_back({port.lpt, port.name, port.deviceFile, port.base, port.opened, port.problem});
   ports.problems = std::move(real.problems);
+  for (const RealPortInfo& port : real.listed) {
+    ports.toCheck.push_back(
+        {port.lpt, port.name, port.deviceFile, port.base, port.opened, port.problem, port.usb});
+    const std::string name = port.name + " (" + port.deviceFile + ")";
+    if (port.opened && port.usb)
+      ports.problems.push_back(riskUsbTiming ? name + " is a USB parallel port: no pulse width at "
+                                                      "its pins is known; programming allowed by "
+                                                      "--risk-usb-timing"
+                                             : UsbPortText(name));
+  }
   if (report) ReportProblems(ports.problems);
   GuardPorts(ports.files, ports.setup.portBase);
   return true;
@@ -281,7 +291,7 @@ int RunPlatform(int argc, char** argv, void (*program)()) {
 
   Ports ports;
   int status = 0;
-  if (!OpenPorts(line.sim, line.simOptions, {}, !line.checkPorts, ports, error)) {
+  if (!OpenPorts(line.sim, line.simOptions, {}, !line.checkPorts, line.riskUsbTiming, ports, error)) {
     Complain(error);
     status = 1;
   }
@@ -376,7 +386,7 @@ int RunBatchPlatform(int argc, char** argv) {
   choice.onlyFile = batchLine.portFile;
   Ports ports;
   int status = 0;
-  if (!OpenPorts(line.sim, line.simOptions, choice, true, ports, error)) {
+  if (!OpenPorts(line.sim, line.simOptions, choice, true, line.riskUsbTiming, ports, error)) {
     Complain(error);
     status = BatchFileProblem;
   }

@@ -37,6 +37,9 @@ struct PcSetup {
   std::unique_ptr<Backend> backend;
   std::array<std::unique_ptr<ParallelPortRegisters>, 3> ports;
   std::array<uint16_t, 3> portBase{};
+  // Ports whose writes are queued (a USB adapter): the call returns before the pin changes,
+  // so no pulse width at the pins is known. Programming is refused on them.
+  std::array<bool, 3> writesQueued{};
 };
 
 // Installs the PC: console reset, video memory cleared to blanks in 07h, cursor type 6-7.

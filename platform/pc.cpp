@@ -3,6 +3,7 @@
 #include "platform/backend.h"
 #include "platform/console.h"
 #include "platform/pc_state.h"
+#include "platform/port_io.h"
 #include "platform/program_end.h"
 #include "platform/timing.h"
 
@@ -23,6 +24,7 @@ struct PcState {
   std::unique_ptr<Backend> backend;
   std::array<std::unique_ptr<ParallelPortRegisters>, 3> ports;
   std::array<uint16_t, 3> portBase{};
+  std::array<bool, 3> writesQueued{};
 };
 PcState pc;
 
@@ -34,6 +36,7 @@ void InstallPc(PcSetup setup) {
   for (int i = 0; i < 3; ++i) {
     pc.ports[i] = std::move(setup.ports[i]);
     pc.portBase[i] = pc.ports[i] ? setup.portBase[i] : 0;
+    pc.writesQueued[i] = pc.ports[i] && setup.writesQueued[i];
   }
   ResetConsole();
   ClearVideoMemory();
@@ -47,6 +50,7 @@ void UninstallPc() {
   // ours, then the terminal is restored.
   for (auto& port : pc.ports) port.reset();
   pc.portBase = {};
+  pc.writesQueued = {};
   pc.backend.reset();
 }
 
@@ -62,3 +66,9 @@ ParallelPortRegisters* InstalledPort(int index) {
 }
 
 uint16_t InstalledPortBase(int index) { return index >= 0 && index < 3 ? pc.portBase[index] : 0; }
+
+bool PortWritesQueued(uint16_t base) {
+  for (int i = 0; i < 3; ++i)
+    if (base != 0 && pc.portBase[i] == base && pc.writesQueued[i]) return true;
+  return false;
+}

@@ -5,3 +5,8 @@
 
 void PortOut(uint16_t port, uint8_t value);
 uint8_t PortIn(uint16_t port);
+
+// Whether the port at `base` queues its writes (a USB parallel port): no pulse width at its
+// pins is known, so nothing may be programmed through it. False when the run was started
+// with --risk-usb-timing.
+bool PortWritesQueued(uint16_t base);

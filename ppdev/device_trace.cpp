@@ -1,6 +1,8 @@
 #include "ppdev/device_trace.h"
 
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -27,19 +29,35 @@ struct DeviceTrace {
 };
 DeviceTrace trace;
 
-// Everything of `text`; false with errno set when the file took less.
+// Everything of `text`; false with errno set when the file took less. A file past the size
+// limit is a failed write here, not the end of the process.
 bool WriteAll(int fd, const char* text, size_t size) {
+  struct sigaction ignore {}, before {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  sigaction(SIGXFSZ, &ignore, &before);
+  bool whole = true;
+  size_t written = 0;
   while (size > 0) {
     const ssize_t done = ::write(fd, text, size);
     if (done < 0 && errno == EINTR) continue;
     if (done <= 0) {
       if (done == 0) errno = EIO;
-      return false;
+      whole = false;
+      break;
     }
     text += done;
     size -= static_cast<size_t>(done);
+    written += static_cast<size_t>(done);
   }
-  return true;
+  const int error = errno;
+  // A line cut short is taken back: the file keeps whole lines only.
+  struct stat info {};
+  if (!whole && written > 0 && fstat(fd, &info) == 0 && info.st_size >= static_cast<off_t>(written))
+    (void)ftruncate(fd, info.st_size - static_cast<off_t>(written));
+  sigaction(SIGXFSZ, &before, nullptr);
+  errno = error;
+  return whole;
 }
 
 void Lose(int error) {

@@ -92,10 +92,12 @@ Microseconds Now() {
 bool TraceEnabled() { return DeviceTraceEnabled(); }
 void TraceLine(std::string_view line) { DeviceTraceLine(line); }
 
-bool ParseSimVariable(const std::string& text, SimOptions& options,
-                      std::array<uint16_t, EmulatedPortLimit>& bases, std::string& error) {
+bool ParseSimVariable(const std::string& text, SimOptions& options, EmulatedMachine& machine,
+                      std::string& error) {
   options = SimOptions{};
-  bases = EmulatedPortBases;
+  machine.bases = EmulatedPortBases;
+  machine.usb = {};
+  std::vector<long> usbPorts;
   std::vector<std::string> words;
   std::istringstream stream(text);
   for (std::string word; stream >> word;) words.push_back(word);
@@ -114,8 +116,14 @@ bool ParseSimVariable(const std::string& text, SimOptions& options,
         return false;
       }
       (ports ? options.ports : options.adapterPort) = static_cast<int>(number);
+    } else if (option == "--sim-usb") {
+      if (!ParseNumber(value, 10, number) || number < 1 || number > 3) {
+        error = option + ": bad value \"" + value + "\"";
+        return false;
+      }
+      usbPorts.push_back(number);
     } else if (option == "--sim-bases") {
-      if (!ParseBases(value, bases)) {
+      if (!ParseBases(value, machine.bases)) {
         error = option + ": bad value \"" + value + "\"";
         return false;
       }
@@ -138,6 +146,14 @@ bool ParseSimVariable(const std::string& text, SimOptions& options,
   // No port at all (the parport drivers not loaded) has no adapter either.
   if (options.ports == 0 && std::string(" " + text + " ").find(" --sim-adapter ") == std::string::npos)
     options.adapterPort = 0;
+  for (const long port : usbPorts) {
+    if (port > options.ports) {
+      error = "--sim-usb " + std::to_string(port) + ": only " + std::to_string(options.ports) +
+              " port(s) listed";
+      return false;
+    }
+    machine.usb[static_cast<size_t>(port - 1)] = true;
+  }
   if (options.adapterPort > options.ports) {
     error = "--sim-adapter " + std::to_string(options.adapterPort) + ": only " +
             std::to_string(options.ports) + " port(s) listed";
@@ -189,7 +205,7 @@ EmulatedMachine& Machine() {
   const bool sharing = shared != nullptr && *shared != '\0';
   // A shared machine was made from the first process's Z8PPDEV_SIM; this one's must agree.
   if (sharing) AttachSharedMachine(shared, sim);
-  if (!ParseSimVariable(sim, options, machine->bases, error)) Refuse("Z8PPDEV_SIM: " + error, 2);
+  if (!ParseSimVariable(sim, options, *machine, error)) Refuse("Z8PPDEV_SIM: " + error, 2);
   const char* fault = std::getenv("Z8PPDEV_FAULT");
   if (!ParseFaultVariable(fault != nullptr ? fault : "", options.ports, machine->faults, error))
     Refuse("Z8PPDEV_FAULT: " + error, 2);

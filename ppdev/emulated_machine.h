@@ -3,7 +3,9 @@
 // Ports are numbered 0 to 2 here (/dev/parportN); the variables number them 1 to 3, as
 // --sim-adapter numbers LPT1 to LPT3. Z8PPDEV_SIM also takes --sim-ports 0: a machine whose
 // parport drivers are not loaded, with no port and no /proc tree, and --sim-bases B1,B2,B3:
-// the ports' base addresses (hexadecimal) as a card that is no legacy port presents them.
+// the ports' base addresses (hexadecimal) as a card that is no legacy port presents them,
+// and --sim-usb N: port N (1 to 3) is provided by a USB adapter (its sysfs device under a
+// USB interface), whose writes a real kernel queues.
 // With Z8PPDEV_STATE the machine is one for every process (ppdev/shared_machine.h).
 #pragma once
 #include <array>
@@ -28,6 +30,7 @@ struct PortFaults {
 struct EmulatedMachine {
   int portCount = 1;
   std::array<uint16_t, EmulatedPortLimit> bases = EmulatedPortBases;
+  std::array<bool, EmulatedPortLimit> usb{};
   SimulatedPc pc;                                   // ports[i] is /dev/parport(i)
   std::array<PortFaults, EmulatedPortLimit> faults{};
 };
@@ -38,8 +41,8 @@ EmulatedMachine& Machine();
 bool MachineBuilt();
 
 // Parsers for the two variables, exposed for their own sake: false with `error` set.
-bool ParseSimVariable(const std::string& text, SimOptions& options,
-                      std::array<uint16_t, EmulatedPortLimit>& bases, std::string& error);
+bool ParseSimVariable(const std::string& text, SimOptions& options, EmulatedMachine& machine,
+                      std::string& error);
 bool ParseFaultVariable(const std::string& text, int portCount,
                         std::array<PortFaults, EmulatedPortLimit>& faults, std::string& error);
 

@@ -15,8 +15,10 @@
 #include <cstring>
 #include <algorithm>
 #include <string>
+#include <mutex>
 #include <set>
 
+#include "ppdev/emulated_machine.h"
 #include "ppdev/ppdev_device.h"
 #include "ppdev/virtual_files.h"
 
@@ -44,6 +46,12 @@ struct VirtualDir {
   dirent64 entry64{};
 };
 std::set<void*> virtualDirs;
+std::mutex virtualDirsLock;  // any thread may list the /proc tree
+
+bool IsVirtualDir(DIR* dir) {
+  const std::lock_guard<std::mutex> lock(virtualDirsLock);
+  return virtualDirs.count(dir) != 0;
+}
 
 bool HasMode(int flags) { return (flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE; }
 
@@ -396,6 +404,7 @@ ENTRY DIR* opendir(const char* path) {
       dir->entries.push_back(name);
       dir->types.push_back(entry.kind == VirtualKind::Directory ? DT_DIR : DT_REG);
     }
+    const std::lock_guard<std::mutex> lock(virtualDirsLock);
     virtualDirs.insert(dir);
     return reinterpret_cast<DIR*>(dir);
   }
@@ -418,7 +427,7 @@ Entry* NextEntry(VirtualDir& dir, Entry& entry) {
 }  // namespace
 
 ENTRY dirent* readdir(DIR* dir) {
-  if (virtualDirs.count(dir) != 0) {
+  if (IsVirtualDir(dir)) {
     auto& ours = *reinterpret_cast<VirtualDir*>(dir);
     return NextEntry(ours, ours.entry);
   }
@@ -426,7 +435,7 @@ ENTRY dirent* readdir(DIR* dir) {
   return real(dir);
 }
 ENTRY dirent64* readdir64(DIR* dir) {
-  if (virtualDirs.count(dir) != 0) {
+  if (IsVirtualDir(dir)) {
     auto& ours = *reinterpret_cast<VirtualDir*>(dir);
     return NextEntry(ours, ours.entry64);
   }
@@ -434,7 +443,12 @@ ENTRY dirent64* readdir64(DIR* dir) {
   return real(dir);
 }
 ENTRY int closedir(DIR* dir) {
-  if (virtualDirs.erase(dir) != 0) {
+  bool ours = false;
+  {
+    const std::lock_guard<std::mutex> lock(virtualDirsLock);
+    ours = virtualDirs.erase(dir) != 0;
+  }
+  if (ours) {
     delete reinterpret_cast<VirtualDir*>(dir);
     return 0;
   }
@@ -443,10 +457,27 @@ ENTRY int closedir(DIR* dir) {
 }
 
 // /proc/PID/fd/N of a descriptor on an emulated device links to its device file, so that
-// whoever looks for the processes that hold a port finds them.
+// whoever looks for the processes that hold a port finds them; the ports' devices in sysfs
+// (/sys/bus/parport/devices/parportN) link to where the port's hardware sits: a PnP device
+// of the board, or a USB interface.
 namespace {
-// The link's text, or -2 when the path is no such descriptor.
+ssize_t PortDeviceLink(const char* path, char* buffer, size_t size) {
+  int port = 0, used = 0;
+  if (std::sscanf(path, "/sys/bus/parport/devices/parport%d%n", &port, &used) != 1 ||
+      path[used] != '\0' || port < 0 || port >= Machine().portCount)
+    return -2;
+  const std::string name = "parport" + std::to_string(port);
+  const std::string link = Machine().usb[static_cast<size_t>(port)]
+                               ? "../../../devices/pci0000:00/0000:00:14.0/usb1/1-1/1-1:1.0/" + name
+                               : "../../../devices/pnp0/00:0" + std::to_string(port + 5) + "/" + name;
+  const size_t length = std::min(link.size(), size);
+  std::memcpy(buffer, link.data(), length);
+  return static_cast<ssize_t>(length);
+}
+
+// The link's text, or -2 when the path is no such descriptor (or port device, below).
 ssize_t DeviceLink(const char* path, char* buffer, size_t size) {
+  if (path != nullptr && std::strncmp(path, "/sys/", 5) == 0) return PortDeviceLink(path, buffer, size);
   if (path == nullptr || std::strncmp(path, "/proc/", 6) != 0) return -2;
   int pid = 0, fd = 0, used = 0;
   if (std::sscanf(path, "/proc/%d/fd/%d%n", &pid, &fd, &used) != 2 || path[used] != '\0')

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <ctime>
 #include <map>
+#include <mutex>
 #include <vector>
 
 #include "ppdev/emulated_machine.h"
@@ -29,10 +30,18 @@ constexpr long HeldPollMicroseconds = 10000;  // how often a waiting claim looks
 // This process's descriptors on the devices: the slot of each in the machine's open files,
 // and the ioctls each port has had from this process (what vanish counts).
 struct DeviceState {
+  std::mutex slotsLock;  // any thread may ask whether a descriptor is a device
   std::map<int, int> slots;
   std::array<long, EmulatedPortLimit> ioctls{};
 };
 DeviceState device;
+
+// The slot of `fd`, -1 when it is no device.
+int SlotOf(int fd) {
+  const std::lock_guard<std::mutex> lock(device.slotsLock);
+  const auto found = device.slots.find(fd);
+  return found == device.slots.end() ? -1 : found->second;
+}
 
 ParallelPortRegisters& Hardware(int port) { return *Machine().pc.ports[port]; }
 PortRegisters& Port(int port) { return Image().ports[port]; }
@@ -177,36 +186,38 @@ bool OpenDevice(int fd, int port) {
     file.port = port;
     file.mode = IEEE1284_MODE_COMPAT;
     image.files[slot] = file;
+    const std::lock_guard<std::mutex> lock(device.slotsLock);
     device.slots[fd] = slot;
     return true;
   }
   return false;
 }
 
-bool IsDevice(int fd) { return device.slots.count(fd) != 0; }
+bool IsDevice(int fd) { return SlotOf(fd) >= 0; }
 int DevicePort(int fd) {
   const MachineHold hold;
-  return Image().files[device.slots.at(fd)].port;
+  return Image().files[SlotOf(fd)].port;
 }
 
 void CloseDevice(int fd) {
-  const auto found = device.slots.find(fd);
-  if (found == device.slots.end()) return;
+  const int slot = SlotOf(fd);
+  if (slot < 0) return;
   {
     const MachineHold hold;
-    DeviceFile& file = Image().files[found->second];
+    DeviceFile& file = Image().files[slot];
     // A forked child's copy of the descriptor is not the parent's open file.
     if (file.pid == getpid()) {
       if (file.claimed) Release(file);
       file = DeviceFile{};
     }
   }
-  device.slots.erase(found);
+  const std::lock_guard<std::mutex> lock(device.slotsLock);
+  device.slots.erase(fd);
 }
 
 int DeviceIoctl(int fd, unsigned long request, void* argument) {
   const MachineHold hold;
-  const int slot = device.slots.at(fd);
+  const int slot = SlotOf(fd);
   DeviceFile& file = Image().files[slot];
   const int port = file.port;
   ++device.ioctls[port];
@@ -300,7 +311,7 @@ int DeviceIoctl(int fd, unsigned long request, void* argument) {
 
 bool DeviceClaimed(int fd) {
   const MachineHold hold;
-  return Image().files[device.slots.at(fd)].claimed;
+  return Image().files[SlotOf(fd)].claimed;
 }
 
 std::string ActiveDevice(int port) {

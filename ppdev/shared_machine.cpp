@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <new>
 #include <sstream>
 
@@ -189,7 +190,16 @@ void AdoptAdapter(const SimulatedAdapter& adapter) {
 
 MachineImage& Image() { return *sharing.image; }
 
+// The machine is one for the threads of a process too (a thread may read the /proc tree
+// while another waits in a claim): the lock below, held from the outermost HoldMachine to
+// its LetMachineGo.
+std::recursive_mutex& ThreadLock() {
+  static std::recursive_mutex lock;
+  return lock;
+}
+
 void HoldMachine() {
+  ThreadLock().lock();
   if (sharing.depth++ != 0 || !MachineShared()) return;
   if (sharing.pid != getpid()) {
     // A forked child has the parent's open file, and with it the parent's lock: its own.
@@ -204,10 +214,12 @@ void HoldMachine() {
 }
 
 void LetMachineGo() {
-  if (--sharing.depth != 0 || !MachineShared()) return;
-  StoreAdapter();
-  FlushDeviceTrace();
-  flock(sharing.fd, LOCK_UN);
+  if (--sharing.depth == 0 && MachineShared()) {
+    StoreAdapter();
+    FlushDeviceTrace();
+    flock(sharing.fd, LOCK_UN);
+  }
+  ThreadLock().unlock();
 }
 
 void DropFilesOfEndedProcesses() {

@@ -64,6 +64,23 @@ INSTANTIATE_TEST_SUITE_P(
                       CheckCase{"NoAdapter", {"--sim-ports", "2", "--sim-adapter", "0"},
                                 {NoAnswer, NoAnswer}, 1}));
 
+// A port removed during its check (the kernel's dead port answers everything, status 00h):
+// its line says it stopped answering, the next port is still checked, and the status is 5.
+TEST(CheckPorts, APortRemovedDuringItsCheckEndsWithStatusFive) {
+  const PathRun run = RunRealPath(
+      "", {{"--sim-ports", "2", "--sim-adapter", "2"}, "vanish:1:40", false, std::nullopt},
+      {"--check-ports"});
+  EXPECT_EQ(run.status, 5) << run.err;
+  const std::vector<std::string> lines = Lines(run.out);
+  ASSERT_EQ(lines.size(), 2u) << run.out;
+  EXPECT_EQ(lines[0].rfind("LPT1 parport0 /dev/parport0 base 0378: open and claim: ok; adapter: "
+                           "stopped answering: parport0 (/dev/parport0): the port stopped "
+                           "answering (No such device)", 0),
+            0u)
+      << lines[0];
+  EXPECT_EQ(lines[1], "LPT2 parport1 /dev/parport1 base 0278: " + Answered);
+}
+
 TEST(CheckPorts, ARefusedPortSaysWhyAndTheOthersAreStillTried) {
   const PathRun run = RunRealPath(
       "", {{"--sim-ports", "2", "--sim-adapter", "2"}, "eacces:1", false, std::nullopt},

@@ -3,6 +3,9 @@
 // away in the middle of a chip sequence, ends with status 5; nothing crashes or hangs.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <unistd.h>
+
 #include <ostream>
 
 #include "tests/device_fixture.h"
@@ -118,6 +121,54 @@ TEST(RealPathFaults, BadDeviceVariablesAreRefused) {
     EXPECT_EQ(run.status, 2) << c.message;
     EXPECT_EQ(run.err, c.message);
   }
+}
+
+// A port that another driver has claimed makes every claim wait, as the kernel does: the
+// run says within moments which port, held by whom, and how to free it, and Ctrl-C ends the
+// wait before anything reached the port. A hold that ends lets the run go on.
+TEST(RealPathFaults, AHeldPortIsSaidAndCtrlCEndsTheWait) {
+  const std::string held =
+      "z8prog: parport0 (/dev/parport0) is held by the printer driver (lp0): waiting until it "
+      "lets go; free the port with: sudo modprobe -r lp, or press Ctrl-C to stop waiting\n";
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"identify"}, std::vector<std::string>{"--check-ports"}}) {
+    auto started = StartRealPath("", {{}, "held:1:600"}, args);
+    while (ErrorsSoFar(*started).find(held) == std::string::npos &&
+           kill(RunPid(*started), 0) == 0)
+      usleep(10000);
+    kill(RunPid(*started), SIGINT);
+    const PathRun run = WaitForRun(std::move(started));
+    EXPECT_EQ(run.status, 128 + SIGINT) << args[0] << ": " << run.err;
+    EXPECT_EQ(run.err, held) << args[0];
+    EXPECT_EQ(RegisterLines(run.deviceTrace), std::vector<std::string>{}) << args[0];
+  }
+  const PathRun waited = RunRealPath("", {{}, "held:1:2"}, {"identify"});
+  EXPECT_EQ(waited.status, 0) << waited.err;
+  EXPECT_EQ(waited.out.rfind("identify: ok", 0), 0u) << waited.out;
+}
+
+// A device trace that cannot be written in full is no record of the run: one that takes
+// nothing ends the run at its first record with status 2; one cut short later (the file
+// past its size limit here, as on a full disk) says how much was lost when the run ends.
+TEST(RealPathFaults, ADeviceTraceCutShortIsSaid) {
+  for (const std::string keys : {"", "x"}) {
+    RealPathSetup full;
+    full.deviceTrace = "/dev/full";
+    const PathRun run = RunRealPath(keys, full, keys.empty() ? std::vector<std::string>{"identify"}
+                                                             : std::vector<std::string>{});
+    EXPECT_EQ(run.status, 2) << run.err;
+    EXPECT_EQ(run.err,
+              "libz8ppdev: Z8PPDEV_TRACE /dev/full: cannot be written (No space left on device)\n");
+    EXPECT_EQ(run.trace, std::vector<std::string>{});
+  }
+  RealPathSetup limited;
+  limited.fileSizeLimit = 4096;  // room for the first line and the messages, not for the rest
+  const PathRun run = RunRealPath("", limited, {"identify"});
+  EXPECT_EQ(run.deviceTrace.size(), 1u);
+  EXPECT_NE(run.err.find("libz8ppdev: Z8PPDEV_TRACE "), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find(": could not be written in full (File too large): "), std::string::npos)
+      << run.err;
+  EXPECT_NE(run.err.find(" records lost, from \""), std::string::npos) << run.err;
 }
 
 // No raw I/O address is touched without a listed port, and a failure is said once before the

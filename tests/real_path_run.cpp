@@ -2,6 +2,7 @@
 
 #include <grp.h>
 #include <pwd.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -59,6 +60,7 @@ struct Spawn {
   std::vector<std::string> args;
   std::vector<std::pair<std::string, std::string>> env;
   std::optional<RunAs> user;
+  long fileSizeLimit = 0;
 };
 
 }  // namespace
@@ -114,6 +116,11 @@ std::shared_ptr<StartedRun> Start(std::string_view keys, const Spawn& spawn, boo
       const char* asan = std::getenv("ASAN_OPTIONS");
       setenv("ASAN_OPTIONS", (std::string(asan ? asan : "") + ":verify_asan_link_order=0").c_str(), 1);
     }
+    if (spawn.fileSizeLimit > 0) {
+      const rlimit limit{static_cast<rlim_t>(spawn.fileSizeLimit),
+                         static_cast<rlim_t>(spawn.fileSizeLimit)};
+      if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(124);
+    }
     if (spawn.user && (setgroups(0, nullptr) != 0 || setgid(spawn.user->gid) != 0 ||
                        setuid(spawn.user->uid) != 0))
       _exit(125);
@@ -153,6 +160,7 @@ Spawn RealSpawn(const RealPathSetup& setup, const std::vector<std::string>& args
   if (!setup.state.empty()) spawn.env.emplace_back("Z8PPDEV_STATE", setup.state);
   if (!setup.deviceTrace.empty()) spawn.env.emplace_back("Z8PPDEV_TRACE", setup.deviceTrace);
   spawn.user = setup.user;
+  spawn.fileSizeLimit = setup.fileSizeLimit;
   return spawn;
 }
 
@@ -169,6 +177,7 @@ std::shared_ptr<StartedRun> StartRealPath(std::string_view keys, const RealPathS
 }
 
 pid_t RunPid(const StartedRun& run) { return run.child; }
+std::string ErrorsSoFar(const StartedRun& run) { return ReadWholeFile(run.folder.File("err")); }
 
 PathRun WaitForRun(std::shared_ptr<StartedRun> run) { return Collect(*run); }
 

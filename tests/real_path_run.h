@@ -35,6 +35,7 @@ struct RealPathSetup {
   std::optional<RunAs> user;
   std::string state;        // Z8PPDEV_STATE: one machine for the runs that name it
   std::string deviceTrace;  // Z8PPDEV_TRACE when the runs share one; empty: the run's own
+  long fileSizeLimit = 0;   // RLIMIT_FSIZE of the run in bytes; 0: none
 };
 
 // `keys` is a key script; `args` more options (a batch command, --check-ports, ...). With an
@@ -46,6 +47,7 @@ struct StartedRun;
 std::shared_ptr<StartedRun> StartRealPath(std::string_view keys, const RealPathSetup& setup,
                                           const std::vector<std::string>& args = {});
 pid_t RunPid(const StartedRun& run);
+std::string ErrorsSoFar(const StartedRun& run);  // its standard error as written so far
 PathRun WaitForRun(std::shared_ptr<StartedRun> run);
 PathRun RunSimPath(std::string_view keys, const std::vector<std::string>& sim,
                    const std::vector<std::string>& args = {});

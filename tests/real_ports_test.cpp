@@ -56,9 +56,8 @@ TEST(RealPorts, AFailedOpenSaysWhyAndHowToGetAccess) {
        "Operation not permitted; run the program as a user allowed to use the port"},
       {"held by another driver", E1284_INIT, 0, false, "/dev/parport0",
        "the port could not be initialised (another driver may hold it)"},
-      {"claimed by another driver", E1284_SYS, EBUSY, false, "/dev/parport0",
-       "/dev/parport0 is held by another driver or program (Device or resource busy); if it is "
-       "the printer driver, free the port with: sudo modprobe -r lp"},
+      // A claim never answers EBUSY on Linux (it waits): no word about a holder.
+      {"busy", E1284_SYS, EBUSY, false, "/dev/parport0", "Device or resource busy"},
       {"exclusive registration refused", E1284_SYS, ENXIO, false, "/dev/parport1",
        "/dev/parport1 is held by another driver or program (No such device or address); if it "
        "is the printer driver, free the port with: sudo modprobe -r lp"},

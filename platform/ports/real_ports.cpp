@@ -16,6 +16,7 @@
 #include <utility>
 
 #include "platform/pc_state.h"
+#include "platform/ports/claim_watch.h"
 #include "platform/ports/line_levels.h"
 #include "platform/ports/resting_state.h"
 #include "platform/program_end.h"
@@ -149,7 +150,9 @@ int OpenError(const std::string& deviceFile) {
   return errno == ENXIO || errno == ENOENT ? ENODEV : errno;
 }
 
-bool ClaimRefused(int systemError) { return systemError == EBUSY || systemError == ENXIO; }
+// A claim that another driver's or process's registration shuts out. (A port another driver
+// has claimed makes a claim wait, not fail: see ClaimWatch.)
+bool ClaimRefused(int systemError) { return systemError == ENXIO; }
 
 // Opens and claims `port` exclusively for pin-level access (the port stays claimed for the
 // whole run). Never shared: two processes driving one adapter would wreck the chip, so a port
@@ -246,7 +249,12 @@ std::string OpenFailureText(int code, int systemError, bool accessDenied,
 RealPorts OpenRealPorts(const PortChoice& choice) {
   RealPorts result;
   parport_list list{};
-  const int found = ieee1284_find_ports(&list, 0);
+  int found = E1284_OK;
+  {
+    // The library claims the first port it can open to look at it.
+    const ClaimWatch watch(ListedPortNumbers());
+    found = ieee1284_find_ports(&list, 0);
+  }
   if (found != E1284_OK) {
     result.problems.push_back("the parallel ports cannot be listed: " + ErrorText(found, errno));
     return result;
@@ -270,11 +278,18 @@ RealPorts OpenRealPorts(const PortChoice& choice) {
     }
     RealPortInfo info;
     info.name = port.name;
+    info.usb = UsbPort(number);
+    result.usb[lpt] = info.usb;
     info.deviceFile = deviceFile;
     info.base = port.base_addr;
     info.lpt = lpt + 1;
     result.files[lpt] = info.deviceFile;
-    info.problem = libraryFile.empty() ? MissingDeviceText(number) : OpenAndClaim(port, deviceFile);
+    if (libraryFile.empty()) {
+      info.problem = MissingDeviceText(number);
+    } else {
+      const ClaimWatch watch({number});
+      info.problem = OpenAndClaim(port, deviceFile);
+    }
     const std::string name = info.name + " (" + info.deviceFile + ")";
     if (!info.problem.empty()) {
       result.problems.push_back(name + ": " + info.problem);  // this LPT stays absent
@@ -309,6 +324,21 @@ void AssignMadeUpBases(std::array<uint16_t, 3>& bases, const std::array<bool, 3>
     bases[i] = candidate;
     candidate += MadeUpBaseStep;
   }
+}
+
+bool UsbPort(int number) {
+  const std::string link = "/sys/bus/parport/devices/parport" + std::to_string(number);
+  char target[512];
+  const ssize_t length = readlink(link.c_str(), target, sizeof target - 1);
+  if (length <= 0) return false;
+  const std::string_view path(target, static_cast<size_t>(length));
+  return path.find("/usb") != std::string_view::npos;
+}
+
+std::string UsbPortText(const std::string& name) {
+  return name + " is a USB parallel port: it queues its writes, so no pulse width at the "
+         "pins is known; Program, Auto Program and Lock are refused on it (--risk-usb-timing "
+         "allows them)";
 }
 
 std::string PortHolders(const std::string& deviceFile) {

@@ -15,6 +15,7 @@ struct RealPortInfo {
   unsigned long base = 0;  // I/O base (made up when unknown, for an opened port)
   int lpt = 0;             // the LPT (1 to 3) it is, in the system's order
   bool opened = false;     // opened and claimed
+  bool usb = false;        // provided by a USB adapter: its writes are queued
   std::string problem;     // why it could not be opened or claimed
 };
 
@@ -27,6 +28,7 @@ struct RealPorts {
                                        // or that the system lists none
   std::vector<RealPortInfo> listed;    // every listed port, in the system's order
   std::array<std::string, 3> files;    // each listed port's device file ("" when not listed)
+  std::array<bool, 3> usb{};           // each LPT provided by a USB adapter
 };
 
 // Which of the system's ports a run opens and claims: all of them (the full screen), or
@@ -37,6 +39,13 @@ struct PortChoice {
 };
 
 RealPorts OpenRealPorts(const PortChoice& choice = {});
+
+// Whether the kernel's port `number` (parportN) is provided by a USB adapter: its device in
+// sysfs sits under a USB interface. Such a port queues its writes: the call returns before
+// the pin changes, so no pulse width at the pins is known.
+bool UsbPort(int number);
+// What is said of such a port at start-up and in the port check.
+std::string UsbPortText(const std::string& name);
 
 // The processes other than this one that hold `deviceFile` open, as "process PID (NAME)",
 // comma-separated; empty when none is found.
