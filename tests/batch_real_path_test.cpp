@@ -165,6 +165,45 @@ TEST(BatchRealPathClaim, APortThatVanishesMidCommandEndsWithStatusFive) {
   std::filesystem::remove(input);
 }
 
+// A card whose port is not at a legacy address (a PCIe card at D010h): the same accesses,
+// at its own registers.
+TEST(BatchRealPath, ACardAtANonLegacyBaseWorks) {
+  const auto atCard = [](std::vector<std::string> lines) {
+    const std::pair<const char*, const char*> registers[] = {
+        {" 0378 ", "D010"}, {" 0379 ", "D011"}, {" 037A ", "D012"}};
+    for (std::string& line : lines)
+      for (const auto& [legacy, card] : registers)
+        if (const size_t at = line.find(legacy); at != std::string::npos) line.replace(at + 1, 4, card);
+    return lines;
+  };
+  const std::string out = TemporaryPath("card.bin");
+  ChipFile realChip(ProgrammedPattern()), simChip(ProgrammedPattern());
+  const PathRun real = RunRealPath(
+      "", {{"--sim-chip", realChip.Path(), "--sim-bases", "D010"}}, {"read", out, "--range", "0-F"});
+  const std::string read = ReadWholeFile(out);
+  const PathRun sim = RunSimPath("", {"--sim-chip", simChip.Path()}, {"read", out, "--range", "0-F"});
+  EXPECT_EQ(real.status, 0) << real.err;
+  ASSERT_EQ(sim.status, 0) << sim.err;
+  EXPECT_EQ(real.trace, atCard(sim.trace));
+  EXPECT_EQ(read, ReadWholeFile(out));
+  std::filesystem::remove(out);
+}
+
+// A port removed just before an option pulse: the pulse's writes do nothing and no status is
+// read after it, so only asking the port between steps shows that it is gone. Status 5, not
+// a lock that seems to have worked.
+TEST(BatchRealPathClaim, APortRemovedBeforeALockIsNoLock) {
+  ChipFile chip(BlankImage());
+  const PathRun run = RunRealPath("", {{"--sim-chip", chip.Path()}, "vanish:1:700"},
+                                  {"lock", "protect"});
+  EXPECT_EQ(run.status, 5) << run.err;
+  EXPECT_EQ(run.out.rfind("lock protect: failed at protect, port LPT1 stopped answering", 0), 0u)
+      << run.out;
+  EXPECT_NE(run.err.find("the port stopped answering (No such device)"), std::string::npos)
+      << run.err;
+  EXPECT_EQ(chip.Options().find("protect=1"), std::string::npos);
+}
+
 // With two ports, --port opens and claims only the one it names: the other stays free for
 // another process.
 TEST(BatchRealPathClaim, OnlyTheNamedPortIsClaimed) {

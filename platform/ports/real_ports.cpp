@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -89,9 +90,18 @@ class RealPort : public ParallelPortRegisters {
   void WriteControl(uint8_t value) override {
     control_ = value;
     ieee1284_write_control(port_, ControlLinesFromRegister(value));
+    // Between the steps of a sequence the port is asked whether it is still there: a
+    // sequence that only writes (an option pulse) would otherwise end as if it had worked.
+    if (!resting_ && std::chrono::steady_clock::now() >= nextCheck_) {
+      nextCheck_ = std::chrono::steady_clock::now() + StillThereInterval;
+      int error = 0;
+      if (Removed(error)) Lost(std::strerror(error));
+    }
   }
-  // A port the program never wrote to holds the claim's own value: nothing to do.
+  // A port the program never wrote to holds the claim's own value: nothing to do. Never
+  // ends the program (it runs in the destructor and on the crash path).
   void Rest() {
+    resting_ = true;
     if (control_ >= 0) LeaveAtRest(*this, static_cast<uint8_t>(control_));
   }
   uint8_t ReadStatus() override {
@@ -112,6 +122,7 @@ class RealPort : public ParallelPortRegisters {
 
  private:
   static constexpr uint8_t ErrorPinBit = 0x08;
+  static constexpr std::chrono::milliseconds StillThereInterval{10};
 
   // Whether the kernel has taken the port away (its operations then answer PPGETMODES, and
   // nothing else, with an error), with the error.
@@ -132,6 +143,8 @@ class RealPort : public ParallelPortRegisters {
   parport* port_;
   std::string name_;
   int control_ = -1;  // the control register last written; -1 before the first write
+  bool resting_ = false;
+  std::chrono::steady_clock::time_point nextCheck_{};
 };
 
 void RestOpenPortsOnCrash() {
