@@ -4,6 +4,8 @@
 #pragma once
 #include <cstdint>
 
+#include "platform/surviving_memory.h"
+
 enum class SequenceKind { None, Read, BlankCheck, Verify, Program, Protect, LowNoise };
 
 struct SequenceActivity {
@@ -11,7 +13,8 @@ struct SequenceActivity {
   int start = 0;    // first device address of the range
   int address = 0;  // device address being worked on
 };
-inline SequenceActivity activity;
+// In the surviving page: the guardian names where a killed run stopped.
+inline SequenceActivity& activity = NewSurvivingObject<SequenceActivity>();
 
 // The byte at which the last blank check, verify or programming failed: the byte wanted
 // (FFh for the blank check) and the byte the chip gave back. Cleared when a sequence starts.

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 
+#include "platform/surviving_memory.h"
 #include "platform/timing.h"
 
 // Control-register codes: 0 idle, 1-5 write latch 1-5, 6 read low half, 7 read high half.
@@ -18,7 +19,8 @@ struct AdapterState {
   // edge), on the monotonic clock: where a pulse on a latched line begins or ends.
   Microseconds LatchStoredAt{0};
 };
-inline AdapterState adapter;
+// In the surviving page: after a kill the guardian parks the adapter from these shadows.
+inline AdapterState& adapter = NewSurvivingObject<AdapterState>();
 
 void SelectPort(uint16_t base);  // PortBase, StatusPort, ControlPort together; base != 0
 void WriteLatch(uint8_t latch, uint8_t value);  // eight port writes; LatchImage untouched

@@ -24,31 +24,35 @@ std::string SignalName(int signal) {
 }
 
 std::string StopMessage(int signal) {
-  std::string text = "stopped by " + SignalName(signal);
+  return EndingMessage("stopped by " + SignalName(signal), VoltagesSwitchedOff);
+}
+
+std::string EndingMessage(const std::string& cause, const std::string& voltages) {
+  std::string text = cause;
   const SequenceActivity& at = activity;
   if (at.kind == SequenceKind::None) return text + "; no chip operation was running";
-  constexpr const char* VoltagesOff = "; the programming voltage and supply were switched off; ";
+  const std::string off = "; " + voltages + "; ";
   const std::string where = " at " + Hex4(at.address);
   switch (at.kind) {
     case SequenceKind::Program:
-      text += " during Program" + where + VoltagesOff;
+      text += " during Program" + where + off;
       if (at.address > at.start)
         text += "bytes " + Hex4(at.start) + " to " + Hex4(at.address - 1) + " are programmed, ";
       else
         text += "no byte of the range was programmed yet, ";
       return text + "the byte at " + Hex4(at.address) + " perhaps in part";
     case SequenceKind::Read:
-      return text + " during Read" + where + VoltagesOff +
+      return text + " during Read" + where + off +
              "the chip was only being read; the buffer holds the bytes read before " +
              Hex4(at.address);
     case SequenceKind::BlankCheck:
-      return text + " during Blank check" + where + VoltagesOff + "the chip was only being read";
+      return text + " during Blank check" + where + off + "the chip was only being read";
     case SequenceKind::Verify:
-      return text + " during Verify" + where + VoltagesOff + "the chip was only being read";
+      return text + " during Verify" + where + off + "the chip was only being read";
     case SequenceKind::Protect:
-      return text + " during Lock (protect)" + VoltagesOff + "the protect bit may or may not be set";
+      return text + " during Lock (protect)" + off + "the protect bit may or may not be set";
     case SequenceKind::LowNoise:
-      return text + " during Lock (low noise)" + VoltagesOff +
+      return text + " during Lock (low noise)" + off +
              "the low-noise bit may or may not be set";
     case SequenceKind::None:
       break;

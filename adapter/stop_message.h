@@ -4,5 +4,10 @@
 #include <string>
 
 std::string StopMessage(int signal);
+// The same message for any ending: `cause` ("stopped by SIGKILL") in front, and `voltages`
+// saying what became of the voltages ("the programming voltage and supply were switched off").
+std::string EndingMessage(const std::string& cause, const std::string& voltages);
+// The voltages part of the stop message.
+inline constexpr const char* VoltagesSwitchedOff = "the programming voltage and supply were switched off";
 // "SIGINT", "SIGRTMIN+3", or "signal N" for one without a name.
 std::string SignalName(int signal);

@@ -60,10 +60,16 @@ struct Run {
   bool serialStored = false;  // the number after the chip's is in the serial file
 };
 
+// The operation is at `step`, where a guardian finds it too.
+void SetStep(ChipOperation& operation, const std::string& step) {
+  operation.step = step;
+  NoteStep(step);
+}
+
 // A step of the operation, with its bar. Returns whether it succeeded.
 template <typename Step>
 bool RunStep(Run& run, const char* name, const char* label, int cells, Step step) {
-  run.operation.step = name;
+  SetStep(run.operation, name);
   BeginProgressStep(label, cells);
   const bool ok = step();
   EndProgressStep(ok);
@@ -142,7 +148,7 @@ int OpenOutputs(Run& run) {
     std::string error;
     bool notRegular = false;
     if (!JournalWritable(journal.path, notRegular, error)) {
-      run.operation.step = "journal";
+      SetStep(run.operation, "journal");
       Complain("--journal " + error);
       journal.path.clear();
       return notRegular ? BadCommandLine : FileProblem;
@@ -150,7 +156,7 @@ int OpenOutputs(Run& run) {
   }
   if (run.line.command == BatchCommand::Read && !IsStandardStream(run.line)) {
     if (const uint8_t code = DosCreate(run.line.file, run.output); code != 0) {
-      run.operation.step = "write";
+      SetStep(run.operation, "write");
       OutputFailed(run.line, code);
       return FileProblem;
     }
@@ -202,7 +208,7 @@ int TakeSerial(Run& run) {
   const BatchLine& line = run.line;
   std::string error;
   uint64_t value = 0;
-  run.operation.step = "serial";
+  SetStep(run.operation, "serial");
   if (!TakeCounter(line.serialFile, run.counter, value, error)) {
     Complain("--serial " + error);
     return FileProblem;
@@ -223,7 +229,7 @@ int TakeSerial(Run& run) {
 
 // The start-up of the full screen on the chosen port: latches, then the adapter search.
 int StartAdapter(Run& run) {
-  run.operation.step = "identify";
+  SetStep(run.operation, "identify");
   const int lpt = run.line.portLpt;
   if (lpt != 0) {
     const uint16_t base = lpt < 0 ? 0 : BiosLptBase(lpt);
@@ -242,6 +248,7 @@ int StartAdapter(Run& run) {
   }
   AdapterStartup();
   SetEmergencyStop(AdapterEmergencyStop);
+  SetCrashStop(AdapterCrashStop);
   run.adapterStarted = true;
   bool present = false;
   std::string searched = SelectedPortName();
@@ -294,7 +301,7 @@ int RunCommand(Run& run) {
                   static_cast<int16_t>(settings.StartBuffer));
         return true;
       });
-      run.operation.step = "write";
+      SetStep(run.operation, "write");
       if (!WriteOutput(line, run.output, last)) return FileProblem;
       break;
     }
@@ -352,7 +359,7 @@ int Perform(Run& run) {
     if (IsStandardStream(line)) RemoveStandardInputCopy(path);
     run.operation.sha256 = loaded.sha256;  // of a file refused too, when it could be read
     if (!ok) {
-      run.operation.step = "load";
+      SetStep(run.operation, "load");
       Complain(problem);
       return FileProblem;
     }
@@ -367,7 +374,7 @@ int Perform(Run& run) {
   HoldStopRequests();
   if (status != Success && run.operation.hasSerial) run.operation.serialUsed = false;
   if (status == Success && line.serial) {
-    run.operation.step = "serial";
+    SetStep(run.operation, "serial");
     std::string error;
     if (!StoreCounter(run.counter, run.operation.serial + 1, error)) {
       Complain("--serial " + error + " (the chip took number " +

@@ -1,5 +1,9 @@
 #include "device/burn_journal.h"
 
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+
 #include "adapter/pulse_telemetry.h"
 #include "adapter/stop_message.h"
 #include "buffer/data_buffer.h"
@@ -22,7 +26,35 @@ int SelectedPortIndex() {
 
 }  // namespace
 
+namespace {
+
+template <size_t N>
+void CopyName(char (&slot)[N], std::string_view text) {
+  const size_t length = std::min(text.size(), N - 1);
+  std::copy_n(text.data(), length, slot);
+  slot[length] = '\0';
+}
+
+}  // namespace
+
+void NoteStep(std::string_view step) {
+  const int next = 1 - operationUnderWay.current;
+  CopyName(operationUnderWay.steps[next], step);
+  std::atomic_signal_fence(std::memory_order_seq_cst);  // the name stands before it is current
+  operationUnderWay.current = next;
+}
+
+std::string NotedStep() {
+  const auto& slot = operationUnderWay.steps[operationUnderWay.current & 1];
+  return std::string(slot, strnlen(slot, sizeof slot));
+}
+
 ChipOperation BeginOperation(std::string command) {
+  operationUnderWay.open = false;
+  CopyName(operationUnderWay.command, command);
+  NoteStep("");
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  operationUnderWay.open = true;
   ChipOperation operation;
   operation.command = std::move(command);
   operation.start = settings.StartDevice;
@@ -108,6 +140,7 @@ JsonObject OperationFields(const ChipOperation& operation) {
 }
 
 void JournalOperation(const ChipOperation& operation) {
+  operationUnderWay.open = false;  // its line is written here, or there is no journal
   if (journal.path.empty()) return;
   // Made once the journal is locked: a stop signal that came while waiting for the lock is
   // named. Time and host first, then the operation's own fields.

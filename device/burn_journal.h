@@ -7,9 +7,11 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "adapter/pulse_telemetry.h"
 #include "device/json_object.h"
+#include "platform/surviving_memory.h"
 #include "platform/timing.h"
 
 struct ChipOperation {
@@ -48,6 +50,22 @@ struct JournalState {
   std::string notice;   // said on standard error at the end: a cut line found and ended
 };
 inline JournalState journal;
+
+// The operation under way, where the guardian of a killed run reads it: its command and the
+// step it is at (batch mode names its steps; the full screen's show in the running
+// sequence). Open from BeginOperation until its journal line is written. A step is written
+// into the slot that is not current, then made current, so a kill never leaves half a name.
+struct OperationUnderWay {
+  bool open = false;
+  char command[12] = {};
+  char steps[2][24] = {};
+  int current = 0;  // the slot of the step named last
+};
+inline OperationUnderWay& operationUnderWay = NewSurvivingObject<OperationUnderWay>();
+// The operation under way is at `step` (cut to the slot's size).
+void NoteStep(std::string_view step);
+// The step named last, empty when none was.
+std::string NotedStep();
 
 // An operation of `command` beginning now over the dialogs' range, with the file last
 // loaded (the full screen's input) and the SHA-256 of the bytes its loader read.

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "adapter/emergency_stop.h"
 #include "adapter/identification.h"
 #include "adapter/latches.h"
 #include "adapter/lines.h"
@@ -23,6 +24,9 @@ std::string TryAdapter(uint16_t base, bool& answered, bool& stopped) {
   try {
     SelectPort(base);
     AdapterStartup();
+    // Stopped or crashed from here on, the port's adapter is parked as in the full screen.
+    SetEmergencyStop(AdapterEmergencyStop);
+    SetCrashStop(AdapterCrashStop);
     answered = ReadAdapterId(read);
     AdapterShutdown();
   } catch (const ProgramEnded&) {

@@ -17,6 +17,7 @@
 #include "platform/locked_files.h"
 #include "launch/check_ports.h"
 #include "launch/command_line.h"
+#include "launch/port_guardian.h"
 #include "platform/backend.h"
 #include "platform/console.h"
 #include "platform/headless/headless_backend.h"
@@ -203,6 +204,7 @@ bool OpenPorts(bool sim, const SimOptions& options, const PortChoice& choice, bo
                                              : UsbPortText(name));
   }
   if (report) ReportProblems(ports.problems);
+  GuardPorts(ports.files, ports.setup.portBase);
   return true;
 }
 
@@ -292,6 +294,8 @@ int RunPlatform(int argc, char** argv, void (*program)()) {
     Complain("--journal " + error);
     return 2;
   }
+  // Before any file or port is opened, so that the guardian holds none of them.
+  const PortGuardian guardian(!line.sim, line.journalFile, VersionText);
   if (!OpenTraceFile(line.traceFile)) return 2;
   // The real clock wherever waits take real time: real ports, a terminal, --real-time.
   const bool realClock = !line.sim || (!line.checkPorts && (!line.keys || line.realTime));
@@ -372,6 +376,8 @@ int RunBatchPlatform(int argc, char** argv) {
     std::cout << BatchUsageText();
     return 0;
   }
+  // Before any file or port is opened, so that the guardian holds none of them.
+  const PortGuardian guardian(!line.sim, batchLine.journalFile, VersionText);
   if (!OpenTraceFile(line.traceFile)) return BatchFileProblem;
   // Real ports run on the real clock; the simulator on the virtual one unless asked.
   const bool realWaits = line.realTime || !line.sim;

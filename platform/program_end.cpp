@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/guardian.h"
 #include "platform/pc_state.h"
 #include "platform/trace.h"
 
@@ -79,6 +80,8 @@ extern "C" void CrashHandler(int signal) {
   // Every other handled signal is blocked by the handler's mask; this one runs once.
   if (crashHooks.stop != nullptr) crashHooks.stop();
   if (crashHooks.restPorts != nullptr) crashHooks.restPorts();
+  // The guardian, if one runs, has only to say where the run stopped.
+  if (crashHooks.stop != nullptr) NoteCrashStopDone();
   FlushTraceForCrash();
   if (crashHooks.keepRecords != nullptr) crashHooks.keepRecords();
   if (crashHooks.restoreTerminal != nullptr) crashHooks.restoreTerminal();

@@ -110,22 +110,21 @@ void StoreAdapter() {
   sharing.seenGeneration = ++image.adapterGeneration;
 }
 
-// A process that has ended, or that is a zombie its parent has not yet waited for: the
-// kernel closed its files as it exited.
+// Gone, or ended and not yet collected: the kernel closes a process's files as it ends,
+// before it waits as a zombie, so a zombie holds no port.
 bool ProcessEnded(pid_t pid) {
-  if (kill(pid, 0) != 0) return errno == ESRCH;
+  if (kill(pid, 0) != 0 && errno == ESRCH) return true;
   char path[32];
   std::snprintf(path, sizeof path, "/proc/%d/stat", static_cast<int>(pid));
   const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
   if (fd < 0) return false;
-  char text[256];
+  char text[512];
   const ssize_t got = ::read(fd, text, sizeof text - 1);
   ::close(fd);
-  if (got <= 0) return false;
+  if (got <= 0) return errno == ESRCH;
   text[got] = '\0';
-  // "PID (NAME) STATE ...": the state follows the last parenthesis.
-  const char* end = std::strrchr(text, ')');
-  return end != nullptr && end[1] == ' ' && (end[2] == 'Z' || end[2] == 'X');
+  const char* name = std::strrchr(text, ')');
+  return name != nullptr && name[1] == ' ' && (name[2] == 'Z' || name[2] == 'X');
 }
 
 void FreeSlot(MachineImage& image, int slot) {

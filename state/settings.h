@@ -3,6 +3,8 @@
 #pragma once
 #include <cstdint>
 
+#include "platform/surviving_memory.h"
+
 struct Settings {
   uint16_t PortBase = 0;     // data register of the selected LPT; set only by SelectPort
   uint16_t StatusPort = 0;   // PortBase + 1
@@ -14,7 +16,8 @@ struct Settings {
   uint16_t EndDevice = 2047;
   uint16_t StartBuffer = 0;
 };
-inline Settings settings;
+// In the surviving page: the guardian finds the selected port and the device there.
+inline Settings& settings = NewSurvivingObject<Settings>();
 
 // State of the run that is not a setting.
 struct Session {

@@ -1,0 +1,189 @@
+#include "launch/port_guardian.h"
+
+
+#include <chrono>
+#include <cstring>
+#include <iostream>
+#include <thread>
+
+#include "adapter/activity.h"
+#include "adapter/emergency_stop.h"
+#include "adapter/latches.h"
+#include "adapter/stop_message.h"
+#include "device/burn_journal.h"
+#include "device/json_object.h"
+#include "platform/backend.h"
+#include "platform/guardian.h"
+#include "platform/headless/headless_backend.h"
+#include "platform/locked_files.h"
+#include "platform/pc_state.h"
+#include "platform/real_time.h"
+#include "platform/ports/real_ports.h"
+#include "platform/run_record.h"
+#include "platform/surviving_memory.h"
+#include "screen/hex_text.h"
+#include "state/settings.h"
+
+namespace {
+
+// The run's ports as the program opened them, in the surviving page.
+struct GuardedPorts {
+  char files[3][128] = {};
+  uint16_t bases[3] = {};
+};
+GuardedPorts& guardedPorts = NewSurvivingObject<GuardedPorts>();
+
+// What the guardian knows from its start (copied into it by the fork).
+struct GuardianRecord {
+  std::string journalPath;
+  std::string version;
+};
+GuardianRecord record;
+
+// How long the guardian tries to claim the released port: the kernel releases it as the
+// program's files close, before the guardian hears of the end; a port still refused after
+// this is another process's.
+constexpr auto ClaimPatience = std::chrono::milliseconds(500);
+
+// The LPT (1 to 3) of the run whose base is `base`, 0 when none.
+int GuardedLpt(uint16_t base) {
+  for (int i = 0; i < 3; ++i)
+    if (base != 0 && guardedPorts.bases[i] == base && guardedPorts.files[i][0] != '\0') return i + 1;
+  return 0;
+}
+
+// The adapter on LPT `lpt` at `base` parked: the port opened and claimed, the crash stop's
+// steps from the shadows, the port released. False with `why` when the port cannot be had.
+bool Park(int lpt, uint16_t base, std::string& why) {
+  if (lpt == 0) {
+    why = "its port is not known";
+    return false;
+  }
+  const std::string file = guardedPorts.files[lpt - 1];
+  // Ahead of other work, as a chip sequence, where the system allows it.
+  SetSequenceTiming(SequenceTiming::RealTime);
+  BeginChipSequence();
+  const auto deadline = std::chrono::steady_clock::now() + ClaimPatience;
+  while (true) {
+    RealPorts real = OpenRealPorts({-1, file});
+    for (int i = 0; i < 3; ++i) {
+      if (!real.ports[i]) continue;
+      PcSetup setup;
+      setup.backend = MakeHeadlessBackend({}, true);
+      setup.ports[i] = std::move(real.ports[i]);
+      setup.portBase[i] = base;
+      InstallPc(std::move(setup));
+      SelectPort(base);
+      AdapterCrashStop();
+      UninstallPc();
+      return true;
+    }
+    if (std::chrono::steady_clock::now() >= deadline) {
+      why = real.problems.empty() ? file + " could not be opened" : real.problems.front();
+      return false;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+}
+
+// The step the run was at: the running sequence's, else the one the operation named.
+std::string StepAtEnd() {
+  switch (activity.kind) {
+    case SequenceKind::Read: return "read";
+    case SequenceKind::BlankCheck: return "blank check";
+    case SequenceKind::Verify: return "verify";
+    case SequenceKind::Program: return "programming";
+    case SequenceKind::Protect: return "protect";
+    case SequenceKind::LowNoise: return "lownoise";
+    case SequenceKind::None: break;
+  }
+  return NotedStep();
+}
+
+// The device address the run was at, for the sequences that go by address; -1 otherwise.
+int32_t AddressAtEnd() {
+  switch (activity.kind) {
+    case SequenceKind::Read: case SequenceKind::BlankCheck: case SequenceKind::Verify:
+    case SequenceKind::Program:
+      return activity.address;
+    default:
+      return -1;
+  }
+}
+
+std::string Cause(const ProgramEnding& ending) {
+  if (ending.signal != 0) return "stopped by " + SignalName(ending.signal);
+  if (ending.exited) return "ended with status " + std::to_string(ending.status) + " without parking the adapter";
+  return "stopped by a signal it could not catch";
+}
+
+void JournalEnding(const ProgramEnding& ending, int lpt, bool parked) {
+  JsonObject line;
+  line.Add("time", UtcTimestamp());
+  line.Add("host", HostName());
+  line.Add("command", std::string(operationUnderWay.command,
+                                  strnlen(operationUnderWay.command, sizeof operationUnderWay.command)));
+  line.Add("result", "failed");
+  line.Add("step", StepAtEnd());
+  if (const int32_t address = AddressAtEnd(); address >= 0)
+    line.Add("address", WordToHex(static_cast<uint16_t>(address)));
+  line.Add("stopped", true);
+  if (ending.signal != 0) line.Add("signal", SignalName(ending.signal));
+  line.Add("parked_by_guardian", parked && !ending.crashStopRan);
+  line.Add("port", lpt == 0 ? "none" : "LPT" + std::to_string(lpt));
+  line.Add("port_file", lpt == 0 ? "" : guardedPorts.files[lpt - 1]);
+  line.Add("device", settings.DeviceTop == 1023 ? "z86e04" : "z86e08");
+  line.Add("range", WordToHex(settings.StartDevice) + "-" + WordToHex(settings.EndDevice));
+  line.Add("version", record.version);
+  std::string error;
+  if (!AppendJournalLine(record.journalPath, line.Text(), error))
+    std::cerr << "z8prog: --journal " << error << '\n';
+}
+
+// In the guardian, once the program has ended without its own end.
+void AfterProgramEnd(const ProgramEnding& ending) {
+  const uint16_t base = settings.PortBase;
+  const bool underWay = operationUnderWay.open;
+  if (base == 0 && !underWay) return;  // no port driven, no operation begun: nothing to say
+  const int lpt = GuardedLpt(base);
+  bool parked = ending.crashStopRan;
+  std::string voltages = VoltagesSwitchedOff;
+  if (base != 0 && !parked) {
+    std::string why;
+    parked = Park(lpt, base, why);
+    if (!parked)
+      voltages = "the adapter could not be parked (" + why +
+                 "); unplug the adapter before taking the chip out";
+  }
+  std::string message = EndingMessage(Cause(ending), voltages);
+  // Between chip sequences: the batch step it was at, and what became of the adapter.
+  const std::string step = NotedStep();
+  if (activity.kind == SequenceKind::None && underWay && !step.empty())
+    message = Cause(ending) + " during the " + operationUnderWay.command + " command's " + step +
+              " step; no chip sequence was running";
+  if (activity.kind == SequenceKind::None && base != 0)
+    message += "; " + (parked ? std::string("the adapter was parked") : voltages);
+  std::cerr << "z8prog: " << message << '\n' << std::flush;
+  if (underWay && !record.journalPath.empty()) JournalEnding(ending, lpt, parked);
+}
+
+}  // namespace
+
+PortGuardian::PortGuardian(bool realPorts, const std::string& journalPath, const std::string& version) {
+  if (!realPorts) return;
+  record = {journalPath, version};
+  guardedPorts = GuardedPorts{};
+  StartGuardian(AfterProgramEnd);
+}
+
+PortGuardian::~PortGuardian() { StopGuardian(); }
+
+void GuardPorts(const std::array<std::string, 3>& files, const std::array<uint16_t, 3>& bases) {
+  for (int i = 0; i < 3; ++i) {
+    const std::string& file = files[static_cast<size_t>(i)];
+    const bool fits = file.size() < sizeof guardedPorts.files[i];
+    std::memcpy(guardedPorts.files[i], file.c_str(), fits ? file.size() + 1 : 1);
+    if (!fits) guardedPorts.files[i][0] = '\0';
+    guardedPorts.bases[i] = bases[static_cast<size_t>(i)];
+  }
+}

@@ -1,0 +1,25 @@
+// The guardian of a run on real ports (see platform/guardian.h): after an ending the program
+// could not handle itself (SIGKILL, the out-of-memory killer) it claims the port the kernel
+// has just released, through the same libieee1284 port tier, parks the adapter in the
+// emergency stop's order from the latch shadows the program left in the surviving page, and
+// says where the run stopped: one line on standard error and, with --journal, one journal
+// line naming the signal, the operation, the step and the address. On the simulator there
+// is none: its adapter ends with the process.
+#pragma once
+#include <array>
+#include <cstdint>
+#include <string>
+
+// The guardian for the scope of a run: started by the constructor (before any port is
+// opened), ended by the destructor, so none outlives a normal ending.
+class PortGuardian {
+ public:
+  PortGuardian(bool realPorts, const std::string& journalPath, const std::string& version);
+  ~PortGuardian();
+  PortGuardian(const PortGuardian&) = delete;
+  PortGuardian& operator=(const PortGuardian&) = delete;
+};
+
+// The ports the run has opened (each LPT's device file, empty when none, and base), for the
+// guardian to find the selected one by its base.
+void GuardPorts(const std::array<std::string, 3>& files, const std::array<uint16_t, 3>& bases);
