@@ -16,11 +16,13 @@
 #include "adapter/stop_message.h"
 #include "buffer/data_buffer.h"
 #include "launch/check_ports.h"
+#include "launch/command_line.h"
 #include "platform/keyboard.h"
 #include "platform/program_end.h"
 #include "platform/real_time.h"
 #include "screen/primitives.h"
 #include "tests/adapter_fixture.h"
+#include "tests/headless_run.h"
 
 namespace adapter_test {
 namespace {
@@ -139,12 +141,57 @@ TEST_F(StopRecords, CheckPortsShowsEachDigitOfAWrongAnswer) {
   }
 }
 
-// The counts the program prints agree with their number.
-TEST(PulseFigures, OnePulseIsOnePulse) {
+// The counts the program prints agree with their number: pulse figures, a stop after one
+// programmed byte, the simulator's faults, the simulated PC's ports.
+TEST(CountWording, OneIsSingular) {
   EXPECT_EQ(PulseTelemetryText({1, 0, 1000}),
             "1 pulse, 0 of them longer than 1.5 ms, the longest 1.000 ms");
   EXPECT_EQ(PulseTelemetryText({2, 1, 1600}),
             "2 pulses, 1 of them longer than 1.5 ms, the longest 1.600 ms");
+  activity = {SequenceKind::Program, 0x10, 0x11};
+  EXPECT_EQ(StopMessage(SIGINT), "stopped by SIGINT during Program at 0011" + VoltagesOff +
+                                     "byte 0010 is programmed, the byte at 0011 perhaps in part");
+  activity = SequenceActivity{};
+}
+
+// Both mode-line bits 0, stored `times` times: one electrical fault each.
+template <int times>
+void BreakTheModeLine() {
+  SelectPort(0x378);
+  for (int i = 0; i < times; ++i) {
+    WriteLatch(3, 0x2C);  // L3.7 := 0
+    WriteLatch(4, 0xFD);  // L4.1 := 0
+    WriteLatch(4, 0xFF);
+  }
+}
+
+TEST(CountWording, FaultsAndPortsSayTheirNumber) {
+  struct Faults {
+    void (*program)();
+    int count;
+    const char* said;
+  };
+  for (const Faults& f : {Faults{BreakTheModeLine<1>, 1, "1 electrical fault"},
+                          Faults{BreakTheModeLine<2>, 2, "2 electrical faults"}}) {
+    testing::internal::CaptureStderr();
+    const HeadlessRun run = RunHeadlessProgram(f.program, "");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              std::string("z8prog: the simulator saw ") + f.said + "\n");
+    EXPECT_EQ(CountLines(run.trace, "fault"), f.count);
+  }
+  for (const auto& [args, said] :
+       {std::pair<std::vector<std::string>, std::string>{{"z8prog", "--sim", "--sim-adapter", "2"},
+                                                         "the simulated PC lists only 1 port"},
+        {{"z8prog", "--sim", "--sim-ports", "2", "--sim-adapter", "3"},
+         "the simulated PC lists only 2 ports"}}) {
+    std::vector<char*> argv;
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    CommandLine line;
+    std::string error;
+    EXPECT_FALSE(ParseCommandLine(static_cast<int>(args.size()), argv.data(), line, error));
+    EXPECT_EQ(error, "--sim-adapter " + args.back() + ": " + said);
+  }
 }
 
 }  // namespace
