@@ -190,7 +190,9 @@ TEST(CountWording, FaultsAndPortsSayTheirNumber) {
     CommandLine line;
     std::string error;
     EXPECT_FALSE(ParseCommandLine(static_cast<int>(args.size()), argv.data(), line, error));
-    EXPECT_EQ(error, "--sim-adapter " + args.back() + ": " + said);
+    // The message may go on after a semicolon (how to get help).
+    const std::string named = "--sim-adapter " + args.back() + ": " + said;
+    EXPECT_TRUE(error == named || error.rfind(named + ";", 0) == 0) << error;
   }
 }
 
