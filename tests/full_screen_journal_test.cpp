@@ -89,6 +89,7 @@ struct Expected {
   unsigned checksum = 0;
   int64_t pulses = 0;
   int64_t longestPulseUs = 0;
+  int64_t optionPulseUs = 0;  // 0: no option pulse, no field
 };
 
 struct JournalCase {
@@ -147,11 +148,16 @@ TEST_P(FullScreenJournal, EachDialogJournalsItsOwnResult) {
   } else if (entry.contains("longest_pulse_us")) {
     EXPECT_EQ(entry["longest_pulse_us"], 0);  // an option pulse is no program pulse
   }
+  if (e.optionPulseUs == 0) {
+    EXPECT_FALSE(entry.contains("option_pulse_us")) << entry.dump();
+  } else {
+    EXPECT_EQ(entry.value("option_pulse_us", int64_t{0}), e.optionPulseUs);
+  }
   EXPECT_EQ(entry["port"], "LPT1");
 }
 
-// On the simulator's clock a program pulse lasts exactly its 1 ms.
-constexpr int64_t PulseUs = 1000;
+// On the simulator's clock a program pulse lasts exactly its 1 ms, an option pulse its 200.
+constexpr int64_t PulseUs = 1000, OptionPulseUs = 200000;
 // A byte that holds at the first pulse gets one more; one that never holds gets 25.
 constexpr int64_t Held = 2, NeverHeld = 25;
 const std::string WholeChip = "0000-07FF";
@@ -202,7 +208,7 @@ INSTANTIATE_TEST_SUITE_P(
                     Pattern,
                     Auto(SetAddresses(5, "100", "1FF", "100")),
                     {"auto", "", "ok", "", "", "0100-01FF", "0100", 256,
-                     Sum(PatternBuffer, 0x100, 0x1FF), Held * 256 + 1, PulseUs}},
+                     Sum(PatternBuffer, 0x100, 0x1FF), Held * 256 + 1, PulseUs, OptionPulseUs}},
         JournalCase{"AutoBlankCheckFails",
                     WithByte(BlankImage(), 0x7FF, 0x00),
                     {},
@@ -286,15 +292,16 @@ INSTANTIATE_TEST_SUITE_P(
                     {},
                     {},
                     DeviceItem(LockItem) + "1<Enter>",
-                    {"lock", "protect", "ok", "", "", std::nullopt, "", 0, 0, 1}},
-        JournalCase{"LockLowNoise",
-                    BlankImage(),
-                    {},
-                    {},
-                    DeviceItem(LockItem) + "2<Enter>",
-                    {"lock", "lownoise", "ok", "", "", std::nullopt, "", 0, 0, 1}},
+                    {"lock", "protect", "ok", "", "", std::nullopt, "", 0, 0, 1, 0, OptionPulseUs}},
+        JournalCase{
+            "LockLowNoise",
+            BlankImage(),
+            {},
+            {},
+            DeviceItem(LockItem) + "2<Enter>",
+            {"lock", "lownoise", "ok", "", "", std::nullopt, "", 0, 0, 1, 0, OptionPulseUs}},
         // --- the figures of each operation, not of one before it: a Compare after a Program
-        // gave no pulse; a Program after a Lock has no option pulse's width; a Lock after a
+        // or a Lock gave no pulse; a Program after a Lock has no option pulse; a Lock after a
         // Program has one pulse.
         JournalCase{"CompareAfterProgram",
                     BlankImage(),
@@ -312,12 +319,20 @@ INSTANTIATE_TEST_SUITE_P(
                     {"program", "", "ok", "", "", WholeChip, "0000", 2048,
                      Sum(PatternBuffer, 0, 0x7FF), Held * 2048, PulseUs},
                     2},
+        JournalCase{"CompareAfterLock",
+                    BlankImage(),
+                    {},
+                    {},
+                    DeviceItem(LockItem) + "2<Enter>x<Up><Up><Up><Enter><Enter>",
+                    {"verify", "", "ok", "", "", WholeChip, "0000", 2048,
+                     Sum(BlankImage(), 0, 0x7FF), 0, 0},
+                    2},
         JournalCase{"LockAfterProgram",
                     BlankImage(),
                     {},
                     Pattern,
                     Program() + "x<Esc><Down><Enter>1<Enter>",
-                    {"lock", "protect", "ok", "", "", std::nullopt, "", 0, 0, 1},
+                    {"lock", "protect", "ok", "", "", std::nullopt, "", 0, 0, 1, 0, OptionPulseUs},
                     2}),
     [](const auto& info) { return info.param.name; });
 
