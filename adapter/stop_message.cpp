@@ -36,7 +36,9 @@ std::string EndingMessage(const std::string& cause, const std::string& voltages)
   switch (at.kind) {
     case SequenceKind::Program:
       text += " during Program" + where + off;
-      if (at.address > at.start)
+      if (at.address == at.start + 1)
+        text += "byte " + Hex4(at.start) + " is programmed, ";
+      else if (at.address > at.start)
         text += "bytes " + Hex4(at.start) + " to " + Hex4(at.address - 1) + " are programmed, ";
       else
         text += "no byte of the range was programmed yet, ";

@@ -120,7 +120,7 @@ std::string Cause(const ProgramEnding& ending) {
 void JournalEnding(const ProgramEnding& ending, int lpt, bool parked) {
   JsonObject line;
   line.Add("time", UtcTimestamp());
-  line.Add("host", HostName());
+  line.AddName("host", HostName());
   line.Add("command", std::string(operationUnderWay.command,
                                   strnlen(operationUnderWay.command, sizeof operationUnderWay.command)));
   line.Add("result", "failed");
@@ -136,8 +136,13 @@ void JournalEnding(const ProgramEnding& ending, int lpt, bool parked) {
   line.Add("range", WordToHex(settings.StartDevice) + "-" + WordToHex(settings.EndDevice));
   line.Add("version", record.version);
   std::string error;
-  if (!AppendJournalLine(record.journalPath, line.Text(), error))
+  bool repaired = false;
+  if (!AppendJournalLine(record.journalPath, [&line] { return line.Text(); }, repaired, error))
     std::cerr << "z8prog: --journal " << error << '\n';
+  if (repaired)
+    std::cerr << "z8prog: --journal " << record.journalPath
+              << ": the journal held a cut line (its last line had no line end); it was ended "
+                 "before this line\n";
 }
 
 // In the guardian, once the program has ended without its own end.

@@ -17,6 +17,7 @@ constexpr unsigned long LeastTimerSlackNs = 1;
 
 struct SequenceState {
   SequenceTiming timing = SequenceTiming::Off;
+  bool asked = false;         // a sequence asked since the last EndChipSequence
   bool running = false;       // between BeginChipSequence and EndChipSequence
   bool granted = false;       // real-time scheduling is on now
   int slackBefore = 0;        // the thread's timer slack before the sequence, ns
@@ -101,6 +102,7 @@ void SetSequenceTiming(SequenceTiming timing) {
 }
 
 void BeginChipSequence() {
+  sequence.asked = true;
   if (sequence.running || sequence.timing == SequenceTiming::Off) return;
   sequence.running = true;
   sequence.slackBefore = prctl(PR_GET_TIMERSLACK, 0, 0, 0, 0);
@@ -109,6 +111,7 @@ void BeginChipSequence() {
 }
 
 void EndChipSequence() {
+  sequence.asked = false;
   if (!sequence.running) return;
   if (sequence.granted)
     pthread_setschedparam(pthread_self(), sequence.policyBefore, &sequence.paramBefore);
@@ -118,6 +121,8 @@ void EndChipSequence() {
 }
 
 bool RealTimeGranted() { return sequence.granted; }
+
+bool ChipSequenceAsked() { return sequence.asked; }
 
 const std::string& RealTimeRefusal() { return sequence.refusal; }
 

@@ -21,6 +21,9 @@ void BeginChipSequence();  // at the start of every chip sequence; again while o
 void EndChipSequence();    // at every key wait, and at the end of the run
 
 bool RealTimeGranted();  // the sequence running now has real-time scheduling
+// A chip sequence asked to be scheduled ahead (BeginChipSequence) since the last
+// EndChipSequence, whatever the timing grants it: what tests check the sequences ask for.
+bool ChipSequenceAsked();
 // Why real-time scheduling was refused, and how to allow it; empty while it never was. It is
 // asked for once a run: after a refusal, sequences run with the timer slack alone.
 const std::string& RealTimeRefusal();
