@@ -292,7 +292,8 @@ TEST(BatchDecisions, TheInputFileIsOpenedOnce) {
                    binary ? std::string(bytes.begin(), bytes.end()) : HexFile(bytes));
     const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     ASSERT_GE(watch, 0);
-    ASSERT_GE(inotify_add_watch(watch, input.Path().c_str(), IN_OPEN), 0);
+    // Closes watched too: the kernel merges an event with an equal one unread just before it.
+    ASSERT_GE(inotify_add_watch(watch, input.Path().c_str(), IN_OPEN | IN_CLOSE), 0);
     ChipFile chip;
     const ProcessRun run = RunBinary(Args({"program", input.Path(), "--range", "0-3F"}, chip));
     EXPECT_EQ(run.status, 0) << run.err;
