@@ -368,21 +368,27 @@ TEST(BatchDecisions, AFailedOrStoppedReadLeavesNothingBesideOut) {
   TempFile journal("journal", {}, false);
   bool sent = false;
   int status = -1;
-  RunOnTerminal(Args({"read", folder.path + "/out.bin", "--real-time", "--journal",
-                      journal.Path()},
-                     chip),
-                status, [&](pid_t child, const std::string& output) {
-                  if (!sent && output.find("Read ") != std::string::npos) {
-                    kill(child, SIGTERM);
-                    sent = true;
-                  }
-                });
+  const std::string shown = RunOnTerminal(
+      Args({"read", folder.path + "/out.bin", "--real-time", "--journal", journal.Path()}, chip),
+      status, [&](pid_t child, const std::string& output) {
+        if (!sent && output.find("Read ") != std::string::npos) {
+          kill(child, SIGTERM);
+          sent = true;
+        }
+      });
   ASSERT_TRUE(sent);
   EXPECT_EQ(status, 128 + SIGTERM);
   const std::vector<std::string> names = folder.Names();
   EXPECT_TRUE(names.empty() || names == std::vector<std::string>{"out.bin"}) << names.size();
   const Json entry = Json::parse(Lines(journal.Content()).at(0));
   EXPECT_EQ(entry["signal"], "SIGTERM");
+  EXPECT_EQ(entry["step"], "read");
+  EXPECT_EQ(entry["stopped"], true);
+  ASSERT_TRUE(entry.contains("address")) << entry.dump();
+  EXPECT_NE(shown.find("read: stopped by SIGTERM during read at " +
+                       entry["address"].get<std::string>() + ", "),
+            std::string::npos)
+      << shown;
 }
 
 // --- the journal ----------------------------------------------------------------------------
