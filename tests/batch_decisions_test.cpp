@@ -24,6 +24,12 @@ namespace {
 using device_test::BlankImage;
 using Json = nlohmann::json;
 
+std::string Hex4(unsigned value) {
+  char text[8];
+  std::snprintf(text, sizeof text, "%04X", value);
+  return text;
+}
+
 std::string Hex(unsigned value) {
   char text[8];
   std::snprintf(text, sizeof text, "%X", value);
@@ -408,8 +414,13 @@ TEST(BatchDecisions, EachResultHoldsTheFieldsOfItsOperation) {
     int status;
     std::string line;  // the result line's start
     std::string step, address, wanted, read;
-    int bytes;  // 0: no range
+    int bytes;  // 0: no range; else from 0000, the sum of Pattern(bytes) their checksum
     std::string device = "z86e08";
+  };
+  const auto checksum = [](int bytes) {
+    unsigned sum = 0;
+    for (const uint8_t byte : Pattern(static_cast<size_t>(bytes))) sum += byte;
+    return Hex4(sum & 0xFFFF);
   };
   const Case cases[] = {
       {{"identify"}, BlankImage(), 0, "identify: ok, LPT1, ", "", "", "", "", 0},
@@ -446,7 +457,8 @@ TEST(BatchDecisions, EachResultHoldsTheFieldsOfItsOperation) {
       if (json) {
         entries.push_back(Json::parse(run.out));
       } else {
-        EXPECT_EQ(run.out.rfind(c.line, 0), 0u) << run.out;
+        EXPECT_EQ(run.out.rfind(c.line + (c.bytes != 0 ? checksum(c.bytes) + ", " : ""), 0), 0u)
+            << run.out;
         EXPECT_EQ(run.out.find(" bytes") != std::string::npos, c.bytes != 0) << run.out;
         EXPECT_EQ(run.out.find("SIG"), std::string::npos) << run.out;
       }
@@ -467,6 +479,13 @@ TEST(BatchDecisions, EachResultHoldsTheFieldsOfItsOperation) {
         EXPECT_EQ(entry.contains("checksum"), c.bytes != 0) << name;
         if (c.bytes != 0 && entry.contains("bytes")) {
           EXPECT_EQ(entry["bytes"], c.bytes) << name;
+          EXPECT_EQ(entry["checksum"], checksum(c.bytes)) << name;
+          EXPECT_EQ(entry["range"], "0000-" + Hex4(static_cast<unsigned>(c.bytes - 1))) << name;
+          EXPECT_EQ(entry["buffer_start"], "0000") << name;
+        }
+        EXPECT_EQ(entry.contains("option"), c.args[0] == "lock") << name;
+        if (c.args[0] == "lock") {
+          EXPECT_EQ(entry["option"], c.args[1]) << name;
         }
       }
     }
