@@ -420,7 +420,8 @@ std::string ResultLine(const BatchLine& line, const ChipOperation& operation) {
   if (line.command == BatchCommand::Identify) {
     text += ", " + SelectedPortName();
   } else if (HasRange(operation)) {
-    text += ", " + std::to_string(operation.end - operation.start + 1) + " bytes, checksum " +
+    const int bytes = operation.end - operation.start + 1;
+    text += ", " + std::to_string(bytes) + (bytes == 1 ? " byte" : " bytes") + ", checksum " +
             WordToHex(RangeChecksum(operation));
   }
   if (operation.hasSerial)

@@ -12,9 +12,9 @@ _z8prog() {
   elif [[ $prev == = ]] && ((COMP_CWORD >= 2)); then
     prev=${COMP_WORDS[COMP_CWORD - 2]}
   fi
-  local options='--sim --sim-ports --sim-adapter --sim-chip --sim-weak --keys --real-time
-                 --screen --attrs --trace --vcd --check-ports --journal --risk-usb-timing
-                 -h --help -V --version
+  local options='--sim --sim-ports --sim-adapter --sim-chip --sim-weak --sim-drift --sim-late-id
+                 --keys --real-time --screen --attrs --trace --vcd --check-ports --journal
+                 --risk-usb-timing -h --help -V --version
                  --port --device --format --range --at --load --serial --quiet --json'
   # Commands stand first on the line.
   local commands='identify blank read verify program auto lock'
@@ -27,7 +27,7 @@ _z8prog() {
     --sim-adapter)
       mapfile -t COMPREPLY < <(compgen -W '0 1 2 3' -- "$cur")
       return ;;
-    --sim-weak | --range | --at | --serial)
+    --sim-weak | --sim-drift | --sim-late-id | --range | --at | --serial)
       return ;;  # numbers, nothing to offer
     --port)
       mapfile -t COMPREPLY < <(compgen -W 'LPT1 LPT2 LPT3 /dev/parport0 /dev/parport1 /dev/parport2' -- "$cur")

@@ -43,6 +43,12 @@ std::vector<std::string> Canonical(const CommandLine& line, bool joined) {
       std::snprintf(text, sizeof text, "%X:%d", unsigned{weak.address}, weak.pulses);
       add("--sim-weak", text);
     }
+    for (const uint16_t address : line.simOptions.drift) {
+      char text[16];
+      std::snprintf(text, sizeof text, "%X", unsigned{address});
+      add("--sim-drift", text);
+    }
+    add("--sim-late-id", std::to_string(line.simOptions.lateIdentifications));
   }
   if (line.keys) add("--keys", line.keysFile);
   if (line.realTime) args.push_back("--real-time");
@@ -64,7 +70,9 @@ bool Same(const CommandLine& a, const CommandLine& b) {
          a.sim == b.sim &&
          a.simOptions.ports == b.simOptions.ports &&
          a.simOptions.adapterPort == b.simOptions.adapterPort &&
-         a.simOptions.chipFile == b.simOptions.chipFile && a.keys == b.keys &&
+         a.simOptions.chipFile == b.simOptions.chipFile &&
+         a.simOptions.drift == b.simOptions.drift &&
+         a.simOptions.lateIdentifications == b.simOptions.lateIdentifications && a.keys == b.keys &&
          a.keysFile == b.keysFile && a.realTime == b.realTime && a.screenFile == b.screenFile &&
          a.attrsFile == b.attrsFile && a.traceFile == b.traceFile && a.vcdFile == b.vcdFile &&
          a.journalFile == b.journalFile;

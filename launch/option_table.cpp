@@ -61,6 +61,14 @@ bool TakeWeakByte(Options& o, const std::string& text) {
   return true;
 }
 
+// ADDR hexadecimal within the chip.
+bool TakeDriftingByte(Options& o, const std::string& text) {
+  int address = 0;
+  if (!ParseNumber(text, 16, address) || address > HighestChipAddress) return false;
+  o.pc.simOptions.drift.push_back(static_cast<uint16_t>(address));
+  return true;
+}
+
 bool TakePort(Options& o, const std::string& text) {
   std::string upper(text);
   UpperCaseText(upper);
@@ -176,6 +184,12 @@ const std::vector<OptionRow> Table = {
     {"sim-weak", 0, "ADDR:N", Everywhere | Repeated,
      "ADDR:N, ADDR hexadecimal 0 to 7FF, N decimal", TakeWeakByte,
      "the byte at hex ADDR takes N program pulses (0: never holds)", SimulatedPc},
+    {"sim-drift", 0, "ADDR", Everywhere | Repeated, "a hexadecimal address 0 to 7FF",
+     TakeDriftingByte, "the byte at hex ADDR reads FFh again once programmed and left",
+     SimulatedPc},
+    {"sim-late-id", 0, "N", Everywhere, "0 to 9",
+     [](O& o, S v) { return InRange(v, 0, 9, o.pc.simOptions.lateIdentifications); },
+     "the adapter lets its first N identifications pass unanswered", SimulatedPc},
     {"keys", 0, "FILE", FullScreen, "a file name, - for standard input",
      [](O& o, S v) { return TakeFile(o.pc.keysFile, v) && Flag(o.pc.keys); },
      "keys from the key script FILE (- standard input), no terminal", nullptr},

@@ -42,7 +42,8 @@ uint8_t SimulatedAdapter::ReadStatus() const {
   if (lines_.readPathOn) {
     const bool lowHalf = control_ & LatchClockBit;
     if (lowHalf && lines_.identificationSelected) {
-      pins = HexDigitValue(SimulatedAdapterId[lines_.identificationIndex]);
+      if (identificationsEnded_ >= lateIdentifications_)
+        pins = HexDigitValue(SimulatedAdapterId[lines_.identificationIndex]);
     } else {
       const uint8_t data = DataLines();
       pins = lowHalf ? (data & 0x0F) : (data >> 4);
@@ -77,6 +78,7 @@ void SimulatedAdapter::Store(int latch, uint8_t value) {
 
   if (!before.clearLineHigh && lines_.clearLineHigh) ClearCounter(chip_);
   if (!before.clockLineHigh && lines_.clockLineHigh) AdvanceCounter(chip_);
+  if (before.identificationSelected && !lines_.identificationSelected) ++identificationsEnded_;
 
   if (before.programLineHigh && !lines_.programLineHigh) {
     pulseStart_ = clock_();

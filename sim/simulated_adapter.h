@@ -33,6 +33,10 @@ class SimulatedAdapter {
   void WriteControl(uint8_t value);
   uint8_t ReadStatus() const;
 
+  // The adapter leaves its identification lines undriven (reading Fh) until `count`
+  // identifications (the select taken and given up again) have passed.
+  void SetLateIdentifications(int count) { lateIdentifications_ = count; }
+
   // The clock that pulse widths are measured on; Now() unless a test sets its own.
   void SetClock(Clock clock) { clock_ = clock; }
 
@@ -82,6 +86,8 @@ class SimulatedAdapter {
   LineRuleStates brokenRules_{};
   // The program line's low phase in progress: when it began and what it will do (None once
   // the lines it began with have changed).
+  int lateIdentifications_ = 0;
+  int identificationsEnded_ = 0;
   Microseconds pulseStart_{0};
   PulseKind pulseKind_ = PulseKind::None;
   std::vector<PulseRecord> programPulses_;

@@ -11,6 +11,7 @@ SimulatedChip MakeChip(std::vector<uint8_t> memory, bool protect, bool lowNoise)
   chip.lowNoise = lowNoise;
   chip.pulseNeed.assign(size, 1);
   chip.pulseCount.assign(size, 0);
+  chip.drifts.assign(size, false);
   return chip;
 }
 
@@ -34,9 +35,22 @@ PulseKind PulseKindFor(const SocketLines& lines) {
   return PulseKind::None;
 }
 
-void ClearCounter(SimulatedChip& chip) { chip.address = 0; }
+namespace {
+
+void LeaveCell(SimulatedChip& chip) {
+  const uint16_t cell = chip.address;
+  if (chip.drifts[cell] && chip.pulseCount[cell] > 0) chip.memory[cell] = BlankByte;
+}
+
+}  // namespace
+
+void ClearCounter(SimulatedChip& chip) {
+  LeaveCell(chip);
+  chip.address = 0;
+}
 
 void AdvanceCounter(SimulatedChip& chip) {
+  LeaveCell(chip);
   chip.address = static_cast<uint16_t>((chip.address + 1) % chip.memory.size());
 }
 

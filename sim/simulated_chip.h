@@ -17,6 +17,8 @@ struct SimulatedChip {
   uint16_t address = 0;           // the internal counter, always below memory.size()
   std::vector<int> pulseNeed;     // per cell: pulses before it takes a value; 0: never
   std::vector<int> pulseCount;    // per cell: program pulses of 1 ms or more it has had
+  std::vector<bool> drifts;       // per cell: reads FFh again once the counter leaves it
+                                  // after a program pulse (a cell that keeps no charge)
 };
 
 // A chip with `memory` (1024 or 2048 bytes), every cell needing one pulse.
@@ -35,6 +37,7 @@ PulseKind PulseKindFor(const SocketLines& lines);
 inline constexpr int64_t MinProgramPulseMicroseconds = 1000;
 inline constexpr int64_t MinOptionPulseMicroseconds = 100000;
 
+// Both move the counter off its cell: a drifting cell that has had a pulse is blank again.
 void ClearCounter(SimulatedChip& chip);
 void AdvanceCounter(SimulatedChip& chip);  // wraps at the chip's size
 // One program pulse of 1 ms or more at the counter's address with `data` on the lines:

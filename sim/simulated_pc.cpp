@@ -59,6 +59,21 @@ bool ApplyWeakBytes(const std::vector<WeakByte>& weak, SimulatedChip& chip, std:
   return true;
 }
 
+bool ApplyDriftingBytes(const std::vector<uint16_t>& drift, SimulatedChip& chip,
+                        std::string& error) {
+  for (const uint16_t address : drift) {
+    if (address >= chip.memory.size()) {
+      char text[96];
+      std::snprintf(text, sizeof text, "--sim-drift %X: the chip holds only %zu bytes",
+                    unsigned{address}, chip.memory.size());
+      error = text;
+      return false;
+    }
+    chip.drifts[address] = true;
+  }
+  return true;
+}
+
 }  // namespace
 
 bool BuildSimulatedPc(const SimOptions& options, SimulatedPc& pc, std::string& error) {
@@ -74,11 +89,13 @@ bool BuildSimulatedPc(const SimOptions& options, SimulatedPc& pc, std::string& e
   }
   SimulatedChip chip = MakeChip(std::move(image.memory), image.protect, image.lowNoise);
   if (!ApplyWeakBytes(options.weak, chip, error)) return false;
+  if (!ApplyDriftingBytes(options.drift, chip, error)) return false;
 
   for (int i = 0; i < options.ports; ++i) {
     pc.portBase[i] = SimulatedPortBases[i];
     if (i + 1 == options.adapterPort) {
       pc.adapter = std::make_shared<SimulatedAdapter>(std::move(chip), options.chipFile);
+      pc.adapter->SetLateIdentifications(options.lateIdentifications);
       pc.ports[i] = std::make_unique<AdapterPort>(pc.adapter);
     } else {
       pc.ports[i] = std::make_unique<BarePort>();

@@ -19,6 +19,8 @@ struct SimOptions {
   int adapterPort = 1;           // LPT the adapter is plugged into, 1 to 3; 0: nowhere
   std::string chipFile;          // raw image, 1024 (Z86E04) or 2048 (Z86E08) bytes; empty: none
   std::vector<WeakByte> weak;
+  std::vector<uint16_t> drift;   // cells that read FFh again once programmed and left
+  int lateIdentifications = 0;   // identifications the adapter lets pass unanswered at first
 };
 
 class SimulatedAdapter;  // sim/simulated_adapter.h

@@ -95,6 +95,9 @@ const std::vector<OptionCase> Cases = {
     {"--sim-chip", "CHIP", {"blank", "--sim"}, "", 1, "failed at blank check, address 0005"},
     {"--sim-weak", "6:0", {"program", "HEX", "--range", "0-F", "--sim"}, "", 1,
      "failed at programming, address 0006"},
+    {"--sim-drift", "6", {"program", "HEX", "--range", "0-F", "--sim"}, "", 1,
+     "failed at verify, address 0006"},
+    {"--sim-late-id", "2", {"identify", "--sim"}, "", 3, "identify: failed at identify"},
     // the full screen's options
     {"--keys", "-", {"--sim", "--screen", "OUT"}, "<Enter><Enter><Snap> <Esc><Left><Enter>", 0,
      "Blank ok"},

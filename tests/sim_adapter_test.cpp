@@ -103,6 +103,22 @@ TEST(SimIdentification, DigitsOnTheLowHalfWhileSelected) {
   EXPECT_EQ(bus.ReadByte(), 0xFF);
 }
 
+// An adapter that lets its first identifications pass: the digit lines undriven (Fh) until
+// the select has been given up that many times.
+TEST(SimIdentification, ALateAdapterAnswersFromItsLaterIdentifications) {
+  SimOptions options;
+  options.lateIdentifications = 2;
+  SimBus bus(options);
+  bus.Rest();
+  bus.Set(4, 6, false);
+  for (const uint8_t digit : {0x0F, 0x0F, 0x04}) {
+    bus.Write(3, bus.latch[3] & ~0x60);
+    bus.Write(2, static_cast<uint8_t>(bus.latch[2] & 0x1F));  // index 0: digit 4
+    EXPECT_EQ(bus.ReadByte() & 0x0F, digit);
+    bus.Write(3, bus.latch[3] | 0x60);
+  }
+}
+
 TEST(SimAddressCounter, ClearAndClockOnRisingEdgesWrappingAtTheChipSize) {
   for (int size : {Z86E04Size, Z86E08Size}) {
     SimBus bus;

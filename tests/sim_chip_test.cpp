@@ -45,6 +45,28 @@ TEST(SimProgramPulse, CellTakesTheValueFromThePulseThatReachesItsNeed) {
   }
 }
 
+// A drifting cell holds its new value while the counter stays on it, and reads FFh once the
+// counter is clocked or cleared off it; one that had no pulse, or a neighbour, keeps its value.
+TEST(SimProgramPulse, ADriftingCellIsBlankOnceTheCounterLeavesIt) {
+  for (const bool clear : {false, true}) {
+    SimOptions options;
+    options.drift = {0x123, 0x124};
+    SimBus bus(options);
+    bus.ProgramMode();
+    bus.sim->Chip().memory[0x124] = 0x55;
+    ProgramAt(bus, 0x122, 0x11, 1);
+    ProgramAt(bus, 0x123, 0x3C, 1);
+    const SimulatedChip& chip = bus.sim->Chip();
+    EXPECT_EQ(chip.memory[0x123], 0x3C);
+    if (clear) bus.ClearAddress(); else bus.Clock(1);
+    EXPECT_EQ(chip.memory[0x123], 0xFF) << (clear ? "cleared" : "clocked");
+    EXPECT_EQ(chip.memory[0x122], 0x11);
+    bus.ClearAddress();
+    bus.Clock(0x125);  // over 0124 without a pulse
+    EXPECT_EQ(chip.memory[0x124], 0x55);
+  }
+}
+
 TEST(SimProgramPulse, EachPulseAndsLatch5IntoTheCell) {
   SimBus bus;
   bus.ProgramMode();

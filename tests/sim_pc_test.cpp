@@ -31,7 +31,7 @@ TEST(SimPc, PortsAtTheirBasesWithTheAdapterOnOne) {
   for (const Case c : {Case{1, 1}, Case{3, 2}, Case{2, 0}, Case{3, 3}}) {
     SimulatedPc pc;
     std::string error;
-    ASSERT_TRUE(BuildSimulatedPc({c.ports, c.adapterPort, "", {}}, pc, error)) << error;
+    ASSERT_TRUE(BuildSimulatedPc({c.ports, c.adapterPort, "", {}, {}, 0}, pc, error)) << error;
     const std::array<uint16_t, 3> bases = {0x0378, 0x0278, 0x03BC};
     for (int i = 0; i < 3; ++i) {
       const bool listed = i < c.ports;
@@ -54,12 +54,13 @@ TEST(SimPc, RefusesWhatCannotBeBuilt) {
   WriteFile(badOptions, std::string(1024, '\xFF'));
   WriteFile(badOptions + ".options", "protect=2\n");
   const SimOptions cases[] = {
-      {1, 1, wrongSize, {}},
-      {1, 1, badOptions, {}},
-      {1, 2, "", {}},              // adapter on an unlisted port
-      {4, 1, "", {}},
-      {1, 1, "", {{0x800, 1}}},    // weak byte beyond a Z86E08
-      {1, 1, "", {{0x10, -1}}},
+      {1, 1, wrongSize, {}, {}, 0},
+      {1, 1, badOptions, {}, {}, 0},
+      {1, 2, "", {}, {}, 0},              // adapter on an unlisted port
+      {4, 1, "", {}, {}, 0},
+      {1, 1, "", {{0x800, 1}}, {}, 0},    // weak byte beyond a Z86E08
+      {1, 1, "", {{0x10, -1}}, {}, 0},
+      {1, 1, "", {}, {0x800}, 0},         // drifting byte beyond a Z86E08
   };
   for (const SimOptions& options : cases) {
     SimulatedPc pc;
@@ -70,7 +71,7 @@ TEST(SimPc, RefusesWhatCannotBeBuilt) {
   }
   SimulatedPc pc;
   std::string error;
-  BuildSimulatedPc({1, 1, wrongSize, {}}, pc, error);
+  BuildSimulatedPc({1, 1, wrongSize, {}, {}, 0}, pc, error);
   EXPECT_NE(error.find("1000 bytes"), std::string::npos) << error;
   EXPECT_EQ(ReadFile(wrongSize), std::string(1000, '\xFF'));
   std::filesystem::remove(wrongSize);
@@ -82,7 +83,7 @@ TEST(SimChipFile, MissingFileIsABlankZ86E08WrittenBackWithItsOptions) {
   const std::string path = TempPath("missing.bin");
   std::filesystem::remove(path);
   WriteFile(path + ".options", "protect=1\n");  // stale: ignored without the image
-  SimBus bus({1, 1, path, {}});
+  SimBus bus({1, 1, path, {}, {}, 0});
   EXPECT_EQ(bus.sim->Chip().memory, std::vector<uint8_t>(Z86E08Size, 0xFF));
   EXPECT_FALSE(bus.sim->Chip().protect);
   std::string error;
@@ -100,7 +101,7 @@ TEST(SimChipFile, RoundTripOfAZ86E04WithOptions) {
   WriteFile(path, image);
   WriteFile(path + ".options", "lownoise=1\r\nprotect=0\r\n");
   {
-    SimBus bus({1, 1, path, {}});
+    SimBus bus({1, 1, path, {}, {}, 0});
     const SimulatedChip& chip = bus.sim->Chip();
     ASSERT_EQ(chip.memory.size(), 1024u);
     EXPECT_EQ(std::string(chip.memory.begin(), chip.memory.end()), image);
