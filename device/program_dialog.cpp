@@ -198,7 +198,10 @@ bool ProgrammingStep(ChipOperation& operation) {
   SetTextColor(White);
   if (wrapped) {
     NoteWrappedCounter(operation, result);
-    StepFailed(" " + ProgrammedBelowWrap() + " only   ");
+    std::string text = " ";  // appended: GCC 12's -Wrestrict misreads " " + ... in Release
+    text += ProgrammedBelowWrap();
+    text += " only   ";
+    StepFailed(text);
     WriteLooksLikeZ86E04();
     return false;
   }

@@ -18,7 +18,12 @@ int64_t LevelOf(int volts) { return volts < 0 ? VcdWriter::Unknown : volts; }
 
 PinRecorder::PinRecorder(AdapterReading reading) : reading_(reading) {
   vcd_.BeginScope("port");
-  for (int bit = 0; bit < 8; ++bit) data_[bit] = vcd_.AddVariable("d" + std::to_string(bit), 1);
+  for (int bit = 0; bit < 8; ++bit) {
+    // Appended rather than "d" + ..., which GCC 12's -Wrestrict misreads in Release builds.
+    std::string name = "d";
+    name += std::to_string(bit);
+    data_[bit] = vcd_.AddVariable(name, 1);
+  }
   nstrobe_ = vcd_.AddVariable("nstrobe", 1);
   nautofd_ = vcd_.AddVariable("nautofd", 1);
   ninit_ = vcd_.AddVariable("ninit", 1);

@@ -46,8 +46,17 @@ void VcdWriter::EndHeader() {
   // Every variable starts unknown at time 0.
   text_ += "#0\n";
   time_ = 0;
-  for (const Variable& variable : variables_)
-    text_ += (variable.width == 1 ? "x" : "b" + std::string(variable.width, 'x') + " ") + variable.id + "\n";
+  for (const Variable& variable : variables_) {
+    if (variable.width == 1) {
+      text_ += 'x';
+    } else {
+      text_ += 'b';
+      text_.append(static_cast<size_t>(variable.width), 'x');
+      text_ += ' ';
+    }
+    text_ += variable.id;
+    text_ += '\n';
+  }
 }
 
 void VcdWriter::Change(int variable, int64_t value, int64_t microseconds) {
@@ -57,7 +66,7 @@ void VcdWriter::Change(int variable, int64_t value, int64_t microseconds) {
   target.value = value;
   if (microseconds > time_) {
     time_ = microseconds;
-    text_ += "#" + std::to_string(time_) + "\n";
+    AppendTime();
   }
   if (target.width == 1) {
     text_ += value == Unknown ? 'x' : (value != 0 ? '1' : '0');
@@ -75,7 +84,14 @@ void VcdWriter::Finish(int64_t microseconds) {
   EndHeader();
   if (microseconds <= time_) return;
   time_ = microseconds;
-  text_ += "#" + std::to_string(time_) + "\n";
+  AppendTime();
+}
+
+// Appended piece by piece: GCC 12's -Wrestrict misreads "#" + ... in Release builds.
+void VcdWriter::AppendTime() {
+  text_ += '#';
+  text_ += std::to_string(time_);
+  text_ += '\n';
 }
 
 std::string VcdWriter::TakeText() {

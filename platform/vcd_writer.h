@@ -30,6 +30,7 @@ class VcdWriter {
   size_t PendingSize() const { return text_.size(); }
 
  private:
+  void AppendTime();  // "#time_" and a line end
   struct Variable {
     std::string id;
     int width = 1;

@@ -171,6 +171,7 @@ TEST(BatchRealPathClaim, APortThatVanishesMidCommandEndsWithStatusFive) {
 // A card whose port is not at a legacy address (a PCIe card at D010h): the same accesses,
 // at its own registers.
 TEST(BatchRealPath, ACardAtANonLegacyBaseWorks) {
+  SKIP_WITHOUT_PORT_ACCESS();
   const auto atCard = [](std::vector<std::string> lines) {
     const std::pair<const char*, const char*> registers[] = {
         {" 0378 ", "D010"}, {" 0379 ", "D011"}, {" 037A ", "D012"}};
@@ -196,6 +197,7 @@ TEST(BatchRealPath, ACardAtANonLegacyBaseWorks) {
 // read after it, so only asking the port between steps shows that it is gone. Status 5, not
 // a lock that seems to have worked.
 TEST(BatchRealPathClaim, APortRemovedBeforeALockIsNoLock) {
+  SKIP_WITHOUT_PORT_ACCESS();
   ChipFile chip(BlankImage());
   const PathRun run = RunRealPath("", {{"--sim-chip", chip.Path()}, "vanish:1:700"},
                                   {"lock", "protect"});

@@ -44,7 +44,9 @@ std::string Sha256Of(const std::string& text) {
 // Waits until process `pid` is blocked waiting for an flock (the kernel lists the waiter in
 // /proc/locks with "->"), or has ended. True when it is waiting.
 bool WaitUntilWaitingForALock(pid_t pid) {
-  const std::string mark = " " + std::to_string(pid) + " ";
+  std::string mark = " ";  // appended: GCC 12's -Wrestrict misreads " " + ... in Release
+  mark += std::to_string(pid);
+  mark += ' ';
   for (;;) {
     std::ifstream locks("/proc/locks");
     for (std::string line; std::getline(locks, line);)

@@ -72,6 +72,7 @@ INSTANTIATE_TEST_SUITE_P(
 // A port removed during its check (the kernel's dead port answers everything, status 00h):
 // its line says it stopped answering, the next port is still checked, and the status is 5.
 TEST(CheckPorts, APortRemovedDuringItsCheckEndsWithStatusFive) {
+  SKIP_WITHOUT_PORT_ACCESS();
   const PathRun run = RunRealPath(
       "", {{"--sim-ports", "2", "--sim-adapter", "2"}, "vanish:1:40", false, std::nullopt},
       {"--check-ports"});

@@ -16,6 +16,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "tests/real_path_run.h"
+
 namespace {
 
 struct Library {
@@ -117,6 +119,7 @@ std::string Probe(const std::string& faults, bool dead) {
 }
 
 TEST(EmulatedDeviceAnswers, AsTheKernelsDrivers) {
+  SKIP_WITHOUT_PORT_ACCESS();
   EXPECT_EQ(Probe("", false),
             "status before claim=EINVAL\n"
             "read before claim=EINVAL\n"
@@ -133,6 +136,7 @@ TEST(EmulatedDeviceAnswers, AsTheKernelsDrivers) {
 }
 
 TEST(EmulatedDeviceAnswers, ARemovedPortAsTheKernelsDeadOperations) {
+  SKIP_WITHOUT_PORT_ACCESS();
   EXPECT_EQ(Probe("vanish:1:1", true),
             "claim=0\n"
             "write data=0\n"

@@ -132,6 +132,7 @@ TEST(RealPathFaults, BadDeviceVariablesAreRefused) {
 // run says within moments which port, held by whom, and how to free it, and Ctrl-C ends the
 // wait before anything reached the port. A hold that ends lets the run go on.
 TEST(RealPathFaults, AHeldPortIsSaidAndCtrlCEndsTheWait) {
+  SKIP_WITHOUT_PORT_ACCESS();
   const std::string held =
       "z8prog: parport0 (/dev/parport0) is held by the printer driver (lp0): waiting until it "
       "lets go; free the port with: sudo modprobe -r lp, or press Ctrl-C to stop waiting\n";
@@ -156,6 +157,7 @@ TEST(RealPathFaults, AHeldPortIsSaidAndCtrlCEndsTheWait) {
 // nothing ends the run at its first record with status 2; one cut short later (the file
 // past its size limit here, as on a full disk) says how much was lost when the run ends.
 TEST(RealPathFaults, ADeviceTraceCutShortIsSaid) {
+  SKIP_WITHOUT_PORT_ACCESS();
   for (const std::string keys : {"", "x"}) {
     RealPathSetup full;
     full.deviceTrace = "/dev/full";

@@ -69,6 +69,7 @@ struct MachineRun {
 // in whichever latch the adapter sees selected first), and beside the runs' own accesses,
 // the driver's claim writes and the port tier's resting writes store no latch at all.
 TEST(RealPathMachine, NoClaimWriteStoresALatchAcrossRuns) {
+  SKIP_WITHOUT_PORT_ACCESS();
   const SharedMachine machine;
   ChipFile chip(BlankImage());
   Image bytes(16);
@@ -139,6 +140,7 @@ bool WaitUntilReading(const std::string& trace, pid_t pid) {
 // A second process that wants the port one process is programming through is refused with
 // status 5, naming the first; the first goes on undisturbed.
 TEST(RealPathMachine, ASecondProcessOnAHeldPortIsRefusedNamingTheFirst) {
+  SKIP_WITHOUT_PORT_ACCESS();
   const SharedMachine machine;
   ChipFile chip(BlankImage());
   const std::string input = TemporaryPath("machine-input.hex");
@@ -178,6 +180,7 @@ TEST(RealPathMachine, ASecondProcessOnAHeldPortIsRefusedNamingTheFirst) {
 // A process killed while it holds the port lets go of it as it dies, as the kernel closes its
 // files, even before its parent has waited for it: the next run has the port.
 TEST(RealPathMachine, AKilledHolderLetsGoOfThePort) {
+  SKIP_WITHOUT_PORT_ACCESS();
   const SharedMachine machine;
   ChipFile chip(BlankImage());
   const std::string input = TemporaryPath("machine-input.hex");
@@ -198,6 +201,7 @@ TEST(RealPathMachine, AKilledHolderLetsGoOfThePort) {
 // port at rest after its stop: the last control write is 0Ch, reached without raising the
 // latch clock while the select bits change.
 TEST(RealPathMachine, StoppedAndCrashedRunsLeaveThePortAtRest) {
+  SKIP_WITHOUT_PORT_ACCESS();
   for (const int signal : {SIGTERM, SIGSEGV}) {
     const SharedMachine machine;
     ChipFile chip(BlankImage());
@@ -226,6 +230,7 @@ TEST(RealPathMachine, StoppedAndCrashedRunsLeaveThePortAtRest) {
 
 // The machine is made once: a later run's Z8PPDEV_SIM must be empty or the same.
 TEST(RealPathMachine, ALaterRunMustAgreeWithTheMachine) {
+  SKIP_WITHOUT_PORT_ACCESS();
   const SharedMachine machine;
   EXPECT_EQ(RunRealPath("", machine.Setup({"--sim-ports", "2"}), {"identify"}).status, 0);
   EXPECT_EQ(RunRealPath("", machine.Setup({}), {"identify", "--port", "LPT2"}).status, 3)

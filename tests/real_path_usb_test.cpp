@@ -16,6 +16,7 @@ const std::string Note =
     "(--risk-usb-timing allows them)\n";
 
 TEST(RealPathUsb, BatchCommandsThatPulseAreRefusedUnlessAskedFor) {
+  SKIP_WITHOUT_PORT_ACCESS();
   const std::string input = TemporaryPath("usb-input.hex");
   WriteWholeFile(input, IntelHexText(Image(16, 0x3C), 0));
   struct Case {
@@ -55,6 +56,7 @@ TEST(RealPathUsb, BatchCommandsThatPulseAreRefusedUnlessAskedFor) {
 }
 
 TEST(RealPathUsb, TheFullScreenRefusesProgrammingAndThePortCheckSaysSo) {
+  SKIP_WITHOUT_PORT_ACCESS();
   ChipFile chip(BlankImage());
   const std::string keys = FillThenDeviceMenu({{"0", "7FF", "00"}}) + DeviceItem(ProgramItem) +
                            "<Up><Enter><Snap>x<Esc>" +
