@@ -3,12 +3,10 @@
 #include <grp.h>
 #include <pwd.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
-#include <sstream>
 
 #include "tests/headless_run.h"
 
@@ -16,16 +14,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream stream(text);
-  for (std::string line; std::getline(stream, line);) lines.push_back(line);
-  return lines;
-}
-
 std::vector<std::string> Snapshots(const std::string& text) {
   std::vector<std::string> screens;
-  const std::vector<std::string> lines = Lines(text);
+  const std::vector<std::string> lines = SplitLines(text);
   for (size_t i = 0; i + 25 <= lines.size(); i += 25) {
     std::string screen;
     for (size_t j = i; j < i + 25; ++j) screen += lines[j] + "\n";
@@ -77,24 +68,13 @@ PathRun Run(std::string_view keys, const Spawn& spawn, bool device) {
   std::vector<std::string> args = {binary};
   args.insert(args.end(), spawn.args.begin(), spawn.args.end());
   const std::string keysFile = folder.File("keys"), screenFile = folder.File("screen"),
-                    traceFile = folder.File("trace"), deviceFile = folder.File("device"),
-                    outFile = folder.File("out"), errFile = folder.File("err");
+                    traceFile = folder.File("trace"), deviceFile = folder.File("device");
   args.insert(args.end(), {"--trace", traceFile});
   if (!keys.empty()) {
     WriteWholeFile(keysFile, keys);
     args.insert(args.end(), {"--keys", keysFile, "--screen", screenFile});
   }
-  std::vector<char*> argv;
-  for (std::string& arg : args) argv.push_back(arg.data());
-  argv.push_back(nullptr);
-
-  std::fflush(nullptr);
-  const pid_t child = fork();
-  if (child == 0) {
-    if (!std::freopen("/dev/null", "rb", stdin) || !std::freopen(outFile.c_str(), "wb", stdout) ||
-        !std::freopen(errFile.c_str(), "wb", stderr))
-      _exit(126);
-    setsid();
+  const ProcessRun process = RunProcess(args, {}, [&] {
     for (const auto& [name, value] : spawn.env) setenv(name.c_str(), value.c_str(), 1);
     if (device) {
       setenv("LD_PRELOAD", library.c_str(), 1);
@@ -106,19 +86,13 @@ PathRun Run(std::string_view keys, const Spawn& spawn, bool device) {
     if (spawn.user && (setgroups(0, nullptr) != 0 || setgid(spawn.user->gid) != 0 ||
                        setuid(spawn.user->uid) != 0))
       _exit(125);
-    execv(argv[0], argv.data());
-    _exit(127);
-  }
+  });
   PathRun run;
-  int waitStatus = 0;
-  if (child > 0 && waitpid(child, &waitStatus, 0) == child) {
-    if (WIFEXITED(waitStatus)) run.status = WEXITSTATUS(waitStatus);
-    if (WIFSIGNALED(waitStatus)) run.status = 128 + WTERMSIG(waitStatus);
-  }
-  run.out = ReadWholeFile(outFile);
-  run.err = ReadWholeFile(errFile);
-  run.trace = Lines(ReadWholeFile(traceFile));
-  run.deviceTrace = Lines(ReadWholeFile(deviceFile));
+  run.status = process.status;
+  run.out = process.out;
+  run.err = process.err;
+  run.trace = SplitLines(ReadWholeFile(traceFile));
+  run.deviceTrace = SplitLines(ReadWholeFile(deviceFile));
   run.screens = Snapshots(ReadWholeFile(screenFile));
   return run;
 }
