@@ -5,14 +5,15 @@
 #include "platform/console.h"
 #include "platform/shell.h"
 #include "screen/primitives.h"
+#include "screen/text_colours.h"
 
 void DosShell() {
   ScreenSaveArea screen;
   SaveScreen(screen);
   SetWindow(1, 1, 80, 25);
   const uint8_t attribute = GetTextAttr();
-  SetTextColor(7);
-  SetTextBackground(0);
+  SetTextColor(LightGrey);
+  SetTextBackground(Black);
   ClearWindow();
   WriteText("Exit Return to KV640...");
   WriteLineEnd();

@@ -9,6 +9,7 @@
 #include "platform/console.h"
 #include "screen/key_codes.h"
 #include "screen/primitives.h"
+#include "screen/text_colours.h"
 
 const MenuHelp FileMenuHelp = {
     "",
@@ -48,5 +49,5 @@ void FileMenu(int16_t& move) {
   } while (key != EscKey && key != ScanLeft && key != ScanRight);
   move = key == ScanLeft ? -1 : key == ScanRight ? 1 : 0;
   RestoreRegion(16, 5, 32, 12, area);
-  SetTextBackground(1);
+  SetTextBackground(Blue);
 }

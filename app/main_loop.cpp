@@ -21,6 +21,7 @@
 #include "screen/menus.h"
 #include "screen/primitives.h"
 #include "screen/text.h"
+#include "screen/text_colours.h"
 
 namespace {
 
@@ -35,7 +36,7 @@ void InsertAdapterPrompt() {
   WriteText("Insert ");
   SetTextAttr(BlinkingWhiteOnBlack);
   WriteText("K47 adapter ");
-  SetTextColor(15);
+  SetTextColor(White);
   WriteText("to ROLT before executing program");
   WriteChar(BellChar);
   WriteChar(BellChar);
@@ -47,11 +48,11 @@ void InsertAdapterPrompt() {
 }
 
 void SetUpScreen() {
-  ShadeBlock(1, 3, 79, 24, 9);
+  ShadeBlock(1, 3, 79, 24, Blue);
   session.BarMove = 0;
   SetWindow(1, 1, 80, 25);
-  SetTextBackground(1);
-  SetTextColor(15);
+  SetTextBackground(Blue);
+  SetTextColor(White);
   DrawFrame(1, 4, 80, 24);
   GotoXY(1, 1);
 }
@@ -64,13 +65,13 @@ uint16_t WrapSelection(int selection) {
 
 void RunMainLoop() {
   do {
-    SetTextColor(14);
-    SetTextBackground(0);
+    SetTextColor(Yellow);
+    SetTextBackground(Black);
     WriteText(TitleLine1);
     WriteLineEnd();
     WriteText(TitleLine2);
     WriteLineEnd();
-    SetTextBackground(1);
+    SetTextBackground(Blue);
     BarMenu(session.MainSelection, 1, 3, MainMenuItems, MainMenuHelp, session.BarMove);
     SetWindow(2, 5, 80, 24);
     switch (session.MainSelection) {
@@ -108,8 +109,8 @@ void ProgramMain() {
   settings.StartBuffer = 0;
 
   session.SavedTextAttr = GetTextAttr();
-  SetTextBackground(0);
-  SetTextColor(15);
+  SetTextBackground(Black);
+  SetTextColor(White);
   GetCursorShape();
   session.StartupCursor[0] = CursorShape.start;
   session.StartupCursor[1] = CursorShape.end;

@@ -1,16 +1,17 @@
 #include "buffer/file_box.h"
 
 #include "platform/console.h"
+#include "screen/text_colours.h"
 
 void DrawFileBox(SaveArea& area, const char* title) {
   SaveRegion(27, 9, 77, 14, area);
-  PaintBlock(27, 9, 76, 13, 0);
-  DrawVideoFrame('d', 'd', 28, 9, 50, 5, 15);
-  ShadeBlock(28, 10, 77, 14, 0);
-  ShadeBlock(27, 9, 76, 13, 7);
+  PaintBlock(27, 9, 76, 13, Black);
+  DrawVideoFrame('d', 'd', 28, 9, 50, 5, White);
+  ShadeBlock(28, 10, 77, 14, Black);
+  ShadeBlock(27, 9, 76, 13, LightGrey);
   GotoXY(45, 5);
-  SetTextColor(14);
-  SetTextBackground(11);
+  SetTextColor(Yellow);
+  SetTextBackground(Cyan);
   WriteText(title);
 }
 

@@ -4,12 +4,14 @@
 #include <cstdint>
 
 #include "buffer/data_buffer.h"
+#include "buffer/range_error.h"
 #include "platform/console.h"
 #include "screen/hex_text.h"
 #include "screen/key_codes.h"
 #include "screen/line_input.h"
 #include "screen/primitives.h"
 #include "screen/text.h"
+#include "screen/text_colours.h"
 
 namespace {
 
@@ -30,16 +32,16 @@ constexpr uint32_t WrapTo = 126;
 // Draws the box: screen columns 32-70, rows 9-14 with the shadow; leaves the console window
 // at screen columns 1-78, rows 5-24, yellow text, the cursor shown.
 void DrawFillBox() {
-  PaintBlock(31, 9, 67, 13, 7);
-  ShadeBlock(32, 10, 69, 14, 0);
+  PaintBlock(31, 9, 67, 13, LightGrey);
+  ShadeBlock(32, 10, 69, 14, Black);
   SetWindow(1, 5, 78, 24);
-  DrawVideoFrame('d', 'd', 33, 9, 35, 5, 15);
-  ShadeBlock(31, 9, 67, 13, 7);
+  DrawVideoFrame('d', 'd', 33, 9, 35, 5, White);
+  ShadeBlock(31, 9, 67, 13, LightGrey);
   GotoXY(45, 5);
-  SetTextColor(14);
-  SetTextBackground(3);  // cyan title on the top edge
+  SetTextColor(Yellow);
+  SetTextBackground(Cyan);  // cyan title on the top edge
   WriteText("    FILL    ");
-  SetTextBackground(0);
+  SetTextBackground(Black);
   CursorOn();
 }
 
@@ -79,8 +81,8 @@ void FillDialog() {
   DrawFillBox();
   Text text;
   for (;;) {
-    SetTextBackground(7);
-    PaintBlock(33, 10, 65, 12, 7);
+    SetTextBackground(LightGrey);
+    PaintBlock(33, 10, 65, 12, LightGrey);
     if (!AskField(6, "Start Address : ", 5, text)) break;
     const uint16_t start = HexToWord(text);
     if (!AskField(7, "End Address   : ", 5, text)) break;
@@ -90,12 +92,7 @@ void FillDialog() {
       WriteChar(BellChar);
     }
     if (start > end) {
-      GotoXY(35, 8);
-      WriteText("Range error press any key...");
-      for (int i = 0; i < 3; ++i) WriteChar(BellChar);
-      uint8_t ch = 0;
-      GetKey(ch);
-      if (ch == EscKey) break;
+      if (RangeErrorLeaves(35, 8)) break;
       continue;
     }
     if (!AskField(8, "Data     : ", 2, text)) break;
@@ -103,6 +100,6 @@ void FillDialog() {
     buffer.EditTop = start;
     FillRange(start, end, value);
   }
-  SetTextBackground(1);
+  SetTextBackground(Blue);
   RestoreRegion(31, 9, 69, 14, area);
 }

@@ -11,6 +11,7 @@
 #include "screen/line_input.h"
 #include "screen/primitives.h"
 #include "screen/text.h"
+#include "screen/text_colours.h"
 
 namespace {
 
@@ -46,10 +47,10 @@ void SetStartupCursor() {
 // The screen around the data window: column heads, the dash line and the key help.
 void DrawEditorFrame() {
   SetWindow(1, 1, 80, 25);
-  ShadeBlock(1, 5, 80, 22, 1);
+  ShadeBlock(1, 5, 80, 22, Blue);
   SetTextAttr(session.SavedTextAttr);
   SetWindow(2, 5, 80, 24);
-  SetTextColor(14);
+  SetTextColor(Yellow);
   WriteText("       0  1  2  3  4  5  6  7");
   WriteText("  - 8  9  A  B  C  D  E  F         ASCII ");
   WriteLineEnd();
@@ -57,14 +58,14 @@ void DrawEditorFrame() {
   WriteText(std::string(37, '-'));
   WriteLineEnd();
   GotoXY(2, 20);
-  SetTextBackground(7);
-  SetTextColor(14);
+  SetTextBackground(LightGrey);
+  SetTextColor(Yellow);
   WriteText(" Alt-A : Go to address  PgUp  PgDn  ");
   WriteText("Home  End  ^Home  ^End   Esc   ");
   for (uint8_t arrow : {27, 24, 25, 26}) WriteChar(arrow);
   WriteText("     ");
-  SetTextBackground(0);
-  SetTextColor(3);
+  SetTextBackground(Black);
+  SetTextColor(Cyan);
   SetWindow(2, 7, 79, 23);
 }
 
@@ -83,12 +84,12 @@ void TurnPage(int delta) {
 bool GoToAddress() {
   SaveArea area;
   SaveRegion(23, 11, 47, 14, area);
-  ShadeBlock(24, 12, 47, 14, 0);
-  PaintBlock(23, 11, 45, 13, 7);
-  SetTextColor(15);
-  SetTextBackground(7);
+  ShadeBlock(24, 12, 47, 14, Black);
+  PaintBlock(23, 11, 45, 13, LightGrey);
+  SetTextColor(White);
+  SetTextBackground(LightGrey);
   DrawFrame(24, 5, 44, 7);
-  SetTextColor(14);
+  SetTextColor(Yellow);
   GotoXY(26, 6);
   WriteText("ADDRESS : ");
   Text text;
@@ -150,22 +151,22 @@ bool EditorMove(uint16_t scan) {
 }  // namespace
 
 void ShowEditorPage(uint16_t pageStart) {
-  SetTextBackground(1);
-  ShadeBlock(1, 4, 80, 23, 1);
+  SetTextBackground(Blue);
+  ShadeBlock(1, 4, 80, 23, Blue);
   GotoXY(1, 1);
   for (int r = 1; r <= 16; ++r) {
     const int first = pageStart + 16 * (r - 1);
-    SetTextColor(7);
+    SetTextColor(LightGrey);
     WriteText("  ");
     WriteText(WordToHex(static_cast<uint16_t>(first)));
     WriteChar(' ');
-    SetTextColor(3);
+    SetTextColor(Cyan);
     for (int k = 0; k < 16; ++k) {
       if (k == 8) WriteText("- ");
       WriteText(ByteToHex(buffer.DataBuffer[(first + k) & 0x7FF]));
       WriteChar(' ');
     }
-    SetTextColor(14);
+    SetTextColor(Yellow);
     WriteText("   ");
     for (int k = 0; k < 16; ++k) WriteChar(Shown(buffer.DataBuffer[(first + k) & 0x7FF]));
     if (first + 15 != DataBufferSize - 1) WriteLineEnd();
@@ -176,7 +177,7 @@ void EditByte(uint8_t& ch) {
   const int secondDigitColumn = WhereX() + 1;
   ch = Upper(ch);
   if (ch == EscKey || !IsHexDigit(ch)) return;
-  SetTextAttr(0x1E);
+  SetTextAttr(Blue * 16 + Yellow);  // yellow on blue
   const unsigned k = ByteOfColumn(editor.Column);
   const uint16_t target = (editor.PageStart + 16 * (editor.Row - 1) + k) & 0x7FF;
   WriteChar(ch);
@@ -226,7 +227,7 @@ void HexEditor(int16_t&) {
 
   uint8_t ch = 0;
   do {
-    SetTextAttr(3);
+    SetTextAttr(Cyan);  // cyan on black
     const uint16_t scan = GetKey(ch);
     bool found = false;
     if (ch != 0) {
@@ -243,7 +244,7 @@ void HexEditor(int16_t&) {
     }
   } while (ch != EscKey);
 
-  SetTextBackground(1);
+  SetTextBackground(Blue);
   SetWindow(2, 5, 79, 23);
   ClearWindow();
 }

@@ -17,6 +17,7 @@
 #include "screen/key_codes.h"
 #include "screen/line_input.h"
 #include "screen/primitives.h"
+#include "screen/text_colours.h"
 
 namespace {
 
@@ -45,7 +46,7 @@ void LoadDialog() {
   Text number;
   int32_t value = 0;
   while (!name.empty() && !IsEscText(name)) {
-    SetTextBackground(7);
+    SetTextBackground(LightGrey);
     ClearWindow();
     loading.LoadAbort = false;
     uint8_t result = 0;
@@ -55,19 +56,19 @@ void LoadDialog() {
       InputLine(name, 36);  // taken as typed: file names differ by case
       if (name.empty() || IsEscText(name)) {
         RemoveFileBox(area);
-        SetTextBackground(1);
+        SetTextBackground(Blue);
         return;
       }
-      SetTextColor(11);
+      SetTextColor(LightCyan);
       WriteText("\r\n");
       WriteText(settings.FileType == 'B' ? " Start Address :" : " Offset    : ");
-      SetTextColor(11);
+      SetTextColor(LightCyan);
       InputLine(number, 5);
       if (IsEscText(number)) {
         RemoveFileBox(area);
         return;
       }
-      SetTextBackground(7);
+      SetTextBackground(LightGrey);
       HexToLong(number, value);
 
       uint8_t key = 0;  // the key read at a pause; none yet

@@ -8,34 +8,36 @@
 #include "buffer/io_error_message.h"
 #include "buffer/data_buffer.h"
 #include "buffer/file_box.h"
+#include "buffer/range_error.h"
 #include "platform/console.h"
 #include "platform/dos_file.h"
 #include "screen/hex_text.h"
 #include "screen/key_codes.h"
 #include "screen/line_input.h"
 #include "screen/primitives.h"
+#include "screen/text_colours.h"
 
 namespace {
 
 void LeaveSaveDialog(const SaveArea& area) {
   RemoveFileBox(area);
-  SetTextBackground(0);
-  SetTextColor(15);
+  SetTextBackground(Black);
+  SetTextColor(White);
 }
 
 // Asks for the range until it is one the buffer holds. False when the user left with Esc.
 bool AskRange(const SaveArea& area, int32_t& start, int32_t& end) {
   Text text;
   for (;;) {
-    SetTextBackground(7);
+    SetTextBackground(LightGrey);
     ClearWindow();
-    SetTextColor(11);
+    SetTextColor(LightCyan);
     WriteText(" Start Address : ");
     WriteLineEnd();
     WriteText(" End Address   : ");
     WriteLineEnd();
     GotoXY(20, 1);
-    SetTextColor(15);
+    SetTextColor(White);
     InputLine(text, 5);
     if (IsEscText(text)) break;
     HexToLong(text, start);
@@ -45,12 +47,7 @@ bool AskRange(const SaveArea& area, int32_t& start, int32_t& end) {
     HexToLong(text, end);
     if (start <= end && end < DataBufferSize) return true;
     // A range past the buffer would read beyond it, one backwards would never end.
-    GotoXY(2, 3);
-    WriteText("Range error press any key...");
-    for (int i = 0; i < 3; ++i) WriteChar(BellChar);
-    uint8_t key = 0;
-    GetKey(key);
-    if (key == EscKey) break;
+    if (RangeErrorLeaves(2, 3)) break;
   }
   LeaveSaveDialog(area);
   return false;
@@ -85,7 +82,7 @@ void SaveDialog() {
   int32_t end = 0;
   if (!AskRange(area, start, end)) return;
 
-  SetTextColor(14);
+  SetTextColor(Yellow);
   WriteText("\n\r FILE NAME : ");
   Text name;
   DosOutputFile file;

@@ -5,7 +5,7 @@
 #include "device/device_dialogs.h"
 #include "device/device_keys.h"
 #include "device/device_records.h"
-#include "device/text_colours.h"
+#include "screen/text_colours.h"
 #include "platform/console.h"
 #include "screen/primitives.h"
 

@@ -1,5 +1,4 @@
-// The numbers of the PC text palette that the device menu's boxes and dialogs write in.
+// The palette's names now stand in screen/text_colours.h; this name stays for the dialogs
+// that still include it.
 #pragma once
-
-inline constexpr int Black = 0, Blue = 1, Cyan = 3, Red = 4, LightGrey = 7, Yellow = 14,
-                     White = 15;
+#include "screen/text_colours.h"

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "platform/atomic_file.h"
 #include "platform/dos_file_internal.h"
 #include "platform/program_end.h"
 
@@ -27,12 +28,6 @@ uint8_t WriteSideCode(int error) {
 bool ClearNonBlocking(int handle) {
   const int flags = fcntl(handle, F_GETFL);
   return flags >= 0 && fcntl(handle, F_SETFL, flags & ~O_NONBLOCK) == 0;
-}
-
-std::string FolderOf(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
 }
 
 std::string BaseOf(const std::string& path) {
@@ -95,13 +90,6 @@ int CreateTemporaryBeside(const std::string& target, std::string& tempPath) {
   }
   errno = EEXIST;
   return -1;
-}
-
-void SyncFolder(const std::string& folder) {
-  const int handle = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (handle < 0) return;
-  fsync(handle);  // best effort: the rename is done either way
-  close(handle);
 }
 
 }  // namespace
@@ -224,26 +212,19 @@ uint8_t DosCommit(DosOutputFile& file) {
     file = DosOutputFile{};
     return closed == 0 ? 0 : DosWriteError;
   }
-  uint8_t code = 0;
-  if (fsync(file.handle) != 0) code = WriteSideCode(errno);
-  if (code == 0 && file.copyInPlace) {
-    code = CopyOverTarget(file.handle, file.targetPath);
+  if (file.copyInPlace) {
+    const uint8_t code = fsync(file.handle) != 0 ? WriteSideCode(errno)
+                                                 : CopyOverTarget(file.handle, file.targetPath);
     unlink(file.tempPath.c_str());
     close(file.handle);
     file = DosOutputFile{};
     return code;
   }
-  if (close(file.handle) != 0 && code == 0) code = WriteSideCode(errno);
-  file.handle = -1;
-  if (code == 0 && rename(file.tempPath.c_str(), file.targetPath.c_str()) != 0)
-    code = WriteSideCode(errno);
-  if (code != 0) {
-    unlink(file.tempPath.c_str());
-  } else {
-    SyncFolder(FolderOf(file.targetPath));
-  }
+  const std::string folder = FolderOf(file.targetPath);
+  const int failure = CommitTemporaryFile(file.handle, file.tempPath.c_str(),
+                                          file.targetPath.c_str(), folder.c_str());
   file = DosOutputFile{};
-  return code;
+  return failure == 0 ? 0 : WriteSideCode(failure);
 }
 
 bool DosIsFolder(std::string_view name) {

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "platform/atomic_file.h"
 #include "platform/program_end.h"
 
 namespace {
@@ -34,17 +35,6 @@ bool WriteAll(int handle, std::string_view data) {
     data.remove_prefix(static_cast<size_t>(written));
   }
   return true;
-}
-
-std::string FolderOf(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-// Where a new number is written before it replaces the counter file.
-std::string TemporaryCounterPath(const std::string& path) {
-  return path + ".z8tmp-" + std::to_string(getpid());
 }
 
 // Opens the journal for appending (created when missing), refusing anything but a regular
@@ -168,7 +158,7 @@ bool TakeCounter(const std::string& path, CounterLock& lock, uint64_t& value, st
     return false;
   }
   // The new number goes to a temporary file beside FILE: that it can be made is known now.
-  const std::string temp = TemporaryCounterPath(path);
+  const std::string temp = TemporaryNameOf(path);
   const int probe = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
   if (probe < 0) {
     error = SystemText(temp) + " (the new number could not be stored)";
@@ -181,23 +171,13 @@ bool TakeCounter(const std::string& path, CounterLock& lock, uint64_t& value, st
 }
 
 bool StoreCounter(CounterLock& lock, uint64_t value, std::string& error) {
-  const std::string temp = TemporaryCounterPath(lock.path);
-  const int handle = open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (handle < 0) {
-    error = SystemText(temp);
-    return false;
-  }
-  const bool written = WriteAll(handle, std::to_string(value) + "\n") && fsync(handle) == 0;
-  close(handle);
-  if (!written || rename(temp.c_str(), lock.path.c_str()) != 0) {
+  const std::string text = std::to_string(value) + "\n";
+  if (const int failure =
+          WriteFileAtomically(lock.path.c_str(), TemporaryNameOf(lock.path).c_str(),
+                              FolderOf(lock.path).c_str(), text.data(), text.size())) {
+    errno = failure;
     error = SystemText(lock.path);
-    unlink(temp.c_str());
     return false;
-  }
-  if (const int folder = open(FolderOf(lock.path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-      folder >= 0) {
-    fsync(folder);
-    close(folder);
   }
   return true;
 }

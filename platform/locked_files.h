@@ -8,7 +8,7 @@
 //
 // Counter: the number in FILE (decimal text) is read under an exclusive flock on FILE.lock,
 // which is held until the counter is released, so no two holders ever see the same number.
-// A new number replaces FILE atomically (temporary file, fsync, rename).
+// A new number replaces FILE atomically (temporary file, fsync, rename), keeping its mode.
 #pragma once
 #include <cstdint>
 #include <functional>

@@ -8,6 +8,7 @@
 #include "screen/key_codes.h"
 #include "screen/menus.h"
 #include "screen/primitives.h"
+#include "screen/text_colours.h"
 
 namespace {
 
@@ -33,20 +34,20 @@ void BarMenu(uint16_t& sel, uint16_t x, uint16_t y, const MenuRecord& items,
   const uint8_t savedAttr = GetTextAttr();
 
   GotoXY(x, y);
-  SetTextBackground(7);
+  SetTextBackground(LightGrey);
   ClearToLineEnd();
-  SetTextColor(0);
+  SetTextColor(Black);
   for (uint16_t i = 1; i <= count; ++i) WriteBarLabel(items[i], y);
 
   uint8_t ch = 0;
   do {
-    SetTextColor(15);
-    SetTextBackground(2);
+    SetTextColor(White);
+    SetTextBackground(Green);
     WriteBarLabel(items[sel], y);
 
     GotoXY(HelpColumn, HelpRow);
-    SetTextColor(14);
-    SetTextBackground(7);
+    SetTextColor(Yellow);
+    SetTextBackground(LightGrey);
     WriteText(std::string(BarHelpWidth, ' '));
     GotoXY(HelpColumn, HelpRow);
 
@@ -59,8 +60,8 @@ void BarMenu(uint16_t& sel, uint16_t x, uint16_t y, const MenuRecord& items,
     }
 
     if (ch != EnterKey) {
-      SetTextColor(0);
-      SetTextBackground(7);
+      SetTextColor(Black);
+      SetTextBackground(LightGrey);
       WriteBarLabel(items[sel], y);
     }
     if (ch == 0 && code == ScanLeft) sel = sel == 1 ? count : sel - 1;

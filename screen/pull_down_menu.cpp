@@ -7,6 +7,7 @@
 #include "screen/key_codes.h"
 #include "screen/menus.h"
 #include "screen/primitives.h"
+#include "screen/text_colours.h"
 
 namespace {
 
@@ -28,12 +29,12 @@ void PullDownMenu(uint16_t& sel, uint8_t& key, uint16_t x1, uint16_t y1, uint16_
   const uint16_t count = items[0].pos;
   sel = RememberedItem(items);
 
-  SetTextBackground(7);
-  PaintBlock(x1, y1 + 4, x2, y2 + 4, 7);
-  ShadeBlock(x1 + 1, y1 + 5, x2 + 2, y2 + 5, 0);
-  SetTextColor(15);
+  SetTextBackground(LightGrey);
+  PaintBlock(x1, y1 + 4, x2, y2 + 4, LightGrey);
+  ShadeBlock(x1 + 1, y1 + 5, x2 + 2, y2 + 5, Black);
+  SetTextColor(White);
   DrawFrame(x1, y1, x2, y2);
-  SetTextColor(0);
+  SetTextColor(Black);
   for (uint16_t i = 1; i <= count; ++i) {
     GotoXY(x1 + 1, items[i].pos);
     WriteText(items[i].label);
@@ -42,13 +43,13 @@ void PullDownMenu(uint16_t& sel, uint8_t& key, uint16_t x1, uint16_t y1, uint16_
 
   bool done = false;
   do {
-    SetTextColor(15);
-    SetTextBackground(4);
+    SetTextColor(White);
+    SetTextBackground(Red);
     GotoXY(x1 + 1, items[sel].pos);
     WriteText(items[sel].label);
 
-    SetTextColor(14);
-    SetTextBackground(7);
+    SetTextColor(Yellow);
+    SetTextBackground(LightGrey);
     GotoXY(HelpColumn, HelpRow);
     WriteText(help[sel]);
 
@@ -56,8 +57,8 @@ void PullDownMenu(uint16_t& sel, uint8_t& key, uint16_t x1, uint16_t y1, uint16_
     const uint16_t code = GetKey(ch);
     key = ch;
     if (ch != EnterKey && ch != EscKey) {
-      SetTextColor(0);
-      SetTextBackground(7);
+      SetTextColor(Black);
+      SetTextBackground(LightGrey);
       GotoXY(x1 + 1, items[sel].pos);
       WriteText(items[sel].label);
     }

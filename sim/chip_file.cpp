@@ -11,6 +11,7 @@
 #include <string_view>
 #include <system_error>
 
+#include "platform/atomic_file.h"
 #include "sim/simulated_chip.h"
 
 namespace {
@@ -84,21 +85,6 @@ bool ReadChipFile(const std::string& chipFile, ChipImage& image, std::string& er
   return ReadOptions(OptionsFileName(chipFile), image, error);
 }
 
-namespace {
-
-// The folder that holds `path` ("." for a bare name).
-std::string FolderOf(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-std::string TemporaryName(const std::string& path) {
-  return path + ".z8tmp-" + std::to_string(getpid());
-}
-
-}  // namespace
-
 bool CheckChipFileFolder(const std::string& chipFile, std::string& error) {
   const std::string folder = FolderOf(chipFile);
   struct stat info {};
@@ -121,41 +107,6 @@ bool CheckChipFileFolder(const std::string& chipFile, std::string& error) {
   return true;
 }
 
-int WriteFileAtomically(const char* path, const char* temporary, const char* folder,
-                        const void* data, size_t size) {
-  struct stat existing {};
-  const mode_t mode = stat(path, &existing) == 0 ? (existing.st_mode & 07777) : 0666;
-  const int fd = open(temporary, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, mode);
-  if (fd < 0) return errno;
-  const char* at = static_cast<const char*>(data);
-  size_t left = size;
-  int failure = 0;
-  while (left > 0 && failure == 0) {
-    const ssize_t wrote = write(fd, at, left);
-    if (wrote < 0 && errno == EINTR) continue;
-    if (wrote <= 0) {
-      failure = wrote < 0 ? errno : ENOSPC;
-    } else {
-      at += wrote;
-      left -= static_cast<size_t>(wrote);
-    }
-  }
-  if (failure == 0 && fsync(fd) != 0) failure = errno;
-  if (close(fd) != 0 && failure == 0 && errno != EINTR) failure = errno;
-  if (failure == 0 && rename(temporary, path) != 0) failure = errno;
-  if (failure != 0) {
-    unlink(temporary);
-    return failure;
-  }
-  // The rename itself reaches the disk with the folder.
-  const int folderFd = open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (folderFd >= 0) {
-    fsync(folderFd);
-    close(folderFd);
-  }
-  return 0;
-}
-
 size_t FormatOptions(bool protect, bool lowNoise, char (&text)[OptionsTextSize]) {
   constexpr char Pattern[] = "protect=0\nlownoise=0\n";
   static_assert(sizeof Pattern - 1 <= OptionsTextSize);
@@ -168,7 +119,7 @@ size_t FormatOptions(bool protect, bool lowNoise, char (&text)[OptionsTextSize])
 bool WriteChipFile(const std::string& chipFile, const ChipImage& image, std::string& error) {
   const std::string folder = FolderOf(chipFile);
   if (const int failure =
-          WriteFileAtomically(chipFile.c_str(), TemporaryName(chipFile).c_str(), folder.c_str(),
+          WriteFileAtomically(chipFile.c_str(), TemporaryNameOf(chipFile).c_str(), folder.c_str(),
                               image.memory.data(), image.memory.size())) {
     error = "the simulated chip could not be written back to " + chipFile + ": " +
             std::strerror(failure) + " (the file keeps its old content)";
@@ -177,8 +128,9 @@ bool WriteChipFile(const std::string& chipFile, const ChipImage& image, std::str
   const std::string optionsFile = OptionsFileName(chipFile);
   char options[OptionsTextSize];
   const size_t size = FormatOptions(image.protect, image.lowNoise, options);
-  if (const int failure = WriteFileAtomically(optionsFile.c_str(), TemporaryName(optionsFile).c_str(),
-                                              folder.c_str(), options, size)) {
+  if (const int failure =
+          WriteFileAtomically(optionsFile.c_str(), TemporaryNameOf(optionsFile).c_str(),
+                              folder.c_str(), options, size)) {
     error = "the simulated chip's option bits could not be written back to " + optionsFile +
             ": " + std::strerror(failure) + " (the file keeps its old content)";
     return false;
@@ -188,9 +140,9 @@ bool WriteChipFile(const std::string& chipFile, const ChipImage& image, std::str
 
 CrashWriteBack::CrashWriteBack(const std::string& chipFile)
     : file(chipFile),
-      temporary(TemporaryName(chipFile)),
+      temporary(TemporaryNameOf(chipFile)),
       optionsFile(OptionsFileName(chipFile)),
-      optionsTemporary(TemporaryName(optionsFile)),
+      optionsTemporary(TemporaryNameOf(optionsFile)),
       folder(FolderOf(chipFile)) {}
 
 void CrashWriteBack::Write(const uint8_t* memory, size_t size, bool protect, bool lowNoise) const {

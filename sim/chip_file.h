@@ -26,10 +26,6 @@ bool WriteChipFile(const std::string& chipFile, const ChipImage& image, std::str
 // False with `error` set when the chip file's folder is missing or cannot take the file.
 bool CheckChipFileFolder(const std::string& chipFile, std::string& error);
 
-// One file written atomically with system calls only (async-signal-safe); 0 or the errno.
-int WriteFileAtomically(const char* path, const char* temporary, const char* folder,
-                        const void* data, size_t size);
-
 // The options file's text for the two bits; its length.
 inline constexpr size_t OptionsTextSize = 32;
 size_t FormatOptions(bool protect, bool lowNoise, char (&text)[OptionsTextSize]);

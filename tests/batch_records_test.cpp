@@ -441,13 +441,18 @@ TEST(BatchRecords, ASerialNumberOverTheFilesDataIsRefused) {
     EXPECT_EQ(serial.Content(), "7\n");
     EXPECT_EQ(chip.Memory(), BlankImage());
   }
-  // Right beside the data it is taken.
+  // Right beside the data it is taken; the file that holds the next number keeps its mode.
   TempFile serial("serial", "7\n");
+  ASSERT_EQ(chmod(serial.Path().c_str(), 0640), 0);
   ChipFile chip;
   const ProcessRun beside = RunBinary(
       Args({"program", input.Path(), "--range", "0-1F", "--serial", "15:1:" + serial.Path()}, chip));
   EXPECT_EQ(beside.status, 0) << beside.err;
   EXPECT_EQ(chip.Memory()[0x15], 7);
+  EXPECT_EQ(serial.Content(), "8\n");
+  struct stat info {};
+  ASSERT_EQ(stat(serial.Path().c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0640u);
 }
 
 }  // namespace

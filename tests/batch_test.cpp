@@ -463,7 +463,10 @@ TEST(Batch, JsonResultsParse) {
   std::snprintf(checksum, sizeof checksum, "%04X", sum);
   EXPECT_EQ(good["checksum"], checksum);
   EXPECT_TRUE(good["seconds"].is_number());
-  EXPECT_EQ(good["sha256"], FileSha256(input.Path()));
+  // The digest of the file as coreutils computes it, apart from the program's own code.
+  const ProcessRun digest = RunProcess({"/usr/bin/sha256sum", input.Path()});
+  ASSERT_EQ(digest.status, 0) << digest.err;
+  EXPECT_EQ(good["sha256"], digest.out.substr(0, 64));
 
   const ProcessRun bad = RunBinary(Args({"verify", input.Path(), "--range", "0-F", "--json"},
                                         ChipFile(BlankImage())));

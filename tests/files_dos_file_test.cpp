@@ -257,10 +257,12 @@ TEST_F(DosFileTest, AReplacedFileKeepsItsOwner) {
   EXPECT_EQ(Listing(), "roots.bin theirs.bin ");
 }
 
+// The errors the load and save dialog tests meet (a missing file or folder, access denied, a
+// full disk) are checked there through what the dialogs show; these are the ones no test can
+// bring about on a writable disk, and the fallback.
 TEST(DosFileCodes, SystemErrorsKeepTheirDosMeaning) {
   const std::pair<int, uint8_t> cases[] = {
-      {ENOENT, 2}, {ENOTDIR, 3}, {EACCES, 5}, {EISDIR, 5}, {ENOSPC, 101},
-      {EROFS, 150}, {ENOMEDIUM, 152}, {EIO, 77},  // not in the table: the fallback
+      {EISDIR, 5}, {EROFS, 150}, {ENOMEDIUM, 152}, {EIO, 77},  // not in the table: the fallback
   };
   for (const auto& [error, code] : cases) EXPECT_EQ(DosCodeForErrno(error, 77), code) << error;
 }

@@ -40,14 +40,14 @@ std::vector<std::string> SplitSnapshots(const std::string& text) {
   return snapshots;
 }
 
+}  // namespace
+
 std::vector<std::string> SplitLines(const std::string& text) {
   std::vector<std::string> lines;
   std::istringstream stream(text);
   for (std::string line; std::getline(stream, line);) lines.push_back(line);
   return lines;
 }
-
-}  // namespace
 
 std::string WithoutTimingNotes(std::string_view err) {
   std::string kept;
@@ -157,14 +157,14 @@ int CountLines(const std::vector<std::string>& trace, std::string_view prefix) {
 }
 
 ProcessRun RunBinary(const std::vector<std::string>& args, std::string_view input,
-                     void (*inChild)()) {
+                     const std::function<void()>& inChild) {
   std::vector<std::string> command = {Z8PROG_BINARY};
   command.insert(command.end(), args.begin(), args.end());
   return RunProcess(command, input, inChild);
 }
 
 ProcessRun RunProcess(const std::vector<std::string>& command, std::string_view input,
-                      void (*inChild)()) {
+                      const std::function<void()>& inChild) {
   const std::string inPath = TemporaryPath("stdin");
   const std::string outPath = TemporaryPath("stdout");
   const std::string errPath = TemporaryPath("stderr");

@@ -2,6 +2,7 @@
 // binary as a child process, with helpers to read what came out.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,22 +29,25 @@ HeadlessRun RunHeadlessProgram(void (*program)(), std::string_view keys,
 std::string SnapshotRow(const std::string& screen, int row);
 // The attribute byte of screen cell (`column`, `row`), both 1-based, of an --attrs snapshot.
 uint8_t SnapshotAttr(const std::string& attrs, int column, int row);
+// The lines of `text`, without their line ends.
+std::vector<std::string> SplitLines(const std::string& text);
 // The trace lines that begin with `prefix`.
 int CountLines(const std::vector<std::string>& trace, std::string_view prefix);
 
 // The program binary run as a child process: its exit status (128 + signal when it was
 // killed) and what it wrote on standard output and standard error. `input` is its
-// standard input; `inChild`, when given, runs in the child just before the program starts.
+// standard input; `inChild`, when given, runs in the child (in a session of its own, its
+// standard streams on files) just before the program starts; it may _exit to fail the run.
 struct ProcessRun {
   int status;
   std::string out;
   std::string err;
 };
 ProcessRun RunBinary(const std::vector<std::string>& args, std::string_view input = {},
-                     void (*inChild)() = nullptr);
+                     const std::function<void()>& inChild = {});
 // Any program run the same way: `command` is its path and then its arguments.
 ProcessRun RunProcess(const std::vector<std::string>& command, std::string_view input = {},
-                      void (*inChild)() = nullptr);
+                      const std::function<void()>& inChild = {});
 
 // Standard error without the notes a run with real waits may end with, which depend on how
 // busy the machine was and what it allows: program pulses that ran long, and real-time

@@ -1,5 +1,4 @@
-// Real parallel ports: the conversion between PC register values and IEEE 1284 line levels,
-// and what opening gives on this machine.
+// Real parallel ports: what opening gives on this machine.
 #include <gtest/gtest.h>
 
 #include <ieee1284.h>
@@ -8,33 +7,13 @@
 #include <cerrno>
 #include <set>
 
-#include "platform/ports/line_levels.h"
 #include "platform/ports/real_ports.h"
 
 namespace {
 
-TEST(RealPortLevels, StatusBusyInvertedOnly) {
-  struct Case {
-    uint8_t lines, reg;
-  };
-  // 80h: Busy line high; 78h: Select, Paper End, Acknowledge and nFault high.
-  for (const Case c : {Case{0x00, 0x80}, Case{0x80, 0x00}, Case{0x78, 0xF8}, Case{0xF8, 0x78},
-                       Case{0x07, 0x87}}) {
-    EXPECT_EQ(StatusRegisterFromLines(c.lines), c.reg) << int{c.lines};
-  }
-}
-
-TEST(RealPortLevels, ControlStrobeAutoFeedSelectInInverted) {
-  struct Case {
-    uint8_t reg, lines;
-  };
-  // The program's select codes and single bits: Initialize (bit 2) passes as written.
-  for (const Case c : {Case{0x03, 0x08}, Case{0x05, 0x0E}, Case{0x0D, 0x06}, Case{0x0F, 0x04},
-                       Case{0x06, 0x0D}, Case{0x0E, 0x05}, Case{0x04, 0x0F}, Case{0x00, 0x0B},
-                       Case{0x01, 0x0A}, Case{0x02, 0x09}, Case{0x08, 0x03}, Case{0x24, 0x0F}}) {
-    EXPECT_EQ(ControlLinesFromRegister(c.reg), c.lines) << int{c.reg};
-  }
-}
+// The register-to-line conversions are checked through behaviour: the real-path tests
+// (RealPathEqualsSim, BatchRealPath) compare what the emulated device saw with the
+// simulator's trace of the same run.
 
 TEST(RealPorts, AFailedOpenSaysWhyAndHowToGetAccess) {
   struct Case {

@@ -39,7 +39,25 @@ CellSet Rectangle(int x1, int y1, int x2, int y2) {
   return cells;
 }
 
-class Primitives : public ScreenTest {};
+class Primitives : public ScreenTest {
+ protected:
+  // Every cell of the single-line box (left, top)-(right, bottom), screen convention: its
+  // corners and its edges, in attribute `attribute`.
+  void ExpectSingleLineBox(int left, int top, int right, int bottom, uint8_t attribute) {
+    EXPECT_EQ(Cell(left, top), MakeCell(0xDA, attribute));
+    EXPECT_EQ(Cell(right, top), MakeCell(0xBF, attribute));
+    EXPECT_EQ(Cell(left, bottom), MakeCell(0xC0, attribute));
+    EXPECT_EQ(Cell(right, bottom), MakeCell(0xD9, attribute));
+    for (int x = left + 1; x < right; ++x) {
+      EXPECT_EQ(Cell(x, top), MakeCell(0xC4, attribute)) << x;
+      EXPECT_EQ(Cell(x, bottom), MakeCell(0xC4, attribute)) << x;
+    }
+    for (int y = top + 1; y < bottom; ++y) {
+      EXPECT_EQ(Cell(left, y), MakeCell(0xB3, attribute)) << y;
+      EXPECT_EQ(Cell(right, y), MakeCell(0xB3, attribute)) << y;
+    }
+  }
+};
 
 TEST_F(Primitives, PaintBlockAndDrawFrameCoverTheSameCells) {
   SetWindow(2, 5, 80, 24);  // the work area
@@ -59,14 +77,7 @@ TEST_F(Primitives, PaintBlockAndDrawFrameCoverTheSameCells) {
   CellSet border = Rectangle(17, 5, 28, 11);
   for (const auto& inner : Rectangle(18, 6, 27, 10)) border.erase(inner);
   EXPECT_EQ(ChangedCells(before), border);
-  EXPECT_EQ(Cell(17, 5), MakeCell(218, 0x7F));
-  EXPECT_EQ(Cell(28, 5), MakeCell(191, 0x7F));
-  EXPECT_EQ(Cell(17, 11), MakeCell(192, 0x7F));
-  EXPECT_EQ(Cell(28, 11), MakeCell(217, 0x7F));
-  EXPECT_EQ(Cell(20, 5), MakeCell(196, 0x7F));
-  EXPECT_EQ(Cell(20, 11), MakeCell(196, 0x7F));
-  EXPECT_EQ(Cell(17, 8), MakeCell(179, 0x7F));
-  EXPECT_EQ(Cell(28, 8), MakeCell(179, 0x7F));
+  ExpectSingleLineBox(17, 5, 28, 11, 0x7F);
   EXPECT_EQ(WhereX(), 28);  // just after the bottom-right corner
   EXPECT_EQ(WhereY(), 7);
 }
@@ -198,12 +209,7 @@ TEST_F(Primitives, WholeScreenVideoFrameHasItsEdgesAndLeavesTheInside) {
   FillPattern();
   const VideoCells before = Snapshot();
   DrawVideoFrame('s', 's', 1, 1, 80, 25, 0x1F);
-  EXPECT_EQ(Cell(1, 1), MakeCell(0xDA, 0x1F));
-  EXPECT_EQ(Cell(80, 1), MakeCell(0xBF, 0x1F));
-  EXPECT_EQ(Cell(1, 25), MakeCell(0xC0, 0x1F));
-  EXPECT_EQ(Cell(80, 25), MakeCell(0xD9, 0x1F));
-  EXPECT_EQ(Cell(40, 25), MakeCell(196, 0x1F));
-  EXPECT_EQ(Cell(80, 12), MakeCell(179, 0x1F));
+  ExpectSingleLineBox(1, 1, 80, 25, 0x1F);
   EXPECT_EQ(ChangedCells(before).size(), 2u * 80 + 2u * 23);
 }
 

@@ -82,22 +82,24 @@ TEST_F(SetupToggleTest, ToggleWritesTheLabelAtItsPlace) {
 }
 
 TEST_F(SetupToggleTest, DeviceTypeResetsTheDeviceRangeButNotTheBufferStart) {
-  settings.StartDevice = 0x100;
-  settings.EndDevice = 0x200;
-  settings.StartBuffer = 0x50;
-  DeviceTypeToggle(SetupMenuLeft, TypeItem);
-  EXPECT_EQ(Label(TypeItem), " Type   Z86E04 ");
-  EXPECT_EQ(settings.DeviceTop, 1023);
-  EXPECT_EQ(settings.StartDevice, 0);
-  EXPECT_EQ(settings.EndDevice, 1023);
-  EXPECT_EQ(settings.StartBuffer, 0x50);
-  settings.StartDevice = 0x10;
-  DeviceTypeToggle(SetupMenuLeft, TypeItem);
-  EXPECT_EQ(Label(TypeItem), " Type   Z86E08 ");
-  EXPECT_EQ(settings.DeviceTop, 2047);
-  EXPECT_EQ(settings.StartDevice, 0);
-  EXPECT_EQ(settings.EndDevice, 2047);
-  EXPECT_EQ(settings.StartBuffer, 0x50);
+  struct Press {
+    uint16_t startDevice;  // set before the press
+    const char* label;
+    int top;
+  };
+  // From the Z86E08 to the Z86E04 and back.
+  for (const Press p :
+       {Press{0x100, " Type   Z86E04 ", 1023}, Press{0x10, " Type   Z86E08 ", 2047}}) {
+    settings.StartDevice = p.startDevice;
+    settings.EndDevice = 0x200;
+    settings.StartBuffer = 0x50;
+    DeviceTypeToggle(SetupMenuLeft, TypeItem);
+    EXPECT_EQ(Label(TypeItem), p.label);
+    EXPECT_EQ(settings.DeviceTop, p.top);
+    EXPECT_EQ(settings.StartDevice, 0);
+    EXPECT_EQ(settings.EndDevice, p.top);
+    EXPECT_EQ(settings.StartBuffer, 0x50);
+  }
 }
 
 }  // namespace

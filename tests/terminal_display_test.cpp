@@ -11,10 +11,7 @@
 #include "platform/terminal/line_drawing.h"
 #include "platform/terminal/renderer.h"
 
-namespace {
-// Curses colour numbers of PC colours 0-7: black, blue, green, cyan, red, magenta, brown, grey.
-constexpr std::array<short, 8> kCurses = {0, 4, 2, 6, 1, 5, 3, 7};
-}  // namespace
+#include <curses.h>  // the COLOR_ numbers, apart from the mapping under test
 
 TEST(TerminalColours, DepthFollowsWhatTheTerminalOffers) {
   EXPECT_EQ(ChooseColourDepth(true, 256, 65536), ColourDepth::Sixteen);
@@ -36,10 +33,10 @@ TEST(TerminalColours, EveryAttributeGetsItsOwnPairWithThePcColours) {
       ASSERT_LT(look.pair, PairsUsed(depth));
       const PairColours colours = ColoursOfPair(look.pair, depth);
       const bool bright = foreground >= 8;
-      const short expectedForeground = kCurses[foreground & 7] +
-                                       (depth == ColourDepth::Sixteen && bright ? 8 : 0);
-      EXPECT_EQ(colours.foreground, expectedForeground) << attribute;
-      EXPECT_EQ(colours.background, kCurses[background]) << attribute;
+      // With eight colours a bright foreground is its dark colour, drawn bold.
+      const int shown = depth == ColourDepth::Sixteen ? foreground : foreground & 7;
+      EXPECT_EQ(colours.foreground, CursesColour(shown)) << attribute;
+      EXPECT_EQ(colours.background, CursesColour(background)) << attribute;
       EXPECT_EQ(look.bold, depth == ColourDepth::Eight && bright) << attribute;
       EXPECT_EQ(look.blink, attribute >= 0x80) << attribute;
       EXPECT_FALSE(look.reverse);
@@ -50,6 +47,18 @@ TEST(TerminalColours, EveryAttributeGetsItsOwnPairWithThePcColours) {
   // Pair 0 is the terminal's default pair: it must be light grey on black.
   EXPECT_EQ(LookOfAttribute(0x07, ColourDepth::Sixteen).pair, 0);
   EXPECT_EQ(LookOfAttribute(0x07, ColourDepth::Eight).pair, 0);
+}
+
+// The PC and curses palettes number blue and red, cyan and brown the other way round.
+TEST(TerminalColours, PcColoursAreNamedByTheirCursesNumbers) {
+  EXPECT_EQ(CursesColour(0), COLOR_BLACK);
+  EXPECT_EQ(CursesColour(1), COLOR_BLUE);
+  EXPECT_EQ(CursesColour(3), COLOR_CYAN);
+  EXPECT_EQ(CursesColour(4), COLOR_RED);
+  EXPECT_EQ(CursesColour(6), COLOR_YELLOW);
+  EXPECT_EQ(CursesColour(7), COLOR_WHITE);
+  EXPECT_EQ(CursesColour(9), COLOR_BLUE + 8);
+  EXPECT_EQ(CursesColour(14), COLOR_YELLOW + 8);
 }
 
 TEST(TerminalColours, WithoutColoursBrightIsBoldAndBackgroundsReverse) {
