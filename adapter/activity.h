@@ -30,3 +30,15 @@ inline void BeginSequence(SequenceKind kind, int start) {
   mismatch = ByteMismatch{};
 }
 inline void EndSequence() { activity = SequenceActivity{}; }
+
+// Where a sequence was cut short: the device address it was at, for the sequences that go by
+// address; -1 for the others and when none is running.
+inline int32_t AddressCutShort() {
+  switch (activity.kind) {
+    case SequenceKind::Read: case SequenceKind::BlankCheck: case SequenceKind::Verify:
+    case SequenceKind::Program:
+      return activity.address;
+    default:
+      return -1;
+  }
+}

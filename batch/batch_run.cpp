@@ -451,16 +451,6 @@ bool Report(const BatchLine& line, ChipOperation& operation) {
   return false;
 }
 
-// Where a sequence was cut short: the device address it was at, for those that go by address.
-int32_t AddressCutShort() {
-  switch (activity.kind) {
-    case SequenceKind::Read: case SequenceKind::BlankCheck: case SequenceKind::Verify:
-    case SequenceKind::Program:
-      return activity.address;
-    default:
-      return -1;
-  }
-}
 
 }  // namespace
 

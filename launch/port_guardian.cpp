@@ -100,16 +100,6 @@ std::string StepAtEnd() {
   return NotedStep();
 }
 
-// The device address the run was at, for the sequences that go by address; -1 otherwise.
-int32_t AddressAtEnd() {
-  switch (activity.kind) {
-    case SequenceKind::Read: case SequenceKind::BlankCheck: case SequenceKind::Verify:
-    case SequenceKind::Program:
-      return activity.address;
-    default:
-      return -1;
-  }
-}
 
 std::string Cause(const ProgramEnding& ending) {
   if (ending.signal != 0) return "stopped by " + SignalName(ending.signal);
@@ -125,7 +115,7 @@ void JournalEnding(const ProgramEnding& ending, int lpt, bool parked) {
                                   strnlen(operationUnderWay.command, sizeof operationUnderWay.command)));
   line.Add("result", "failed");
   line.Add("step", StepAtEnd());
-  if (const int32_t address = AddressAtEnd(); address >= 0)
+  if (const int32_t address = AddressCutShort(); address >= 0)
     line.Add("address", WordToHex(static_cast<uint16_t>(address)));
   line.Add("stopped", true);
   if (ending.signal != 0) line.Add("signal", SignalName(ending.signal));

@@ -24,13 +24,7 @@
 
 namespace {
 
-// As in the full screen's signal tests: fill the buffer with 5Ah, choose the Z86E04, Auto
-// Program the whole chip, then read it three times.
-constexpr const char* AutoProgramKeys =
-    "<Right><Enter><Down><Down><Enter>0<Enter>7FF<Enter>5A<Enter><Esc>"
-    "<Right><Right><Enter><Down><Down><Down><Enter><Esc>"
-    "<Right><Right><Enter><Down><Down><Down><Enter><Up><Enter>"
-    "<Enter><Esc><Up><Enter><Enter><Enter><Enter><Enter><Enter>";
+// AutoProgramKeys (headless_run.h) runs the full screen's Auto Program of a whole Z86E04.
 // The Auto Program's trace is about 3.7 MB in both front ends.
 constexpr size_t EarliestTrace = 300'000, LatestTrace = 3'300'000;
 

@@ -1,5 +1,6 @@
 #include "tests/headless_run.h"
 
+#include <pthread.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -79,6 +80,17 @@ const std::string& TemporaryFolder() {
   });
   (void)registered;
   return folder;
+}
+
+bool RealTimeAllowedHere() {
+  int policy = 0;
+  sched_param before{};
+  pthread_getschedparam(pthread_self(), &policy, &before);
+  sched_param fifo{};
+  fifo.sched_priority = 10;
+  if (pthread_setschedparam(pthread_self(), SCHED_FIFO, &fifo) != 0) return false;
+  pthread_setschedparam(pthread_self(), policy, &before);
+  return true;
 }
 
 std::string TemporaryPath(std::string_view stem) {

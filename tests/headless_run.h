@@ -57,5 +57,17 @@ std::string WithoutTimingNotes(std::string_view err);
 // A new file name in a temporary folder of this process's own, made fresh at its first use and
 // removed with everything in it when the process ends; the file itself is not created.
 std::string TemporaryPath(std::string_view stem);
+
+// Whether this process may switch itself to real-time scheduling (and back at once).
+bool RealTimeAllowedHere();
+
+// Keys of a long full-screen run: fill the buffer with 5Ah, choose the Z86E04, Auto Program
+// the whole chip, then leave the dialog and read the chip three times (6 s), so that a run
+// cannot end before a test has sent its signal, however long the machine keeps it waiting.
+inline constexpr const char* AutoProgramKeys =
+    "<Right><Enter><Down><Down><Enter>0<Enter>7FF<Enter>5A<Enter><Esc>"
+    "<Right><Right><Enter><Down><Down><Down><Enter><Esc>"
+    "<Right><Right><Enter><Down><Down><Down><Enter><Up><Enter>"
+    "<Enter><Esc><Up><Enter><Enter><Enter><Enter><Enter><Enter>";
 std::string ReadWholeFile(const std::string& path);
 void WriteWholeFile(const std::string& path, std::string_view content);

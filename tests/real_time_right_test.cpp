@@ -50,17 +50,6 @@ bool SetNiceCapability(const std::string& path) {
   return setxattr(path.c_str(), "security.capability", &caps, XATTR_CAPS_SZ_2, 0) == 0;
 }
 
-bool RealTimeAllowedHere() {
-  int policy = 0;
-  sched_param before{};
-  pthread_getschedparam(pthread_self(), &policy, &before);
-  sched_param fifo{};
-  fifo.sched_priority = 10;
-  if (pthread_setschedparam(pthread_self(), SCHED_FIFO, &fifo) != 0) return false;
-  pthread_setschedparam(pthread_self(), policy, &before);
-  return true;
-}
-
 class RealTimeRightTest : public ::testing::Test {
  protected:
   void SetUp() override {

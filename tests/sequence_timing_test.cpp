@@ -33,17 +33,6 @@ void WithoutRealTimeRights() {
   prctl(PR_CAPBSET_DROP, CAP_SYS_NICE, 0, 0, 0);
 }
 
-bool RealTimeAllowedHere() {
-  int policy = 0;
-  sched_param before{};
-  pthread_getschedparam(pthread_self(), &policy, &before);
-  sched_param fifo{};
-  fifo.sched_priority = 10;
-  if (pthread_setschedparam(pthread_self(), SCHED_FIFO, &fifo) != 0) return false;
-  pthread_setschedparam(pthread_self(), policy, &before);
-  return true;
-}
-
 TEST(SequenceTiming, ARefusalIsReportedOnceAfterTheRun) {
   const ProcessRun run = RunBinary(RealTimeRun, LockProtect, WithoutRealTimeRights);
   EXPECT_EQ(run.status, 3);

@@ -23,14 +23,7 @@
 
 namespace {
 
-// Fill the buffer with 5Ah, choose the Z86E04, then Auto Program over the whole chip; then
-// leave the dialog and read the chip three times (6 s), so that a run cannot end before the
-// test has sent its signal, however long the machine keeps the test from running.
-constexpr const char* AutoProgramKeys =
-    "<Right><Enter><Down><Down><Enter>0<Enter>7FF<Enter>5A<Enter><Esc>"
-    "<Right><Right><Enter><Down><Down><Down><Enter><Esc>"
-    "<Right><Right><Enter><Down><Down><Down><Enter><Up><Enter>"
-    "<Enter><Esc><Up><Enter><Enter><Enter><Enter><Enter><Enter>";
+// What AutoProgramKeys (headless_run.h) programs: the whole Z86E04 with 5Ah.
 constexpr size_t ChipSize = 1024;
 constexpr uint8_t Programmed = 0x5A;
 // The Auto Program's trace is about 3.7 MB; the stop is sent once the trace has reached a
