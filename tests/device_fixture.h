@@ -94,6 +94,13 @@ class ChipFile {
 };
 
 inline Image BlankImage(int size = BufferSize) { return Image(size, 0xFF); }
+// A chip with no two neighbouring bytes alike and no 00h or FFh, so a byte left out or read
+// into the wrong place shows, and changes every sum.
+inline Image DistinctImage() {
+  Image chip(BufferSize);
+  for (int i = 0; i < BufferSize; ++i) chip[i] = static_cast<uint8_t>(1 + (i * 37 + i / 256) % 254);
+  return chip;
+}
 inline constexpr std::string_view NoOptions = "protect=0\nlownoise=0\n";
 inline constexpr std::string_view ProtectOnly = "protect=1\nlownoise=0\n";
 inline constexpr std::string_view LowNoiseOnly = "protect=0\nlownoise=1\n";

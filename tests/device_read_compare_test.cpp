@@ -11,14 +11,6 @@
 namespace device_test {
 namespace {
 
-// A chip with no two neighbouring bytes alike and no 00h or FFh, so a byte read into the
-// wrong place changes every sum.
-Image PatternImage() {
-  Image chip(BufferSize);
-  for (int i = 0; i < BufferSize; ++i) chip[i] = static_cast<uint8_t>(1 + (i * 37 + i / 256) % 254);
-  return chip;
-}
-
 std::string Hex4(unsigned value) {
   char text[5];
   std::snprintf(text, sizeof text, "%04X", value & 0xFFFF);
@@ -41,7 +33,7 @@ std::string Cells15() {
 }
 
 TEST(DeviceRead, WholeChipFillsTheBufferAndComparesEqual) {
-  ChipFile chip(PatternImage());
+  ChipFile chip(DistinctImage());
   const std::string read = "<Enter>" + DeviceItem(ReadItem) + "<Enter>";
   // After the read: close it, Compare (one item up in the menu) over the same range.
   const HeadlessRun run = RunDevice(read + "<Snap>x<Esc><Up><Enter><Enter>", WithChip(chip));
@@ -51,11 +43,11 @@ TEST(DeviceRead, WholeChipFillsTheBufferAndComparesEqual) {
   EXPECT_EQ(SnapshotAttr(run.attrs[0], 37, 14), YellowOnGrey);
   EXPECT_EQ(DialogRow(shown, 9), Padded(" Read Ok..."));
   EXPECT_EQ(SnapshotAttr(run.attrs[0], 23, 17), WhiteOnGrey);
-  EXPECT_EQ(DialogRow(shown, 4), CheckSumRow(Sum(PatternImage(), 0, 0x7FF)));
+  EXPECT_EQ(DialogRow(shown, 4), CheckSumRow(Sum(DistinctImage(), 0, 0x7FF)));
   EXPECT_EQ(SnapshotAttr(run.attrs[0], 23, 12), BlackOnGrey);  // not in the white of the result
   EXPECT_EQ(DialogRow(run.screens[1], 8), Padded(" Compare ok..."));
   EXPECT_EQ(CountLines(run.trace, "bell"), 1);  // " Read Ok..." only
-  EXPECT_EQ(chip.Memory(), PatternImage());
+  EXPECT_EQ(chip.Memory(), DistinctImage());
 }
 
 struct ReadCase {
@@ -73,7 +65,7 @@ class ReadIntoBuffer : public ::testing::TestWithParam<ReadCase> {};
 
 TEST_P(ReadIntoBuffer, StoresTheBytesFromTheBufferStartOn) {
   const ReadCase& c = GetParam();
-  ChipFile chip(PatternImage());
+  ChipFile chip(DistinctImage());
   const std::string keys = "<Enter>" + DeviceItem(ReadItem) +
                            SetAddresses(4, c.start, c.end, c.bufferStart) + "<Enter><Snap>x" +
                            SetAddresses(4, c.probeStart, c.probeEnd, "");
@@ -86,7 +78,7 @@ TEST_P(ReadIntoBuffer, StoresTheBytesFromTheBufferStartOn) {
   EXPECT_EQ(DialogRow(run.screens[1], 9), Padded(""));  // " Read Ok..." erased by the key
 }
 
-const Image Chip = PatternImage();
+const Image Chip = DistinctImage();
 
 INSTANTIATE_TEST_SUITE_P(
     Device, ReadIntoBuffer,

@@ -10,14 +10,6 @@
 namespace device_test {
 namespace {
 
-// A chip with no two neighbouring bytes alike and no FFh, so a byte left out or read into
-// the wrong place shows.
-Image DistinctImage() {
-  Image chip(BufferSize);
-  for (int i = 0; i < BufferSize; ++i) chip[i] = static_cast<uint8_t>(1 + (i * 37 + i / 256) % 254);
-  return chip;
-}
-
 struct TopReadCase {
   const char* name;
   std::string start, end, bufferStart;
