@@ -4,6 +4,7 @@
 #include "adapter/sequences.h"
 #include "state/settings.h"
 #include "device/burn_journal.h"
+#include "device/operation_range.h"
 #include "device/device_dialogs.h"
 #include "device/device_keys.h"
 #include "device/text_colours.h"
@@ -59,7 +60,7 @@ void LockDialog() {
     InputLine(answer, 1);
     if (answer == "1" || answer == "2") {
       ResetPulseTelemetry();  // the option pulse's figures, for the journal
-      ChipOperation operation = BeginOperation("lock");
+      ChipOperation operation = BeginOperation("lock", DialogRange());
       operation.option = answer == "1" ? "protect" : "lownoise";
       if (answer == "1") ProgramProtect();
       if (answer == "2") ProgramLowNoise();

@@ -4,9 +4,6 @@
 #include <cstdint>
 
 struct Settings {
-  uint16_t PortBase = 0;     // data register of the selected LPT; set only by SelectPort
-  uint16_t StatusPort = 0;   // PortBase + 1
-  uint16_t ControlPort = 0;  // PortBase + 2
   uint16_t LoadMethod = 3;   // 1 Odd, 2 Even, 3 All
   char FileType = 'H';       // 'H' Intel HEX, 'S' Motorola S-records, 'B' binary
   uint16_t DeviceTop = 2047; // last device address: 2047 Z86E08, 1023 Z86E04
