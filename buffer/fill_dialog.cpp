@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "buffer/data_buffer.h"
+#include "buffer/range_error_prompt.h"
 #include "platform/console.h"
 #include "screen/hex_text.h"
 #include "screen/key_codes.h"
@@ -90,12 +91,7 @@ void FillDialog() {
       WriteChar(BellChar);
     }
     if (start > end) {
-      GotoXY(35, 8);
-      WriteText("Range error press any key...");
-      for (int i = 0; i < 3; ++i) WriteChar(BellChar);
-      uint8_t ch = 0;
-      GetKey(ch);
-      if (ch == EscKey) break;
+      if (RangeErrorPrompt(35, 8)) break;
       continue;
     }
     if (!AskField(8, "Data     : ", 2, text)) break;

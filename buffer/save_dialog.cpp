@@ -8,6 +8,7 @@
 #include "buffer/io_error_message.h"
 #include "buffer/data_buffer.h"
 #include "buffer/file_box.h"
+#include "buffer/range_error_prompt.h"
 #include "platform/console.h"
 #include "platform/dos_file.h"
 #include "screen/hex_text.h"
@@ -45,12 +46,7 @@ bool AskRange(const SaveArea& area, int32_t& start, int32_t& end) {
     HexToLong(text, end);
     if (start <= end && end < DataBufferSize) return true;
     // A range past the buffer would read beyond it, one backwards would never end.
-    GotoXY(2, 3);
-    WriteText("Range error press any key...");
-    for (int i = 0; i < 3; ++i) WriteChar(BellChar);
-    uint8_t key = 0;
-    GetKey(key);
-    if (key == EscKey) break;
+    if (RangeErrorPrompt(2, 3)) break;
   }
   LeaveSaveDialog(area);
   return false;

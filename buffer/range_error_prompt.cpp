@@ -1,0 +1,16 @@
+#include "buffer/range_error_prompt.h"
+
+#include <cstdint>
+
+#include "platform/console.h"
+#include "screen/key_codes.h"
+#include "screen/primitives.h"
+
+bool RangeErrorPrompt(int x, int y) {
+  GotoXY(x, y);
+  WriteText("Range error press any key...");
+  for (int i = 0; i < 3; ++i) WriteChar(BellChar);
+  uint8_t key = 0;
+  GetKey(key);
+  return key == EscKey;
+}
