@@ -29,7 +29,6 @@
 #include "platform/run_record.h"
 #include "platform/standard_input.h"
 #include "screen/hex_text.h"
-#include "state/settings.h"
 
 namespace {
 
@@ -441,9 +440,6 @@ int32_t AddressCutShort() {
 }  // namespace
 
 int RunBatch(const BatchLine& line) {
-  settings = Settings{};
-  settings.LoadMethod = line.loadMethod;
-  if (line.format != 0) settings.FileType = line.format;
   buffer.DataBuffer.fill(0xFF);  // bytes no file reaches are left erased
   ResetPulseTelemetry();  // the figures of this chip alone
 
