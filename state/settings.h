@@ -1,5 +1,6 @@
 // The program's settings: fixed start values on every run, changed only through the Setup
-// menu, the start-up's adapter search and the device dialogs. Nothing is stored on disk.
+// menu and the device dialogs. Nothing is stored on disk. The selected port is the
+// adapter's own (AdapterState); batch mode takes all of this from its command line.
 #pragma once
 #include <cstdint>
 
