@@ -1,7 +1,6 @@
 // The port and latch protocol: the only code that touches the parallel-port registers.
 #include "adapter/latches.h"
 
-#include "state/settings.h"
 #include "platform/port_io.h"
 #include "platform/timing.h"
 
@@ -9,21 +8,18 @@ namespace {
 
 constexpr uint8_t LatchClockBit = 0x04;  // control bit 2: the latches store on its rising edge
 
-// No port selected (base 0): nothing may reach I/O addresses 0 to 2.
-bool PortSelected() { return settings.PortBase != 0; }
-
 void OutData(uint8_t value) {
-  PortOut(settings.PortBase, value);
+  PortOut(adapter.PortBase, value);
   Delay(0);
 }
 
 void OutControl(uint8_t value) {
-  PortOut(settings.ControlPort, value);
+  PortOut(adapter.ControlPort, value);
   Delay(0);
 }
 
 // Status bits 7-4 as the levels of pins 11, 10, 12, 13 (the port inverts Busy, bit 7).
-uint8_t ReadStatusHalf() { return static_cast<uint8_t>((PortIn(settings.StatusPort) & 0xF0) ^ 0x80); }
+uint8_t ReadStatusHalf() { return static_cast<uint8_t>((PortIn(adapter.StatusPort) & 0xF0) ^ 0x80); }
 
 // The settling pause before the low half is read: a short count the compiler must keep.
 void SettlingPause() {
@@ -36,10 +32,11 @@ void SettlingPause() {
 
 }  // namespace
 
+// No port selected (base 0): nothing may reach I/O addresses 0 to 2.
 void SelectPort(uint16_t base) {
-  settings.PortBase = base;
-  settings.StatusPort = static_cast<uint16_t>(base + 1);
-  settings.ControlPort = static_cast<uint16_t>(base + 2);
+  adapter.PortBase = base;
+  adapter.StatusPort = static_cast<uint16_t>(base + 1);
+  adapter.ControlPort = static_cast<uint16_t>(base + 2);
 }
 
 void WriteLatch(uint8_t latch, uint8_t value) {

@@ -12,8 +12,12 @@ inline constexpr std::array<uint8_t, 8> SelectCodes = {0x03, 0x05, 0x0D, 0x0F,
                                                        0x06, 0x0E, 0x04, 0x00};
 
 // Shadows of latches 1..5 ([0] unused): the only record of the line states. The start
-// values are the bytes AdapterStartup writes first.
+// values are the bytes AdapterStartup writes first. The selected port's registers: 0 while
+// none is selected, and then nothing reaches the port.
 struct AdapterState {
+  uint16_t PortBase = 0;     // data register of the selected LPT; set only by SelectPort
+  uint16_t StatusPort = 0;   // PortBase + 1
+  uint16_t ControlPort = 0;  // PortBase + 2
   std::array<uint8_t, 6> LatchImage{0, 0xFF, 0x04, 0xAC, 0xFF, 0xFF};
   // When the last WriteLatch stored its byte (the port write of the latch clock's rising
   // edge), on the monotonic clock: where a pulse on a latched line begins or ends.
@@ -23,5 +27,7 @@ struct AdapterState {
 inline AdapterState& adapter = NewSurvivingObject<AdapterState>();
 
 void SelectPort(uint16_t base);  // PortBase, StatusPort, ControlPort together; base != 0
+// True while a port is selected.
+inline bool PortSelected() { return adapter.PortBase != 0; }
 void WriteLatch(uint8_t latch, uint8_t value);  // eight port writes; LatchImage untouched
 uint8_t ReadDataByte();

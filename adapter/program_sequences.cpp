@@ -8,12 +8,8 @@
 #include "adapter/lines.h"
 #include "adapter/progress_steps.h"
 #include "adapter/sequences.h"
-#include "state/settings.h"
-#include "buffer/data_buffer.h"
-#include "platform/console.h"
 #include "platform/real_time.h"
 #include "platform/timing.h"
-#include "screen/primitives.h"
 
 namespace {
 
@@ -40,15 +36,15 @@ uint8_t ReadInProgramMode() {
 
 // Whether the address counter, clocked in program mode from `start` to 0400, has wrapped to
 // 0000 there: a 1024-byte chip under the 2048-byte device type. On such a chip counter value
-// 0400 + k shows cell k, which this range has just programmed with `DataBuffer`[index0400 -
+// 0400 + k shows cell k, which this range has just programmed with `bytes`[index0400 -
 // 0400 + k] for k from start to 03FF; a 2048-byte chip shows its own cell. Compared: up to
 // 16 cells from the first one programmed with a byte other than FFh (FFh reads the same as a
 // blank cell, so it tells nothing). One difference rules the wrap out; equal cells all
 // through are taken as the wrap. With nothing but FFh programmed the wrap cannot be seen:
 // no read is made and the answer is no. When the answer is no the counter is back at 0400.
-bool CounterWrapped(int16_t start, int16_t index0400) {
-  const auto programmed = [index0400](int k) {
-    return buffer.DataBuffer[static_cast<size_t>(index0400 - SmallChipSize + k)];
+bool CounterWrapped(const BufferBytes& bytes, int16_t start, int16_t index0400) {
+  const auto programmed = [&bytes, index0400](int k) {
+    return bytes[static_cast<size_t>(index0400 - SmallChipSize + k)];
   };
   int k = start;
   while (k < SmallChipSize && programmed(k) == 0xFF) ++k;
@@ -128,19 +124,18 @@ bool ProgramByte(uint8_t value) {
   return b == value;
 }
 
-int16_t ProgramRange(int16_t start, int16_t end, int16_t index) {
+int16_t ProgramRange(const ChipRange& range, const BufferBytes& bytes, ProgressSink& sink) {
   bool counterWrapped = false;
-  return ProgramRange(start, end, index, counterWrapped);
+  return ProgramRange(range, bytes, sink, counterWrapped);
 }
 
-int16_t ProgramRange(int16_t start, int16_t end, int16_t index, bool& counterWrapped) {
+int16_t ProgramRange(const ChipRange& range, const BufferBytes& bytes, ProgressSink& sink,
+                     bool& counterWrapped) {
+  const int16_t start = range.start, end = range.end;
+  int16_t index = range.index;
   counterWrapped = false;
   BeginChipSequence();
-  SetTextBackground(7);
-  GotoXY(15, WhereY());
-  SetTextColor(14);
-  CursorOff();
-  ProgressSteps progress = MakeProgressSteps(start, end, ProgramRounding, ProgramCells);
+  ProgressSteps progress = MakeProgressSteps(sink, start, end, ProgramRounding, ProgramCells);
   BeginSequence(SequenceKind::Program, start);
 
   SetVppLevel(12);
@@ -161,12 +156,12 @@ int16_t ProgramRange(int16_t start, int16_t end, int16_t index, bool& counterWra
   int a = start;
   while (a <= end && end <= LastBufferIndex) {
     activity.address = a;
-    if (a == SmallChipSize && settings.DeviceTop >= SmallChipSize)
-      counterWrapped = CounterWrapped(start, index);
+    if (a == SmallChipSize && range.deviceTop >= SmallChipSize)
+      counterWrapped = CounterWrapped(bytes, start, index);
     // An index outside the buffer fails at its address without a pulse, and so does 0400
     // on a wrapped counter.
     const bool programmed = !counterWrapped && index >= 0 && index <= LastBufferIndex &&
-                            ProgramAddress(buffer.DataBuffer[index]);
+                            ProgramAddress(bytes[index]);
     if (programmed) {
       ClockAddress(1);
       ++index;
@@ -187,7 +182,7 @@ int16_t ProgramRange(int16_t start, int16_t end, int16_t index, bool& counterWra
   SetVccLevel(5);
   EndSequence();
   ProgressFiller(progress);
-  if (a > end && end <= LastBufferIndex) result = static_cast<int16_t>(settings.DeviceTop + 1);
+  if (a > end && end <= LastBufferIndex) result = static_cast<int16_t>(range.deviceTop + 1);
   return result;
 }
 

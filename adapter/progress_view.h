@@ -1,8 +1,12 @@
-// Where the chip sequences' progress goes. The sequences only say "one more cell"; the full
-// screen draws it as character 178 at the cursor, batch mode as a bar on standard error.
+// Where a chip sequence's progress goes. A sequence only says "one more cell", filler cells
+// included; each front end passes its own sink: the full screen draws character 178 at the
+// cursor, batch mode a bar on standard error.
 #pragma once
 
-// Called for each progress cell a sequence draws, filler cells included. Null: the full
-// screen's cell at the cursor.
-using ProgressCellSink = void (*)();
-void SetProgressCellSink(ProgressCellSink sink);
+class ProgressSink {
+ public:
+  virtual void Cell() = 0;
+
+ protected:
+  ~ProgressSink() = default;
+};

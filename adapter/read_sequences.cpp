@@ -4,8 +4,6 @@
 #include "adapter/lines.h"
 #include "adapter/progress_steps.h"
 #include "adapter/sequences.h"
-#include "state/settings.h"
-#include "buffer/data_buffer.h"
 #include "platform/real_time.h"
 
 namespace {
@@ -27,9 +25,11 @@ uint8_t ReadDeviceByte() {
 
 }  // namespace
 
-void ReadRange(int16_t start, int16_t end, int16_t index) {
+void ReadRange(const ChipRange& range, BufferBytes& bytes, ProgressSink& sink) {
+  const int16_t start = range.start, end = range.end;
+  int16_t index = range.index;
   BeginChipSequence();
-  ProgressSteps progress = MakeProgressSteps(start, end, ReadRounding, ReadCells);
+  ProgressSteps progress = MakeProgressSteps(sink, start, end, ReadRounding, ReadCells);
   BeginSequence(SequenceKind::Read, start);
   SetVccLevel(5);
   SetVppLevel(12);
@@ -46,7 +46,7 @@ void ReadRange(int16_t start, int16_t end, int16_t index) {
   // Ends after storing index 2047; an index given outside the buffer reads nothing.
   for (int a = start; a <= end && InBuffer(index); ++a) {
     activity.address = a;
-    buffer.DataBuffer[index] = ReadDeviceByte();
+    bytes[index] = ReadDeviceByte();
     ++index;
     ClockAddress(1);
     ++progress.count;
@@ -57,14 +57,14 @@ void ReadRange(int16_t start, int16_t end, int16_t index) {
   ProgressFiller(progress);
 }
 
-BlankResult BlankScan() {
+BlankResult BlankScan(uint16_t deviceTop, ProgressSink& sink) {
   BeginChipSequence();
   int16_t next = 0;
   bool blank = true;
   int16_t count = 0;
   BeginSequence(SequenceKind::BlankCheck, 0);
   EnterReadMode(0);
-  while (next <= static_cast<int>(settings.DeviceTop) && blank) {
+  while (next <= static_cast<int>(deviceTop) && blank) {
     activity.address = next;
     SetOptionLine(0);
     SetOutputEnable(0);
@@ -74,7 +74,7 @@ BlankResult BlankScan() {
       blank = false;
       mismatch = {true, next, 0xFF, v};
     } else if (count >= BlankCellEvery) {
-      ProgressCell();
+      sink.Cell();
       count = 0;
     }
     ++count;
@@ -86,22 +86,24 @@ BlankResult BlankScan() {
   return {next, blank};
 }
 
-int16_t VerifyRange(int16_t start, int16_t end, int16_t index) {
+int16_t VerifyRange(const ChipRange& range, const BufferBytes& bytes, ProgressSink& sink) {
+  const int16_t start = range.start, end = range.end;
+  int16_t index = range.index;
   BeginChipSequence();
-  ProgressSteps progress = MakeProgressSteps(start, end, ReadRounding, ReadCells);
-  auto first = static_cast<int16_t>(settings.DeviceTop + 1);
+  ProgressSteps progress = MakeProgressSteps(sink, start, end, ReadRounding, ReadCells);
+  auto first = static_cast<int16_t>(range.deviceTop + 1);
   bool ok = true;
   BeginSequence(SequenceKind::Verify, start);
   EnterReadMode(start);
   for (int a = start; a <= end && ok; ++a) {
     activity.address = a;
     const uint8_t v = ReadDeviceByte();
-    if (InBuffer(index) && v == buffer.DataBuffer[index]) {
+    if (InBuffer(index) && v == bytes[index]) {
       ++index;
     } else {  // a difference, or a buffer index outside the buffer
       ok = false;
       first = static_cast<int16_t>(a);
-      if (InBuffer(index)) mismatch = {true, a, buffer.DataBuffer[index], v};
+      if (InBuffer(index)) mismatch = {true, a, bytes[index], v};
     }
     ProgressCheck(progress);
     ++progress.count;

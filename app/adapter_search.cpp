@@ -7,7 +7,6 @@
 #include "app/setup_menu.h"
 #include "platform/bios.h"
 #include "screen/text.h"
-#include "state/settings.h"
 
 namespace {
 
@@ -18,8 +17,6 @@ void SelectLpt2(uint16_t lpt2) {
 }
 
 }  // namespace
-
-bool PortSelected() { return settings.PortBase != 0; }
 
 void SelectStartPort() {
   if (const uint16_t lpt1 = BiosLptBase(1); lpt1 != 0) {

@@ -2,10 +2,11 @@
 // and batch mode so that both touch the adapter alike.
 #pragma once
 
-// True while a port is selected. A PC whose BIOS lists neither LPT1 nor LPT2 runs with no
-// port at all: the adapter is never touched.
-bool PortSelected();
-// LPT1 when the BIOS lists it; without LPT1 the start-up goes to LPT2 if there is one.
+#include "adapter/latches.h"  // PortSelected
+
+// LPT1 when the BIOS lists it; without LPT1 the start-up goes to LPT2 if there is one. A PC
+// whose BIOS lists neither runs with no port at all (PortSelected false): the adapter is
+// never touched.
 void SelectStartPort();
 // First try on the start port, then LPT2 when the BIOS lists it; the second try is always
 // made, so an adapter found at once is identified twice.

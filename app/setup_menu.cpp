@@ -57,16 +57,16 @@ void SetLabel(uint16_t x, uint16_t sel, std::string_view label) {
 void PortToggle(uint16_t x, uint16_t sel) {
   const uint16_t lpt1 = BiosLptBase(1), lpt2 = BiosLptBase(2), lpt3 = BiosLptBase(3);
   int next = 0;
-  if (settings.PortBase == lpt1 && lpt2 != 0) {
+  if (adapter.PortBase == lpt1 && lpt2 != 0) {
     next = 2;
-  } else if (settings.PortBase == lpt2 && lpt3 != 0) {
+  } else if (adapter.PortBase == lpt2 && lpt3 != 0) {
     next = 3;
   } else if (lpt1 != 0) {
     next = 1;
   }
   if (next == 0) return;
   const uint16_t base = BiosLptBase(next);
-  const bool another = base != settings.PortBase;
+  const bool another = base != adapter.PortBase;
   SelectPort(base);
   SetLabel(x, sel, PortLabels[next]);
   if (another) {

@@ -5,8 +5,7 @@
 #include <cctype>
 #include <utility>
 
-#include "device/operation_dialog.h"
-#include "state/settings.h"
+#include "device/operation_range.h"
 
 namespace {
 
@@ -119,11 +118,8 @@ bool CheckBatchLine(const std::string& word, const std::vector<std::string>& ope
   }
   if (!line.atGiven) line.at = line.start;
   // The dialogs' range rule decides; the message says which part of it the range breaks.
-  settings.DeviceTop = line.deviceTop;
-  settings.StartDevice = line.start;
-  settings.EndDevice = line.end;
-  settings.StartBuffer = line.at;
-  if (!RangeAccepted(line.command == BatchCommand::Read ? BufferSide::Cut : BufferSide::Whole)) {
+  if (!RangeAccepted(BatchRange(line),
+                     line.command == BatchCommand::Read ? BufferSide::Cut : BufferSide::Whole)) {
     error = line.start > line.end         ? "--range: START is above END"
             : line.end > line.deviceTop   ? "--range: END is above the device's last address"
             : line.at > HighestBufferIndex ? "--at: above the end of the buffer (7FF)"

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "device/operation_range.h"
+
 enum class BatchCommand { Identify, Blank, Read, Verify, Program, Auto, Lock };
 
 struct BatchLine {
@@ -43,9 +45,14 @@ bool IsBatchCommand(std::string_view word);
 // The command `word` with its `operands` (the arguments that are not options), over the
 // options read into `line` already: which command takes which option, and the defaults
 // that follow. False with `error` set to one line naming what is wrong. The range is judged
-// by the dialogs' range rule, which reads the settings: DeviceTop and the range are set there.
+// by the dialogs' range rule.
 bool CheckBatchLine(const std::string& word, const std::vector<std::string>& operands,
                     BatchLine& line, std::string& error);
+
+// The command's range: --range START-END on the --device, START at buffer index --at.
+inline OperationRange BatchRange(const BatchLine& line) {
+  return {line.start, line.end, line.at, line.deviceTop};
+}
 
 // Whether the command's file is standard input or output.
 inline bool IsStandardStream(const BatchLine& line) {

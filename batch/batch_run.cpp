@@ -20,7 +20,7 @@
 #include "buffer/data_buffer.h"
 #include "buffer/record_writer.h"
 #include "device/burn_journal.h"
-#include "device/operation_dialog.h"
+#include "device/operation_range.h"
 #include "platform/bios.h"
 #include "platform/dos_file.h"
 #include "platform/locked_files.h"
@@ -30,7 +30,6 @@
 #include "platform/run_record.h"
 #include "platform/standard_input.h"
 #include "screen/hex_text.h"
-#include "state/settings.h"
 
 namespace {
 
@@ -44,8 +43,8 @@ enum Status { Success = 0, ChipFailed = 1, BadCommandLine = 2, NoAdapter = 3, Fi
 
 void Complain(const std::string& message) { std::cerr << "z8prog: " << message << '\n'; }
 
-int BlankCells() {
-  const int size = settings.DeviceTop + 1;
+int BlankCells(uint16_t deviceTop) {
+  const int size = deviceTop + 1;
   return size < BlankFirstCell ? 0 : (size - BlankFirstCell) / BlankCellEvery + 1;
 }
 
@@ -85,8 +84,8 @@ void NoteMismatch(ChipOperation& operation) {
 }
 
 bool BlankStep(Run& run) {
-  return RunStep(run, "blank check", "Blank check", BlankCells(), [&] {
-    const BlankResult scan = BlankScan();
+  return RunStep(run, "blank check", "Blank check", BlankCells(run.line.deviceTop), [&] {
+    const BlankResult scan = BlankScan(run.line.deviceTop, BarCells());
     if (!scan.blank) {
       run.operation.address = scan.next - 1;
       NoteMismatch(run.operation);
@@ -95,18 +94,18 @@ bool BlankStep(Run& run) {
   });
 }
 
-// A sequence over the dialogs' range that returns the failing address, or success.
+// A sequence over the command's range that returns the failing address, or success.
 template <typename Sequence>
 bool RangeStep(Run& run, const char* name, const char* label, int cells, Sequence sequence) {
   return RunStep(run, name, label, cells, [&] {
-    const int16_t result = sequence(static_cast<int16_t>(settings.StartDevice),
-                                    static_cast<int16_t>(settings.EndDevice),
-                                    static_cast<int16_t>(settings.StartBuffer));
-    if (!SequenceSucceeded(result)) {
+    const int16_t result =
+        sequence(SequenceRange(BatchRange(run.line)), buffer.DataBuffer, BarCells());
+    const bool ok = RangeSucceeded(result, run.line.deviceTop);
+    if (!ok) {
       run.operation.address = result;
       NoteMismatch(run.operation);
     }
-    return SequenceSucceeded(result);
+    return ok;
   });
 }
 
@@ -115,24 +114,24 @@ bool RangeStep(Run& run, const char* name, const char* label, int cells, Sequenc
 bool ProgramStep(Run& run) {
   bool wrapped = false;
   const bool ok = RangeStep(run, "programming", "Programming", ProgramCells,
-                            [&](int16_t start, int16_t end, int16_t index) {
-                              return ProgramRange(start, end, index, wrapped);
+                            [&](const ChipRange& range, const BufferBytes& bytes,
+                                ProgressSink& cells) {
+                              return ProgramRange(range, bytes, cells, wrapped);
                             });
   if (wrapped) {
     run.operation.step = "device type";
     Complain("the chip looks like a Z86E04 (its address counter wraps at 0400): " +
-             WordToHex(settings.StartDevice) + "-03FF are programmed, nothing from 0400 on; "
+             WordToHex(run.line.start) + "-03FF are programmed, nothing from 0400 on; "
              "select Z86E04 with --device z86e04");
   }
   return ok;
 }
 
-bool VerifyStep(Run& run) { return RangeStep(run, "verify", "Verify", ReadCells, VerifyRange); }
-
-// The last device address whose byte still lands in the buffer, as the Read dialog cuts.
-uint16_t LastAddressRead() {
-  const unsigned fits = settings.StartDevice + (DataBufferSize - 1u - settings.StartBuffer);
-  return static_cast<uint16_t>(std::min<unsigned>(settings.EndDevice, fits));
+bool VerifyStep(Run& run) {
+  return RangeStep(run, "verify", "Verify", ReadCells,
+                   [](const ChipRange& range, const BufferBytes& bytes, ProgressSink& cells) {
+                     return VerifyRange(range, bytes, cells);
+                   });
 }
 
 void OutputFailed(const BatchLine& line, uint8_t code) {
@@ -171,11 +170,11 @@ void AbandonOutput(Run& run) {
 // Writes the bytes read to OUT (opened already; "-": standard output) in the chosen format;
 // false with a message on failure.
 bool WriteOutput(const BatchLine& line, DosOutputFile& file, uint16_t last) {
-  const std::span<const uint8_t> bytes(buffer.DataBuffer.data() + settings.StartBuffer,
-                                       last - settings.StartDevice + 1u);
+  const std::span<const uint8_t> bytes(buffer.DataBuffer.data() + line.at,
+                                       last - line.start + 1u);
   std::string text;
-  if (line.format == 'H') text = IntelHexText(bytes, settings.StartBuffer);
-  if (line.format == 'S') text = SRecordText(bytes, settings.StartBuffer);
+  if (line.format == 'H') text = IntelHexText(bytes, line.at);
+  if (line.format == 'S') text = SRecordText(bytes, line.at);
   const std::span<const uint8_t> content =
       line.format == 'B' ? bytes
                          : std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(text.data()),
@@ -274,7 +273,7 @@ bool PulsesRefused(Run& run) {
   if (command != BatchCommand::Program && command != BatchCommand::Auto &&
       command != BatchCommand::Lock)
     return false;
-  if (!PortWritesQueued(settings.PortBase)) return false;
+  if (!PortWritesQueued(adapter.PortBase)) return false;
   run.operation.step = "port";
   Complain(SelectedPortName() + " is a USB parallel port: it queues its writes, so no pulse "
            "width at the pins is known and a chip could be programmed wrongly; " +
@@ -294,11 +293,11 @@ int RunCommand(Run& run) {
     case BatchCommand::Read: {
       // A range whose buffer side passes index 7FF is read as far as the buffer goes, and
       // the result says so.
-      const uint16_t last = LastAddressRead();
+      const OperationRange range = BatchRange(line);
+      const uint16_t last = LastAddressRead(range);
       run.operation.end = last;
       RunStep(run, "read", "Read", ReadCells, [&] {
-        ReadRange(static_cast<int16_t>(settings.StartDevice), static_cast<int16_t>(last),
-                  static_cast<int16_t>(settings.StartBuffer));
+        ReadRange(SequenceRange(range, last), buffer.DataBuffer, BarCells());
         return true;
       });
       SetStep(run.operation, "write");
@@ -455,17 +454,10 @@ bool Report(const BatchLine& line, ChipOperation& operation) {
 }  // namespace
 
 int RunBatch(const BatchLine& line) {
-  settings = Settings{};
-  settings.DeviceTop = line.deviceTop;
-  settings.StartDevice = line.start;
-  settings.EndDevice = line.end;
-  settings.StartBuffer = line.at;
-  settings.LoadMethod = line.loadMethod;
-  if (line.format != 0) settings.FileType = line.format;
   buffer.DataBuffer.fill(0xFF);  // bytes no file reaches are left erased
   ResetPulseTelemetry();  // the figures of this chip alone
 
-  ChipOperation operation = BeginOperation(line.name);  // over the range just set
+  ChipOperation operation = BeginOperation(line.name, BatchRange(line));
   operation.option = line.lockOption;
   operation.file = line.file;
   operation.inputFile = line.command == BatchCommand::Verify ||

@@ -6,7 +6,6 @@
 #include <string>
 
 #include "adapter/activity.h"
-#include "adapter/progress_view.h"
 #include "platform/timing.h"
 
 namespace {
@@ -39,22 +38,27 @@ void Draw(int percent) {
 
 int Percent() { return bar.cells <= 0 ? 0 : std::min(100, bar.drawn * 100 / bar.cells); }
 
-// The chip sequences' cells, seen through the progress seam. The filler cells that a
-// sequence draws once it has ended (activity cleared) are not counted: a step that failed
-// keeps its bar where the sequence stopped, and one that completed goes to 100 % anyway.
-void OneCell() {
-  if (!bar.active || activity.kind == SequenceKind::None) return;
-  ++bar.drawn;
-  Draw(Percent());
-}
+// The chip sequences' cells. The filler cells that a sequence draws once it has ended
+// (activity cleared) are not counted: a step that failed keeps its bar where the sequence
+// stopped, and one that completed goes to 100 % anyway.
+class BarSink final : public ProgressSink {
+ public:
+  void Cell() override {
+    if (!bar.active || activity.kind == SequenceKind::None) return;
+    ++bar.drawn;
+    Draw(Percent());
+  }
+};
+BarSink barSink;
 
 }  // namespace
 
 void EnableProgressBars(bool enabled) {
   bar = ProgressBar{};
   bar.enabled = enabled;
-  SetProgressCellSink(OneCell);
 }
+
+ProgressSink& BarCells() { return barSink; }
 
 void BeginProgressStep(std::string_view label, int cells) {
   bar.active = bar.enabled;
@@ -73,6 +77,5 @@ void EndProgressStep(bool completed) {
 }
 
 void StopProgressBars() {
-  SetProgressCellSink(nullptr);
   bar = ProgressBar{};
 }

@@ -4,6 +4,8 @@
 #pragma once
 #include <string_view>
 
+#include "adapter/progress_view.h"
+
 // Whether bars are drawn at all in this run.
 void EnableProgressBars(bool enabled);
 // A step that will draw `cells` progress cells begins; its bar shows at 0 %.
@@ -11,5 +13,7 @@ void BeginProgressStep(std::string_view label, int cells);
 // The step ended: its bar goes to 100 %, or for a failed step stays where the sequence
 // stopped and says "failed"; the line is ended.
 void EndProgressStep(bool completed);
-// Takes the bar off the chip sequences again.
+// The sink batch mode passes to the chip sequences: each cell moves the bar of the step on.
+ProgressSink& BarCells();
+// Ends the run's bars: cells that still come draw nothing.
 void StopProgressBars();

@@ -13,7 +13,6 @@
 #include "device/sha256.h"
 #include "platform/dos_file.h"
 #include "screen/hex_text.h"
-#include "state/settings.h"
 
 namespace {
 

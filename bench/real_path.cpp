@@ -19,6 +19,7 @@
 #include "app/program_state.h"
 #include "bench/measuring_backend.h"
 #include "buffer/data_buffer.h"
+#include "device/screen_progress.h"
 #include "platform/headless/headless_backend.h"
 #include "platform/port_io.h"
 #include "platform/ports/real_ports.h"
@@ -60,9 +61,10 @@ PathFigures Measure(uint16_t base, MeasuringBackend& backend) {
   for (int i = 0; i < DataBufferSize; ++i) buffer.DataBuffer[i] = static_cast<uint8_t>(i * 37 + 11);
   backend.ResetWaitSum();
   start = WallClock::now();
-  const BlankResult blank = BlankScan();
-  const int16_t programmed = ProgramRange(0, ChipBytes - 1, 0);
-  const int16_t verified = VerifyRange(0, ChipBytes - 1, 0);
+  const BlankResult blank = BlankScan(2047, ScreenProgress());
+  constexpr ChipRange WholeChip{0, ChipBytes - 1, 0, ChipBytes - 1};
+  const int16_t programmed = ProgramRange(WholeChip, buffer.DataBuffer, ScreenProgress());
+  const int16_t verified = VerifyRange(WholeChip, buffer.DataBuffer, ScreenProgress());
   ProgramProtect();
   figures.wallSeconds = std::chrono::duration<double>(WallClock::now() - start).count();
   figures.waitSeconds = std::chrono::duration<double>(backend.WaitSum()).count();

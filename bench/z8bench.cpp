@@ -40,6 +40,7 @@
 #include "bench/measuring_backend.h"
 #include "bench/real_path.h"
 #include "buffer/data_buffer.h"
+#include "device/screen_progress.h"
 #include "platform/headless/headless_backend.h"
 #include "platform/real_time.h"
 #include "platform/terminal/terminal_backend.h"
@@ -201,6 +202,9 @@ void BlankChip(SimulatedAdapter& sim) {
   sim.Chip() = MakeChip(std::vector<uint8_t>(Z86E08Size, BlankByte), false, false);
 }
 
+// The whole 2048-byte chip against the whole buffer.
+constexpr ChipRange WholeChip{0, 2047, 0, 2047};
+
 // One pass over the chip: each sequence alone, then Auto Program on a blank chip again.
 // True when every aim was met.
 bool RunPass(Bench& bench) {
@@ -220,23 +224,25 @@ bool RunPass(Bench& bench) {
   buffer.DataBuffer = bench.image;
   BlankResult blank{};
   int16_t programmed = 0, verified = 0;
-  run("BlankScan", ReadPassMs, [&] { blank = BlankScan(); });
+  run("BlankScan", ReadPassMs, [&] { blank = BlankScan(2047, ScreenProgress()); });
   bench.right &= blank.blank && blank.next == ChipBytes;
-  run("ProgramRange", ProgramPassMs, [&] { programmed = ProgramRange(0, 2047, 0); });
+  run("ProgramRange", ProgramPassMs,
+      [&] { programmed = ProgramRange(WholeChip, buffer.DataBuffer, ScreenProgress()); });
   bench.right &= programmed == 2048;
-  run("VerifyRange", ReadPassMs, [&] { verified = VerifyRange(0, 2047, 0); });
+  run("VerifyRange", ReadPassMs,
+      [&] { verified = VerifyRange(WholeChip, buffer.DataBuffer, ScreenProgress()); });
   bench.right &= verified == 2048;
   buffer.DataBuffer.fill(0);
-  run("ReadRange", ReadPassMs, [&] { ReadRange(0, 2047, 0); });
+  run("ReadRange", ReadPassMs, [&] { ReadRange(WholeChip, buffer.DataBuffer, ScreenProgress()); });
   bench.right &= buffer.DataBuffer == bench.image;
 
   // Auto Program's four sequences, one after the other as the dialog runs them.
   BlankChip(*bench.sim);
   buffer.DataBuffer = bench.image;
   run("AutoProgram", AutoProgramMs, [&] {
-    blank = BlankScan();
-    programmed = ProgramRange(0, 2047, 0);
-    verified = VerifyRange(0, 2047, 0);
+    blank = BlankScan(2047, ScreenProgress());
+    programmed = ProgramRange(WholeChip, buffer.DataBuffer, ScreenProgress());
+    verified = VerifyRange(WholeChip, buffer.DataBuffer, ScreenProgress());
     ProgramProtect();
   });
   bench.right &= blank.blank && programmed == 2048 && verified == 2048 && bench.sim->Chip().protect;

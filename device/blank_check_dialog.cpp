@@ -3,8 +3,10 @@
 #include "adapter/sequences.h"
 #include "state/settings.h"
 #include "device/burn_journal.h"
+#include "device/operation_range.h"
 #include "device/device_dialogs.h"
 #include "device/device_keys.h"
+#include "device/screen_progress.h"
 #include "device/text_colours.h"
 #include "platform/console.h"
 #include "screen/hex_text.h"
@@ -31,12 +33,12 @@ void BlankCheckDialog() {
   } else {
     SetTextColor(Blue);
     GotoXY(27, 5);
-    for (int i = 0; i < TrackCells; ++i) ProgressCell();
+    for (int i = 0; i < TrackCells; ++i) ScreenCell();
     GotoXY(27, 5);
     SetTextColor(Yellow);
     CursorOff();
-    ChipOperation operation = BeginOperation("blank");
-    const BlankResult scan = BlankScan();
+    ChipOperation operation = BeginOperation("blank", DialogRange());
+    const BlankResult scan = BlankScan(settings.DeviceTop, ScreenProgress());
     operation.ok = scan.blank;
     operation.step = "blank check";
     operation.address = scan.next - 1;

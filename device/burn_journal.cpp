@@ -4,8 +4,10 @@
 #include <atomic>
 #include <cstring>
 
+#include "adapter/latches.h"
 #include "adapter/pulse_telemetry.h"
 #include "adapter/stop_message.h"
+#include "buffer/buffer_sum.h"
 #include "buffer/data_buffer.h"
 #include "buffer/load_state.h"
 #include "device/sha256.h"
@@ -14,13 +16,12 @@
 #include "platform/program_end.h"
 #include "platform/run_record.h"
 #include "screen/hex_text.h"
-#include "state/settings.h"
 
 namespace {
 
 int SelectedPortIndex() {
   for (int lpt = 1; lpt <= 3; ++lpt)
-    if (settings.PortBase != 0 && BiosLptBase(lpt) == settings.PortBase) return lpt;
+    if (adapter.PortBase != 0 && BiosLptBase(lpt) == adapter.PortBase) return lpt;
   return 0;
 }
 
@@ -49,17 +50,19 @@ std::string NotedStep() {
   return std::string(slot, strnlen(slot, sizeof slot));
 }
 
-ChipOperation BeginOperation(std::string command) {
+ChipOperation BeginOperation(std::string command, const OperationRange& range) {
   operationUnderWay.open = false;
   CopyName(operationUnderWay.command, command);
+  operationUnderWay.range = range;
   NoteStep("");
   std::atomic_signal_fence(std::memory_order_seq_cst);
   operationUnderWay.open = true;
   ChipOperation operation;
   operation.command = std::move(command);
-  operation.start = settings.StartDevice;
-  operation.end = settings.EndDevice;
-  operation.bufferStart = settings.StartBuffer;
+  operation.start = range.start;
+  operation.end = range.end;
+  operation.bufferStart = range.bufferStart;
+  operation.deviceTop = range.deviceTop;
   operation.file = loading.LastFile;
   operation.inputFile = !operation.file.empty();
   if (operation.inputFile) operation.sha256 = Sha256Hex(loading.LastFileBytes);
@@ -70,11 +73,7 @@ ChipOperation BeginOperation(std::string command) {
 
 uint16_t RangeChecksum(const ChipOperation& operation) {
   const unsigned first = operation.bytesMoved ? operation.bufferStart : operation.start;
-  const unsigned last = first + (unsigned{operation.end} - operation.start);
-  uint16_t sum = 0;
-  for (unsigned i = first; i <= last && i < DataBufferSize; ++i)
-    sum = static_cast<uint16_t>(sum + buffer.DataBuffer[i]);
-  return sum;
+  return BufferSum(buffer.DataBuffer, first, first + (unsigned{operation.end} - operation.start));
 }
 
 bool HasRange(const ChipOperation& operation) {
@@ -107,7 +106,7 @@ JsonObject OperationFields(const ChipOperation& operation) {
   const int lpt = SelectedPortIndex();
   fields.Add("port", SelectedPortName());
   fields.AddName("port_file", lpt == 0 ? "" : journal.portFiles[static_cast<size_t>(lpt - 1)]);
-  fields.Add("device", settings.DeviceTop == 1023 ? "z86e04" : "z86e08");
+  fields.Add("device", operation.deviceTop == 1023 ? "z86e04" : "z86e08");
   if (!operation.file.empty()) {
     fields.AddName("file", operation.file);
     if (operation.inputFile && !operation.sha256.empty()) fields.Add("sha256", operation.sha256);

@@ -11,6 +11,7 @@
 
 #include "adapter/pulse_telemetry.h"
 #include "device/json_object.h"
+#include "device/operation_range.h"
 #include "platform/surviving_memory.h"
 #include "platform/timing.h"
 
@@ -18,6 +19,7 @@ struct ChipOperation {
   std::string command;      // identify, blank, read, verify, program, auto, lock
   std::string option;       // lock: protect or lownoise
   uint16_t start = 0, end = 0, bufferStart = 0;  // the range, as the dialogs hold it
+  uint16_t deviceTop = 2047;  // the device type: 2047 z86e08, 1023 z86e04
   std::string file;         // the input file (hashed) or, for read, the output file
   bool inputFile = false;   // `file` was read: `sha256` is of the bytes loaded from it
   std::string sha256;       // of the bytes loaded, as the loader read them
@@ -60,6 +62,7 @@ struct OperationUnderWay {
   char command[12] = {};
   char steps[2][24] = {};
   int current = 0;  // the slot of the step named last
+  OperationRange range{};  // the operation's range and device type
 };
 inline OperationUnderWay& operationUnderWay = NewSurvivingObject<OperationUnderWay>();
 // The operation under way is at `step` (cut to the slot's size).
@@ -67,9 +70,9 @@ void NoteStep(std::string_view step);
 // The step named last, empty when none was.
 std::string NotedStep();
 
-// An operation of `command` beginning now over the dialogs' range, with the file last
-// loaded (the full screen's input) and the SHA-256 of the bytes its loader read.
-ChipOperation BeginOperation(std::string command);
+// An operation of `command` beginning now over `range` (its device type too), with the file
+// last loaded (the full screen's input) and the SHA-256 of the bytes its loader read.
+ChipOperation BeginOperation(std::string command, const OperationRange& range);
 // The operation's checksum, modulo 65536: with `bytesMoved` the sum of DataBuffer from
 // bufferStart over end - start + 1 bytes, the bytes programmed, verified or read; else the
 // one the dialogs show, DataBuffer[start..end] (indices taken as device addresses).

@@ -1,12 +1,13 @@
 // Compare: checks device addresses StartDevice..EndDevice against DataBuffer from index
 // StartBuffer on and names the first device address that differs.
 #include "adapter/sequences.h"
-#include "state/settings.h"
+#include "buffer/data_buffer.h"
 #include "device/burn_journal.h"
 #include "device/device_dialogs.h"
 #include "device/device_keys.h"
 #include "device/device_records.h"
 #include "device/operation_dialog.h"
+#include "device/screen_progress.h"
 #include "device/text_colours.h"
 #include "platform/console.h"
 #include "screen/hex_text.h"
@@ -17,14 +18,13 @@ constexpr uint16_t ItemRow = 6;
 
 void StartCompare(uint16_t) {
   GotoXY(16, ItemRow);
-  if (!RangeAccepted(BufferSide::Whole)) {
+  const OperationRange range = DialogRange();
+  if (!RangeAccepted(range, BufferSide::Whole)) {
     ShowRangeError();
   } else {
     SetTextColor(Yellow);
-    ChipOperation operation = BeginOperation("verify");
-    const int16_t first = VerifyRange(static_cast<int16_t>(settings.StartDevice),
-                                      static_cast<int16_t>(settings.EndDevice),
-                                      static_cast<int16_t>(settings.StartBuffer));
+    ChipOperation operation = BeginOperation("verify", range);
+    const int16_t first = VerifyRange(SequenceRange(range), buffer.DataBuffer, ScreenProgress());
     operation.ok = SequenceSucceeded(first);
     operation.step = "verify";
     operation.address = first;

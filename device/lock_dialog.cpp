@@ -1,9 +1,11 @@
 // Lock: programs the chip's protect option (answer 1) or low-noise option (answer 2) with
 // one long pulse each. Positions are screen cells: the window is the whole screen.
 #include "adapter/pulse_telemetry.h"
+#include "adapter/latches.h"
 #include "adapter/sequences.h"
 #include "state/settings.h"
 #include "device/burn_journal.h"
+#include "device/operation_range.h"
 #include "device/device_dialogs.h"
 #include "device/device_keys.h"
 #include "device/operation_dialog.h"
@@ -54,7 +56,7 @@ void LockDialog() {
   if (!session.AdapterPresent) {
     SetTextBackground(LightGrey);
     ShowNoAdapter();
-  } else if (PortWritesQueued(settings.PortBase)) {
+  } else if (PortWritesQueued(adapter.PortBase)) {
     SetTextBackground(LightGrey);
     GotoXY(23, 11);
     ProgrammingRefusedOnThisPort();
@@ -66,7 +68,7 @@ void LockDialog() {
     InputLine(answer, 1);
     if (answer == "1" || answer == "2") {
       ResetPulseTelemetry();  // the option pulse's figures, for the journal
-      ChipOperation operation = BeginOperation("lock");
+      ChipOperation operation = BeginOperation("lock", DialogRange());
       operation.option = answer == "1" ? "protect" : "lownoise";
       if (answer == "1") ProgramProtect();
       if (answer == "2") ProgramLowNoise();

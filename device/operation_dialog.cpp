@@ -2,7 +2,9 @@
 
 #include <array>
 
+#include "adapter/latches.h"
 #include "state/settings.h"
+#include "buffer/buffer_sum.h"
 #include "buffer/data_buffer.h"
 #include "device/device_keys.h"
 #include "device/text_colours.h"
@@ -148,29 +150,13 @@ void EditAddress(uint16_t& value) {
   CursorOff();
 }
 
-void SumBuffer(uint16_t first, uint16_t last) {
-  uint16_t sum = 0;
-  if (first <= last) {
-    const unsigned end = last < DataBufferSize ? last : DataBufferSize - 1;
-    for (unsigned i = first; i <= end; ++i) sum = static_cast<uint16_t>(sum + buffer.DataBuffer[i]);
-  }
-  buffer.CheckSum = sum;
-}
+void SumBuffer(uint16_t first, uint16_t last) { buffer.CheckSum = BufferSum(buffer.DataBuffer, first, last); }
 
 void RewriteCheckSumLine() {
   GotoXY(1, CheckSumRow);
   SetTextColor(Black);
   WriteCheckSumLine();
   WriteLineEnd();
-}
-
-bool RangeAccepted(BufferSide side) {
-  const unsigned start = settings.StartDevice, end = settings.EndDevice;
-  const unsigned bufferStart = settings.StartBuffer;
-  constexpr unsigned BufferTop = DataBufferSize - 1;
-  if (start > end || end > settings.DeviceTop) return false;
-  if (side == BufferSide::Whole) return bufferStart + (end - start) <= BufferTop;
-  return bufferStart <= BufferTop;
 }
 
 void ShowRangeError() {
@@ -181,12 +167,10 @@ void ShowRangeError() {
 }
 
 bool ProgrammingRefusedOnThisPort() {
-  if (!PortWritesQueued(settings.PortBase)) return false;
+  if (!PortWritesQueued(adapter.PortBase)) return false;
   SetTextColor(Red);
   WriteText(" USB port: refused ");
   WriteChar(BellChar);
   WriteChar(BellChar);
   return true;
 }
-
-bool SequenceSucceeded(int16_t result) { return result > static_cast<int>(settings.DeviceTop); }

@@ -1,12 +1,15 @@
 // The frame that the Compare, Read and Program dialogs share: the double-framed box with its
 // title, the address items (StartDevice, EndDevice, StartBuffer as four hexadecimal digits),
-// the checksum line, the rule, the key loop, the in-place address entry and the range rule.
+// the checksum line, the rule, the key loop and the in-place address entry; the range rule
+// they apply is in operation_range.h.
 // Positions inside a dialog are positions of its text window (screen columns 22-58, rows 9
 // to the row above the box's bottom line).
 #pragma once
 #include <cstdint>
 #include <string_view>
 
+#include "adapter/sequences.h"
+#include "device/operation_range.h"
 #include "screen/menus.h"
 
 struct OperationDialog {
@@ -36,21 +39,13 @@ void SumBuffer(uint16_t first, uint16_t last);
 // digits of CheckSum (30 characters) in black at column 1 of row 4, then a line break.
 void RewriteCheckSumLine();
 
-// How an action treats a range whose buffer side would pass index 2047: refused (Compare,
-// Program, Auto Program take every byte of the range from the buffer), or cut there (Read
-// stores what fits; a buffer start above 2047 leaves nothing to store and is refused).
-enum class BufferSide { Whole, Cut };
-
-// The range rule: StartDevice <= EndDevice <= DeviceTop and the buffer side as above.
-// Comparisons are unsigned. An end past the chip is refused because the chip's address
-// counter wraps there: programming would pulse cells a second time with other bytes.
-bool RangeAccepted(BufferSide side);
-
 // " Range error " in red at the cursor, then two bells.
 void ShowRangeError();
 // Programming through a port that queues its writes (a USB adapter) is refused: no pulse
 // width at the pins is known. Says so where the cursor stands, as the range error does.
 bool ProgrammingRefusedOnThisPort();
 
-// A sequence result (VerifyRange, ProgramRange) that means success: above DeviceTop.
-bool SequenceSucceeded(int16_t result);
+// Whether a result of VerifyRange or ProgramRange over the dialogs' range means success.
+inline bool SequenceSucceeded(int16_t result) {
+  return RangeSucceeded(result, DialogRange().deviceTop);
+}

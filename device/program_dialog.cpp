@@ -8,13 +8,16 @@
 #include <string_view>
 
 #include "adapter/pulse_telemetry.h"
+#include "adapter/latches.h"
 #include "adapter/sequences.h"
+#include "buffer/data_buffer.h"
 #include "state/settings.h"
 #include "device/burn_journal.h"
 #include "device/device_dialogs.h"
 #include "device/device_keys.h"
 #include "device/device_records.h"
 #include "device/operation_dialog.h"
+#include "device/screen_progress.h"
 #include "device/text_colours.h"
 #include "platform/console.h"
 #include "platform/port_io.h"
@@ -28,9 +31,7 @@ constexpr uint16_t ResultRow = 9;  // first row of the results
 constexpr uint16_t RangeErrorColumn = 15;
 
 int16_t ProgramTheRange(bool& counterWrapped) {
-  return ProgramRange(static_cast<int16_t>(settings.StartDevice),
-                      static_cast<int16_t>(settings.EndDevice),
-                      static_cast<int16_t>(settings.StartBuffer), counterWrapped);
+  return ProgramOnScreen(SequenceRange(DialogRange()), counterWrapped);
 }
 
 // What a wrapped counter leaves programmed: "0000-03FF" for the whole device.
@@ -53,9 +54,7 @@ void NoteWrappedCounter(ChipOperation& operation, int16_t result) {
 }
 
 int16_t VerifyTheRange() {
-  return VerifyRange(static_cast<int16_t>(settings.StartDevice),
-                     static_cast<int16_t>(settings.EndDevice),
-                     static_cast<int16_t>(settings.StartBuffer));
+  return VerifyRange(SequenceRange(DialogRange()), buffer.DataBuffer, ScreenProgress());
 }
 
 void WriteAddress(int16_t address) { WriteText(WordToHex(static_cast<uint16_t>(address))); }
@@ -72,12 +71,12 @@ void ClearRows(uint16_t rows, std::string_view blanks) {
 // " Program": programming and, when it succeeded, verification of the range.
 void ProgramAndVerify() {
   bool wrapped = false;
-  if (!RangeAccepted(BufferSide::Whole)) {
+  if (!RangeAccepted(DialogRange(), BufferSide::Whole)) {
     GotoXY(RangeErrorColumn, WhereY());
     ShowRangeError();
   } else {
     ResetPulseTelemetry();
-    ChipOperation operation = BeginOperation("program");
+    ChipOperation operation = BeginOperation("program", DialogRange());
     const int16_t result = ProgramTheRange(wrapped);
     GotoXY(1, WhereY() + 2);
     if (wrapped) {
@@ -139,7 +138,7 @@ void ProgramAndVerify() {
 }
 
 void ProgramAction(uint16_t item) {
-  if (PortWritesQueued(settings.PortBase) && RangeAccepted(BufferSide::Whole)) {
+  if (PortWritesQueued(adapter.PortBase) && RangeAccepted(DialogRange(), BufferSide::Whole)) {
     GotoXY(RangeErrorColumn, WhereY());
     ProgrammingRefusedOnThisPort();
     WaitForKey();
@@ -149,7 +148,7 @@ void ProgramAction(uint16_t item) {
     ProgramAndVerify();
     return;
   }
-  if (!RangeAccepted(BufferSide::Whole)) {
+  if (!RangeAccepted(DialogRange(), BufferSide::Whole)) {
     GotoXY(RangeErrorColumn, WhereY());
     ShowRangeError();
     WaitForKey();
@@ -165,80 +164,77 @@ void StepFailed(std::string_view text) {
   WriteLineEnd();
 }
 
+// A step of AutoProgram: its label, the sequence with its cells in yellow, then, from `back`
+// columns left of the label's end, the result in white: `okText` and a line end, or the
+// failure text that `run` returns (empty on success).
+template <typename Run>
+bool AutoStep(std::string_view label, int back, std::string_view okText, Run run) {
+  WriteText(label);
+  const int resultX = WhereX() - back, resultY = WhereY();
+  SetTextColor(Yellow);
+  const std::string failure = run();
+  GotoXY(resultX, resultY);
+  SetTextColor(White);
+  if (!failure.empty()) {
+    StepFailed(failure);
+    return false;
+  }
+  WriteText(okText);
+  WriteLineEnd();
+  return true;
+}
+
+// " error at 0123    ": a failing address in `operation` and on the screen.
+std::string FailedAt(ChipOperation& operation, const char* step, int16_t address) {
+  operation.step = step;
+  operation.address = address;
+  return " error at " + WordToHex(static_cast<uint16_t>(address)) + "    ";
+}
+
 // The steps of AutoProgram; each returns false when the run stops there, naming itself and
 // the failing address in `operation`.
 bool BlankCheckStep(ChipOperation& operation) {
   GotoXY(1, WhereY() + 3);
   SetTextColor(White);
-  WriteText(" Blank check  ");
-  const int resultX = WhereX() - 2, resultY = WhereY();
-  SetTextColor(Yellow);
-  const BlankResult scan = BlankScan();
-  GotoXY(resultX, resultY);
-  CursorOn();
-  SetTextColor(White);
-  if (!scan.blank) {
+  return AutoStep(" Blank check  ", 2, " Ok...             ", [&]() -> std::string {
+    const BlankResult scan = BlankScan(settings.DeviceTop, ScreenProgress());
+    CursorOn();
+    if (scan.blank) return "";
     operation.step = "blank check";
     operation.address = scan.next - 1;
-    StepFailed(" error...          ");
-    return false;
-  }
-  WriteText(" Ok...             ");
-  WriteLineEnd();
-  return true;
+    return " error...          ";
+  });
 }
 
 bool ProgrammingStep(ChipOperation& operation) {
-  WriteText(" Programming ");
-  const int resultX = WhereX() - 1, resultY = WhereY();
-  SetTextColor(Yellow);
   bool wrapped = false;
-  const int16_t result = ProgramTheRange(wrapped);
-  GotoXY(resultX, resultY);
-  SetTextColor(White);
-  if (wrapped) {
-    NoteWrappedCounter(operation, result);
-    std::string text = " ";  // appended: GCC 12's -Wrestrict misreads " " + ... in Release
-    text += ProgrammedBelowWrap();
-    text += " only   ";
-    StepFailed(text);
-    WriteLooksLikeZ86E04();
-    return false;
-  }
-  if (!SequenceSucceeded(result)) {
-    operation.step = "programming";
-    operation.address = result;
-    StepFailed(" error at " + WordToHex(static_cast<uint16_t>(result)) + "    ");
-    return false;
-  }
-  WriteText(" Ok...            ");
-  WriteLineEnd();
-  return true;
+  const bool ok = AutoStep(" Programming ", 1, " Ok...            ", [&]() -> std::string {
+    const int16_t result = ProgramTheRange(wrapped);
+    if (wrapped) {
+      NoteWrappedCounter(operation, result);
+      std::string text = " ";  // appended: GCC 12's -Wrestrict misreads " " + ... in Release
+      text += ProgrammedBelowWrap();
+      text += " only   ";
+      return text;
+    }
+    return SequenceSucceeded(result) ? "" : FailedAt(operation, "programming", result);
+  });
+  if (wrapped) WriteLooksLikeZ86E04();
+  return ok;
 }
 
 bool VerifyStep(ChipOperation& operation) {
-  WriteText(" Verify ");
-  const int resultX = WhereX() - 1, resultY = WhereY();
-  SetTextColor(Yellow);
-  const int16_t first = VerifyTheRange();
-  SetTextColor(White);
-  GotoXY(resultX, resultY);
-  if (!SequenceSucceeded(first)) {
-    operation.step = "verify";
-    operation.address = first;
-    StepFailed(" error at " + WordToHex(static_cast<uint16_t>(first)) + "    ");
-    return false;
-  }
-  WriteText(" Ok...          ");
-  WriteLineEnd();
-  return true;
+  return AutoStep(" Verify ", 1, " Ok...          ", [&]() -> std::string {
+    const int16_t first = VerifyTheRange();
+    return SequenceSucceeded(first) ? "" : FailedAt(operation, "verify", first);
+  });
 }
 
 }  // namespace
 
 void AutoProgram() {
   ResetPulseTelemetry();
-  ChipOperation operation = BeginOperation("auto");
+  ChipOperation operation = BeginOperation("auto", DialogRange());
   if (BlankCheckStep(operation) && ProgrammingStep(operation) && VerifyStep(operation)) {
     ProgramProtect();
     operation.ok = true;

@@ -22,7 +22,6 @@
 #include "platform/run_record.h"
 #include "platform/surviving_memory.h"
 #include "screen/hex_text.h"
-#include "state/settings.h"
 
 namespace {
 
@@ -122,8 +121,9 @@ void JournalEnding(const ProgramEnding& ending, int lpt, bool parked) {
   line.Add("parked_by_guardian", parked && !ending.crashStopRan);
   line.Add("port", lpt == 0 ? "none" : "LPT" + std::to_string(lpt));
   line.Add("port_file", lpt == 0 ? "" : guardedPorts.files[lpt - 1]);
-  line.Add("device", settings.DeviceTop == 1023 ? "z86e04" : "z86e08");
-  line.Add("range", WordToHex(settings.StartDevice) + "-" + WordToHex(settings.EndDevice));
+  const OperationRange& range = operationUnderWay.range;
+  line.Add("device", range.deviceTop == 1023 ? "z86e04" : "z86e08");
+  line.Add("range", WordToHex(range.start) + "-" + WordToHex(range.end));
   line.Add("version", record.version);
   std::string error;
   bool repaired = false;
@@ -137,7 +137,7 @@ void JournalEnding(const ProgramEnding& ending, int lpt, bool parked) {
 
 // In the guardian, once the program has ended without its own end.
 void AfterProgramEnd(const ProgramEnding& ending) {
-  const uint16_t base = settings.PortBase;
+  const uint16_t base = adapter.PortBase;
   const bool underWay = operationUnderWay.open;
   if (base == 0 && !underWay) return;  // no port driven, no operation begun: nothing to say
   const int lpt = GuardedLpt(base);

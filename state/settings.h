@@ -1,14 +1,12 @@
 // The program's settings: fixed start values on every run, changed only through the Setup
-// menu, the start-up's adapter search and the device dialogs. Nothing is stored on disk.
+// menu and the device dialogs. Nothing is stored on disk. The selected port is the
+// adapter's own (AdapterState); batch mode takes all of this from its command line.
 #pragma once
 #include <cstdint>
 
 #include "platform/surviving_memory.h"
 
 struct Settings {
-  uint16_t PortBase = 0;     // data register of the selected LPT; set only by SelectPort
-  uint16_t StatusPort = 0;   // PortBase + 1
-  uint16_t ControlPort = 0;  // PortBase + 2
   uint16_t LoadMethod = 3;   // 1 Odd, 2 Even, 3 All
   char FileType = 'H';       // 'H' Intel HEX, 'S' Motorola S-records, 'B' binary
   uint16_t DeviceTop = 2047; // last device address: 2047 Z86E08, 1023 Z86E04

@@ -8,8 +8,8 @@
 #include "adapter/lines.h"
 #include "adapter/sequences.h"
 #include "platform/trace.h"
-#include "state/settings.h"
 #include "tests/adapter_fixture.h"
+#include "tests/screen_sequences.h"
 #include "tests/headless_run.h"
 
 namespace adapter_test {
@@ -26,9 +26,9 @@ class AdapterProtocol : public AdapterTraceTest {
 
 TEST_F(AdapterProtocol, SelectPortSetsAllThreeRegisters) {
   SelectPort(0x278);
-  EXPECT_EQ(settings.PortBase, 0x278);
-  EXPECT_EQ(settings.StatusPort, 0x279);
-  EXPECT_EQ(settings.ControlPort, 0x27A);
+  EXPECT_EQ(adapter.PortBase, 0x278);
+  EXPECT_EQ(adapter.StatusPort, 0x279);
+  EXPECT_EQ(adapter.ControlPort, 0x27A);
 }
 
 TEST_F(AdapterProtocol, WriteLatchIsEightWritesWithTheValueAroundTheClockPulse) {
@@ -79,7 +79,7 @@ TEST_F(AdapterProtocol, NoPortSelectedMeansNoPortAccess) {
 // LPT1's three): not one of them for any sequence while no port is selected.
 TEST_F(AdapterProtocol, NoPortSelectedMeansNoAccessToAnyAddress) {
   ResetProgramState();
-  ASSERT_EQ(settings.PortBase, 0);
+  ASSERT_EQ(adapter.PortBase, 0);
   const std::string path = TemporaryPath("no-port-trace");
   OpenTrace(path);
   AdapterStartup();

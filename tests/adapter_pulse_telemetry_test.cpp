@@ -18,6 +18,7 @@
 #include "platform/program_end.h"
 #include "sim/simulated_adapter.h"
 #include "sim/simulated_pc.h"
+#include "tests/screen_sequences.h"
 
 namespace {
 
@@ -81,7 +82,7 @@ TEST(PulseTelemetry, MeasuresThePulsesTheSimulatorSaw) {
   for (int i = 0; i < 16; ++i) buffer.DataBuffer[i] = static_cast<uint8_t>(i * 17);
 
   ResetPulseTelemetry();
-  ASSERT_EQ(ProgramRange(0, 15, 0), 2048);
+  ASSERT_EQ(adapter_test::ProgramRange(0, 15, 0), 2048);
   ProgramProtect();
 
   const std::vector<PulseRecord>& program = sim->ProgramPulses();

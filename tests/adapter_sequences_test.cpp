@@ -14,6 +14,7 @@
 #include "platform/video.h"
 #include "screen/primitives.h"
 #include "tests/adapter_fixture.h"
+#include "tests/screen_sequences.h"
 
 namespace adapter_test {
 namespace {

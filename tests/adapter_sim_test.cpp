@@ -16,9 +16,11 @@
 #include "buffer/data_buffer.h"
 #include "platform/backend.h"
 #include "platform/program_end.h"
+#include "platform/video.h"
 #include "sim/simulated_adapter.h"
 #include "sim/simulated_pc.h"
 #include "tests/adapter_fixture.h"
+#include "tests/screen_sequences.h"
 #include "tests/headless_run.h"
 
 namespace adapter_test {
@@ -129,6 +131,50 @@ TEST_F(AdapterOnSimulator, ProgramVerifyAndReadBackTheWholeChip) {
 
   buffer.DataBuffer[0x12C] ^= 0x01;
   EXPECT_EQ(VerifyRange(0, 2047, 0), 0x12C);
+}
+
+// The sequences work on the image, device type and sink they are given: the program's
+// buffer, the settings and the screen stay as they were, and every cell, filler cells too,
+// goes to the sink.
+TEST_F(AdapterOnSimulator, SequencesUseTheDataAndSinkTheyAreGiven) {
+  struct CountingSink final : ProgressSink {
+    int cells = 0;
+    void Cell() override { ++cells; }
+  };
+  Start();
+  UseChip(std::vector<uint8_t>(1024, 0xFF));
+  settings.DeviceTop = 2047;  // what the sequences are given decides, not the settings
+  buffer.DataBuffer.fill(0x5A);
+  const auto bufferBefore = buffer.DataBuffer;
+  const auto screen = [] {
+    const auto cells = VideoMemory(ColourTextSegment);
+    return std::vector<uint16_t>(cells.begin(), cells.end());
+  };
+  const std::vector<uint16_t> screenBefore = screen();
+  BufferBytes image;
+  image.fill(0xFF);
+  for (int i = 0; i < 16; ++i) image[100 + i] = static_cast<uint8_t>(i * 9);
+  const ChipRange range{0x20, 0x2F, 100, 1023};
+
+  CountingSink blank, program, verify, read;
+  EXPECT_EQ(BlankScan(1023, blank).next, 1024);
+  EXPECT_EQ(ProgramRange(range, image, program), 1024);
+  EXPECT_TRUE(
+      std::equal(image.begin() + 100, image.begin() + 116, sim->Chip().memory.begin() + 0x20));
+  EXPECT_EQ(VerifyRange(range, image, verify), 1024);
+  BufferBytes readBack;
+  readBack.fill(0);
+  ReadRange(range, readBack, read);
+  EXPECT_TRUE(std::equal(readBack.begin() + 100, readBack.begin() + 116, image.begin() + 100));
+  EXPECT_EQ(std::count(readBack.begin(), readBack.end(), 0), 2048 - 16 + 1);  // image[100] is 0
+
+  EXPECT_EQ(blank.cells, 8);  // at byte 128, then every 127 bytes of 1024
+  EXPECT_EQ(program.cells, 16);
+  EXPECT_EQ(verify.cells, 15);
+  EXPECT_EQ(read.cells, 15);
+  EXPECT_EQ(buffer.DataBuffer, bufferBefore);
+  EXPECT_EQ(settings.DeviceTop, 2047);
+  EXPECT_EQ(screen(), screenBefore);
 }
 
 TEST_F(AdapterOnSimulator, RangesWithABufferOffset) {

@@ -10,6 +10,7 @@
 #include "state/settings.h"
 #include "buffer/data_buffer.h"
 #include "tests/adapter_fixture.h"
+#include "tests/screen_sequences.h"
 
 namespace adapter_test {
 namespace {

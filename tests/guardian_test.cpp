@@ -117,6 +117,9 @@ void Check(const KillRun& kill, double boundMs) {
   EXPECT_EQ(record["command"], "auto");
   EXPECT_EQ(record["result"], "failed");
   EXPECT_EQ(record["port_file"], "/dev/parport0");
+  // Both front ends run a whole Z86E04: the line names the operation's own range and type.
+  EXPECT_EQ(record["device"], "z86e04");
+  EXPECT_EQ(record["range"], "0000-03FF");
   if (said[2].matched) {
     EXPECT_EQ(record.value("address", ""), said[2].str());
   } else {

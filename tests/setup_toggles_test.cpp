@@ -64,7 +64,7 @@ TEST_F(SetupToggleTest, PortToggleNeverSelectsAnAbsentPort) {
     if (c.start != 0) SelectPort(c.start);
     for (std::size_t i = 0; i < c.bases_after.size(); ++i) {
       PortToggle(SetupMenuLeft, PortItem);
-      EXPECT_EQ(settings.PortBase, c.bases_after[i]) << "press " << i + 1;
+      EXPECT_EQ(adapter.PortBase, c.bases_after[i]) << "press " << i + 1;
       EXPECT_EQ(Label(PortItem), PortLabels[c.lpt_labels[i]]) << "press " << i + 1;
     }
     // Only a move to another port searches it for the adapter.

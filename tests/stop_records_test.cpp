@@ -23,6 +23,7 @@
 #include "screen/primitives.h"
 #include "tests/adapter_fixture.h"
 #include "tests/headless_run.h"
+#include "tests/screen_sequences.h"
 
 namespace adapter_test {
 namespace {
