@@ -6,9 +6,7 @@
 #include "buffer/fill_dialog.h"
 #include "buffer/load_dialog.h"
 #include "buffer/save_dialog.h"
-#include "platform/console.h"
-#include "screen/key_codes.h"
-#include "screen/primitives.h"
+#include "screen/menus.h"
 
 const MenuHelp FileMenuHelp = {
     "",
@@ -22,31 +20,21 @@ const MenuHelp FileMenuHelp = {
 
 namespace {
 
-// Enter on item `sel`; Exit turns the key into Esc.
-void RunFileMenuItem(uint16_t sel, uint8_t& key) {
+// Enter on item `sel`; false for Exit.
+bool RunFileMenuItem(uint16_t sel) {
   switch (sel) {
-    case 1: LoadDialog(); break;
-    case 2: SaveDialog(); break;
-    case 3: FillDialog(); break;
-    case 4: DosShell(); break;
-    default: key = EscKey; break;
+    case 1: LoadDialog(); return true;
+    case 2: SaveDialog(); return true;
+    case 3: FillDialog(); return true;
+    case 4: DosShell(); return true;
+    default: return false;
   }
 }
 
 }  // namespace
 
-void FileMenu(int16_t& move) {
+BarMove FileMenu() {
   // The menu with its shadow: screen columns 17 to 33, rows 5 to 12.
-  SaveArea area;
-  SaveRegion(16, 5, 32, 12, area);
-  uint16_t sel = 1;
-  uint8_t key = 0;
-  do {
-    PullDownMenu(sel, key, 16, 1, 27, 7, fileMenu.FileMenuItems, FileMenuHelp);
-    if (key == EnterKey) RunFileMenuItem(sel, key);
-    SetWindow(2, 5, 79, 24);
-  } while (key != EscKey && key != ScanLeft && key != ScanRight);
-  move = key == ScanLeft ? -1 : key == ScanRight ? 1 : 0;
-  RestoreRegion(16, 5, 32, 12, area);
-  SetTextBackground(1);
+  return OpenPullDown({16, 1, 27, 7, 16, 5, 32, 12}, fileMenu.FileMenuItems, FileMenuHelp,
+                      RunFileMenuItem);
 }

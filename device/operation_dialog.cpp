@@ -67,7 +67,7 @@ void DrawItems(MenuRecord& items) {
   WriteLineEnd();
   WriteText(Rule);
   WriteLineEnd();
-  for (uint16_t i = AddressItems + 1; i <= items[0].pos; ++i) WriteItem(items[i]);
+  for (uint16_t i = AddressItems + 1; i <= items.count; ++i) WriteItem(items[i]);
 }
 
 void EnterOnAddressItem(MenuRecord& items, uint16_t item) {
@@ -96,7 +96,7 @@ void RunOperationDialog(const OperationDialog& dialog) {
   }
 
   MenuRecord& items = dialog.items;
-  const uint16_t last = items[0].pos;
+  const uint16_t last = items.count;
   DrawItems(items);
   uint16_t current = dialog.openingItem;
   CursorOff();
