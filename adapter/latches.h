@@ -17,8 +17,10 @@ struct AdapterState {
   // When the last WriteLatch stored its byte (the port write of the latch clock's rising
   // edge), on the monotonic clock: where a pulse on a latched line begins or ends.
   Microseconds LatchStoredAt{0};
+  bool operator==(const AdapterState&) const = default;
 };
-inline AdapterState adapter;
+// Held in the program's state (app/program_state.h), which ResetProgramState resets whole.
+extern AdapterState& adapter;
 
 void SelectPort(uint16_t base);  // PortBase, StatusPort, ControlPort together; base != 0
 void WriteLatch(uint8_t latch, uint8_t value);  // eight port writes; LatchImage untouched

@@ -16,7 +16,7 @@ struct FileMenuState {
   }}};
   bool operator==(const FileMenuState&) const = default;
 };
-inline FileMenuState fileMenu;
+extern FileMenuState& fileMenu;  // held in the program's state
 
 // Help lines 1..5, each padded to 34 characters so a shorter one covers a longer one.
 extern const MenuHelp FileMenuHelp;

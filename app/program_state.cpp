@@ -1,30 +1,23 @@
 #include "app/program_state.h"
 
-#include "adapter/activity.h"
-#include "adapter/latches.h"
-#include "adapter/pulse_telemetry.h"
-#include "app/file_menu.h"
-#include "state/settings.h"
-#include "app/setup_menu.h"
-#include "buffer/data_buffer.h"
-#include "buffer/hex_editor.h"
-#include "buffer/load_state.h"
-#include "device/device_records.h"
-#include "platform/video.h"
-#include "screen/primitives.h"
+ProgramState programState;
 
-void ResetProgramState() {
-  settings = Settings{};
-  session = Session{};
-  buffer = BufferState{};
-  adapter = AdapterState{};
-  ClearPulseTelemetry();
-  activity = SequenceActivity{};
-  deviceRecords = DeviceRecords{};
-  fileMenu = FileMenuState{};
-  editor = EditorState{};
-  loading = LoadState{};
-  setupMenu = SetupMenuState{};
-  VideoSegment = ColourTextSegment;
-  CursorShape = CursorShapeLines{6, 7};
-}
+// The names the layers use, each bound once to its member.
+constinit Settings& settings = programState.settings;
+constinit Session& session = programState.session;
+constinit BufferState& buffer = programState.buffer;
+constinit EditorState& editor = programState.editor;
+constinit LoadState& loading = programState.loading;
+constinit uint16_t& VideoSegment = programState.videoSegment;
+constinit CursorShapeLines& CursorShape = programState.cursorShape;
+constinit AdapterState& adapter = programState.adapter;
+constinit SequenceActivity& activity = programState.activity;
+constinit ByteMismatch& mismatch = programState.mismatch;
+constinit PulseTelemetry& pulseTelemetry = programState.pulseTelemetry;
+constinit PulseTelemetry& runPulseTelemetry = programState.runPulseTelemetry;
+constinit PulseInProgress& pulseInProgress = programState.pulseInProgress;
+constinit DeviceRecords& deviceRecords = programState.deviceRecords;
+constinit FileMenuState& fileMenu = programState.fileMenu;
+constinit SetupMenuState& setupMenu = programState.setupMenu;
+
+void ResetProgramState() { programState = ProgramState{}; }

@@ -24,7 +24,7 @@ struct SetupMenuState {
   }}};
   bool operator==(const SetupMenuState&) const = default;
 };
-inline SetupMenuState setupMenu;
+extern SetupMenuState& setupMenu;  // held in the program's state
 
 extern const MenuHelp SetupMenuHelp;  // each line 60 characters
 

@@ -11,7 +11,8 @@ struct EditorState {
   uint16_t Column = 8;     // C: window column of a byte's first digit: 8, 11 .. 29, 34 .. 55
   bool operator==(const EditorState&) const = default;
 };
-inline EditorState editor;
+// Held in the program's state (app/program_state.h), which ResetProgramState resets whole.
+extern EditorState& editor;
 
 // Draws the 16 rows of the page starting at `pageStart` in the data window.
 void ShowEditorPage(uint16_t pageStart);

@@ -48,7 +48,8 @@ struct DeviceRecords {
   }}};
   bool operator==(const DeviceRecords&) const = default;
 };
-inline DeviceRecords deviceRecords;
+// Held in the program's state (app/program_state.h), which ResetProgramState resets whole.
+extern DeviceRecords& deviceRecords;
 
 // Help lines of the device menu, 1 to 6, each padded to 49 characters.
 extern const MenuHelp DeviceMenuHelp;

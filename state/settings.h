@@ -15,7 +15,8 @@ struct Settings {
   uint16_t StartBuffer = 0;
   bool operator==(const Settings&) const = default;
 };
-inline Settings settings;
+// Held in the program's state (app/program_state.h), which ResetProgramState resets whole.
+extern Settings& settings;
 
 // How the bar's last title was left, and so what the main loop does next.
 enum class BarMove : uint8_t {
@@ -36,4 +37,5 @@ struct Session {
   uint8_t StartupCursor[2] = {6, 7};  // cursor start and end line found at start-up
   bool operator==(const Session&) const = default;
 };
-inline Session session;
+// Held in the program's state (app/program_state.h), which ResetProgramState resets whole.
+extern Session& session;
