@@ -20,21 +20,12 @@ const MenuHelp FileMenuHelp = {
 
 namespace {
 
-// Enter on item `sel`; false for Exit.
-bool RunFileMenuItem(uint16_t sel) {
-  switch (sel) {
-    case 1: LoadDialog(); return true;
-    case 2: SaveDialog(); return true;
-    case 3: FillDialog(); return true;
-    case 4: DosShell(); return true;
-    default: return false;
-  }
-}
+constexpr MenuActions FileMenuActions = {nullptr, LoadDialog, SaveDialog, FillDialog, DosShell};
 
 }  // namespace
 
 BarMove FileMenu() {
   // The menu with its shadow: screen columns 17 to 33, rows 5 to 12.
   return OpenPullDown({16, 1, 27, 7, 16, 5, 32, 12}, fileMenu.FileMenuItems, FileMenuHelp,
-                      RunFileMenuItem);
+                      FileMenuActions);
 }

@@ -102,21 +102,18 @@ void DeviceTypeToggle(uint16_t x, uint16_t sel) {
 
 namespace {
 
-// Enter on item `sel`; false for Exit.
-bool RunSetupMenuItem(uint16_t sel) {
-  switch (sel) {
-    case PortItem: PortToggle(SetupMenuLeft, sel); return true;
-    case LoadItem: LoadMethodToggle(SetupMenuLeft, sel); return true;
-    case FileItem: FileTypeToggle(SetupMenuLeft, sel); return true;
-    case TypeItem: DeviceTypeToggle(SetupMenuLeft, sel); return true;
-    default: return false;
-  }
-}
+constexpr MenuActions SetupMenuActions = {
+    nullptr,
+    [] { PortToggle(SetupMenuLeft, PortItem); },
+    [] { LoadMethodToggle(SetupMenuLeft, LoadItem); },
+    [] { FileTypeToggle(SetupMenuLeft, FileItem); },
+    [] { DeviceTypeToggle(SetupMenuLeft, TypeItem); },
+};
 
 }  // namespace
 
 BarMove SetupMenu() {
   // The menu with its shadow: screen columns 48 to 66, rows 5 to 12.
   return OpenPullDown({SetupMenuLeft, 1, 63, 7, SetupMenuLeft, 5, 65, 12},
-                      setupMenu.SetupMenuItems, SetupMenuHelp, RunSetupMenuItem);
+                      setupMenu.SetupMenuItems, SetupMenuHelp, SetupMenuActions);
 }

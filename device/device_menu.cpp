@@ -18,22 +18,13 @@ const MenuHelp DeviceMenuHelp = {
 
 namespace {
 
-// Enter on item `sel`; false for Exit.
-bool RunDeviceMenuItem(uint16_t sel) {
-  switch (sel) {
-    case 1: BlankCheckDialog(); return true;
-    case 2: CompareDialog(); return true;
-    case 3: ReadDialog(); return true;
-    case 4: ProgramDialog(); return true;
-    case 5: LockDialog(); return true;
-    default: return false;
-  }
-}
+constexpr MenuActions DeviceMenuActions = {nullptr,       BlankCheckDialog, CompareDialog,
+                                           ReadDialog,    ProgramDialog,    LockDialog};
 
 }  // namespace
 
 BarMove DeviceMenu() {
   // The menu with its shadow: screen columns 2 to 18, rows 5 to 14.
   return OpenPullDown({1, 1, 12, 8, 1, 5, 17, 14}, deviceRecords.DeviceMenuItems,
-                      DeviceMenuHelp, RunDeviceMenuItem);
+                      DeviceMenuHelp, DeviceMenuActions);
 }

@@ -39,10 +39,11 @@ struct PullDownPlace {
   uint16_t x1, y1, x2, y2;
   uint16_t blockX1, blockY1, blockX2, blockY2;
 };
-// A pull-down of the bar, open until it is left: Enter on an item runs `choose(item)`, which
-// returns false for the exit item (Enter there leaves as Esc does). The work-area window
-// (screen columns 2-79, rows 5-24) is set again after each item; the covered block is
-// restored and the background set to blue at the end. Gives how it was left: Esc or the
-// exit item Stay, Left and Right their arrows.
+// What Enter on each item 1..6 runs; a null entry is the exit item, left as Esc leaves.
+using MenuActions = std::array<void (*)(), 7>;
+// A pull-down of the bar, open until it is left. The work-area window (screen columns 2-79,
+// rows 5-24) is set again after each action; the covered block is restored and the
+// background set to blue at the end. Gives how it was left: Esc or the exit item Stay, Left
+// and Right their arrows.
 BarMove OpenPullDown(const PullDownPlace& place, MenuRecord& items, const MenuHelp& help,
-                     bool (*choose)(uint16_t item));
+                     const MenuActions& actions);

@@ -73,14 +73,17 @@ void PullDownMenu(uint16_t& sel, uint8_t& key, uint16_t x1, uint16_t y1, uint16_
 }
 
 BarMove OpenPullDown(const PullDownPlace& place, MenuRecord& items, const MenuHelp& help,
-                     bool (*choose)(uint16_t item)) {
+                     const MenuActions& actions) {
   SaveArea area;
   SaveRegion(place.blockX1, place.blockY1, place.blockX2, place.blockY2, area);
   uint16_t sel = 1;
   uint8_t key = 0;
   do {
     PullDownMenu(sel, key, place.x1, place.y1, place.x2, place.y2, items, help);
-    if (key == EnterKey && !choose(sel)) key = EscKey;
+    if (key == EnterKey) {
+      if (actions[sel] == nullptr) key = EscKey;
+      else actions[sel]();
+    }
     SetWindow(2, 5, 79, 24);
   } while (key == EnterKey);
   RestoreRegion(place.blockX1, place.blockY1, place.blockX2, place.blockY2, area);
