@@ -4,7 +4,6 @@
 #pragma once
 #include <cstdint>
 
-#include "platform/surviving_memory.h"
 
 enum class SequenceKind { None, Read, BlankCheck, Verify, Program, Protect, LowNoise };
 
@@ -12,9 +11,11 @@ struct SequenceActivity {
   SequenceKind kind = SequenceKind::None;
   int start = 0;    // first device address of the range
   int address = 0;  // device address being worked on
+  bool operator==(const SequenceActivity&) const = default;
 };
-// In the surviving page: the guardian names where a killed run stopped.
-inline SequenceActivity& activity = NewSurvivingObject<SequenceActivity>();
+// Held in the program's state (app/program_state.h), in the surviving page: the guardian
+// names where a killed run stopped.
+extern SequenceActivity& activity;
 
 // The byte at which the last blank check, verify or programming failed: the byte wanted
 // (FFh for the blank check) and the byte the chip gave back. Cleared when a sequence starts.
@@ -22,8 +23,9 @@ struct ByteMismatch {
   bool known = false;
   int address = 0;
   uint8_t wanted = 0, read = 0;
+  bool operator==(const ByteMismatch&) const = default;
 };
-inline ByteMismatch mismatch;
+extern ByteMismatch& mismatch;  // held in the program's state as well
 
 inline void BeginSequence(SequenceKind kind, int start) {
   activity = {kind, start, start};

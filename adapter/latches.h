@@ -4,7 +4,6 @@
 #include <array>
 #include <cstdint>
 
-#include "platform/surviving_memory.h"
 #include "platform/timing.h"
 
 // Control-register codes: 0 idle, 1-5 write latch 1-5, 6 read low half, 7 read high half.
@@ -22,9 +21,11 @@ struct AdapterState {
   // When the last WriteLatch stored its byte (the port write of the latch clock's rising
   // edge), on the monotonic clock: where a pulse on a latched line begins or ends.
   Microseconds LatchStoredAt{0};
+  bool operator==(const AdapterState&) const = default;
 };
-// In the surviving page: after a kill the guardian parks the adapter from these shadows.
-inline AdapterState& adapter = NewSurvivingObject<AdapterState>();
+// Held in the program's state (app/program_state.h), in the surviving page: after a kill
+// the guardian parks the adapter from these shadows.
+extern AdapterState& adapter;
 
 void SelectPort(uint16_t base);  // PortBase, StatusPort, ControlPort together; base != 0
 // True while a port is selected.

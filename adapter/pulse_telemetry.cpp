@@ -5,13 +5,6 @@
 
 namespace {
 
-struct PulseInProgress {
-  bool running = false;
-  bool option = false;
-  Microseconds start{0};
-};
-PulseInProgress pulse;
-
 void Count(PulseTelemetry& figures, int64_t width, bool option) {
   ++figures.pulses;
   if (option) {
@@ -28,24 +21,17 @@ void Count(PulseTelemetry& figures, int64_t width, bool option) {
 void ResetPulseTelemetry() { pulseTelemetry = PulseTelemetry{}; }
 
 void PulseBegins(Microseconds storedAt, bool option) {
-  pulse = {true, option, storedAt};
+  pulseInProgress = {true, option, storedAt};
   SetPulseRunning(true);
 }
 
 void PulseEnds(Microseconds storedAt) {
-  if (!pulse.running) return;
+  if (!pulseInProgress.running) return;
   SetPulseRunning(false);
-  const int64_t width = (storedAt - pulse.start).count();
-  Count(pulseTelemetry, width, pulse.option);
-  Count(runPulseTelemetry, width, pulse.option);
-  pulse = PulseInProgress{};
-}
-
-void ClearPulseTelemetry() {
-  pulse = PulseInProgress{};
-  pulseTelemetry = PulseTelemetry{};
-  runPulseTelemetry = PulseTelemetry{};
-  SetPulseRunning(false);
+  const int64_t width = (storedAt - pulseInProgress.start).count();
+  Count(pulseTelemetry, width, pulseInProgress.option);
+  Count(runPulseTelemetry, width, pulseInProgress.option);
+  pulseInProgress = PulseInProgress{};
 }
 
 std::string PulseTelemetryText(const PulseTelemetry& figures) {

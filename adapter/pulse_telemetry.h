@@ -17,12 +17,24 @@ struct PulseTelemetry {
   int64_t longestMicroseconds = 0;  // the longest program pulse; 0 while none was given
   int optionPulses = 0;             // of `pulses`, the option pulses (protect, low noise)
   int64_t longestOptionMicroseconds = 0;  // the longest option pulse; 0 while none was given
+  bool operator==(const PulseTelemetry&) const = default;
 };
 
+// A pulse begun and not yet ended; kept by PulseBegins and PulseEnds.
+struct PulseInProgress {
+  bool running = false;
+  bool option = false;
+  Microseconds start{0};
+  bool operator==(const PulseInProgress&) const = default;
+};
+
+// The three are held in the program's state (app/program_state.h), which ResetProgramState
+// resets whole.
 // Since the start of the last Program or Auto Program (ResetPulseTelemetry).
-inline PulseTelemetry pulseTelemetry;
+extern PulseTelemetry& pulseTelemetry;
 // Over the whole run: reported after it ends when a pulse ran long.
-inline PulseTelemetry runPulseTelemetry;
+extern PulseTelemetry& runPulseTelemetry;
+extern PulseInProgress& pulseInProgress;
 
 // pulseTelemetry back to no pulses; runPulseTelemetry keeps counting.
 void ResetPulseTelemetry();
@@ -32,8 +44,6 @@ void ResetPulseTelemetry();
 // control-line operations; the platform is told a pulse runs in between.
 void PulseBegins(Microseconds storedAt, bool option);
 void PulseEnds(Microseconds storedAt);
-// No pulse in progress and both sets of figures at zero (a fresh run).
-void ClearPulseTelemetry();
 
 // The figures in words, for a report on standard error: "4097 pulses, 3 of them longer than
 // 1.5 ms, the longest 4.948 ms".

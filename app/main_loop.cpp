@@ -26,8 +26,6 @@
 namespace {
 
 constexpr uint8_t BlinkingWhiteOnBlack = 0x8F;
-constexpr int16_t QuitMove = 3;
-constexpr uint16_t QuitItem = 5;
 
 enum MainItem : uint16_t { ProgramItem = 1, FileItem, EditItem, SetupItem };
 
@@ -49,7 +47,7 @@ void InsertAdapterPrompt() {
 
 void SetUpScreen() {
   ShadeBlock(1, 3, 79, 24, Blue);
-  session.BarMove = 0;
+  session.BarMove = BarMove::Stay;
   SetWindow(1, 1, 80, 25);
   SetTextBackground(Blue);
   SetTextColor(White);
@@ -57,10 +55,14 @@ void SetUpScreen() {
   GotoXY(1, 1);
 }
 
-// Keeps the bar's selection on an item whatever a pull-down returned.
-uint16_t WrapSelection(int selection) {
-  return static_cast<uint16_t>(((selection - 1) % MainMenuCount + MainMenuCount) %
-                                   MainMenuCount + 1);
+// A pull-down was left with `move`: Left and Right highlight the neighbouring title, the
+// bar wrapping round at both ends; Stay keeps the title.
+void LeavePullDown(BarMove move) {
+  session.BarMove = move;
+  if (move == BarMove::Left)
+    session.MainSelection = session.MainSelection == 1 ? MainMenuCount : session.MainSelection - 1;
+  if (move == BarMove::Right)
+    session.MainSelection = session.MainSelection == MainMenuCount ? 1 : session.MainSelection + 1;
 }
 
 void RunMainLoop() {
@@ -72,20 +74,20 @@ void RunMainLoop() {
     WriteText(TitleLine2);
     WriteLineEnd();
     SetTextBackground(Blue);
-    BarMenu(session.MainSelection, 1, 3, MainMenuItems, MainMenuHelp, session.BarMove);
+    const bool pulledDown =
+        session.BarMove == BarMove::Left || session.BarMove == BarMove::Right;
+    BarMenu(session.MainSelection, 1, 3, MainMenuItems, MainMenuHelp, pulledDown);
     SetWindow(2, 5, 80, 24);
     switch (session.MainSelection) {
-      case ProgramItem: DeviceMenu(session.BarMove); break;
-      case FileItem: FileMenu(session.BarMove); break;
-      case EditItem: HexEditor(session.BarMove); break;
-      case SetupItem: SetupMenu(session.BarMove); break;
-      default: session.BarMove = QuitMove; break;
-    }
-    if (session.MainSelection != EditItem && session.MainSelection != QuitItem) {
-      session.MainSelection = WrapSelection(session.MainSelection + session.BarMove);
+      case ProgramItem: LeavePullDown(DeviceMenu()); break;
+      case FileItem: LeavePullDown(FileMenu()); break;
+      // The editor keeps the bar on Edit and the mode as it found it.
+      case EditItem: HexEditor(); break;
+      case SetupItem: LeavePullDown(SetupMenu()); break;
+      default: session.BarMove = BarMove::Quit; break;
     }
     SetWindow(1, 1, 80, 25);
-  } while (!(session.MainSelection == QuitItem && session.BarMove == QuitMove));
+  } while (session.BarMove != BarMove::Quit);
 }
 
 void Quit() {

@@ -2,16 +2,17 @@
 
 #include "screen/text.h"
 
-// The header's label is the OpenMarks: '*' items open at once in pulled-down mode.
-const MenuRecord MainMenuItems = {{
-    {MainMenuCount, "** * "},
-    {3, " Program "},
-    {18, "   File   "},
+// Program, File and Setup open at once in pulled-down mode; Edit and Quit wait for Enter.
+constexpr bool OpensAtOnce = true;
+const MenuRecord MainMenuItems = {MainMenuCount, {{
+    {},
+    {3, " Program ", OpensAtOnce},
+    {18, "   File   ", OpensAtOnce},
     {33, "    Edit   "},
-    {49, "   Setup   "},
+    {49, "   Setup   ", OpensAtOnce},
     {65, "    Quit    "},
-    {0, ""},
-}};
+    {},
+}}};
 
 static constexpr std::size_t MainHelpWidth = 76;
 

@@ -1,30 +1,28 @@
 #include "app/program_state.h"
 
-#include "adapter/activity.h"
-#include "adapter/latches.h"
-#include "adapter/pulse_telemetry.h"
-#include "app/file_menu.h"
-#include "state/settings.h"
-#include "app/setup_menu.h"
-#include "buffer/data_buffer.h"
-#include "buffer/hex_editor.h"
-#include "buffer/load_state.h"
-#include "device/device_records.h"
-#include "platform/video.h"
-#include "screen/primitives.h"
+#include "platform/surviving_memory.h"
 
-void ResetProgramState() {
-  settings = Settings{};
-  session = Session{};
-  buffer = BufferState{};
-  adapter = AdapterState{};
-  ClearPulseTelemetry();
-  activity = SequenceActivity{};
-  deviceRecords = DeviceRecords{};
-  fileMenu = FileMenuState{};
-  editor = EditorState{};
-  loading = LoadState{};
-  setupMenu = SetupMenuState{};
-  VideoSegment = ColourTextSegment;
-  CursorShape = CursorShapeLines{6, 7};
-}
+ProgramState& programState = NewSurvivingObject<ProgramState>();
+
+// The names the layers use, each bound once to its member when this file is initialised:
+// no initialiser of another file may read them.
+Settings& settings = programState.settings;
+Session& session = programState.session;
+BufferState& buffer = programState.buffer;
+EditorState& editor = programState.editor;
+LoadState& loading = programState.loading;
+uint16_t& VideoSegment = programState.videoSegment;
+CursorShapeLines& CursorShape = programState.cursorShape;
+AdapterState& adapter = programState.adapter;
+SequenceActivity& activity = programState.activity;
+ByteMismatch& mismatch = programState.mismatch;
+PulseTelemetry& pulseTelemetry = programState.pulseTelemetry;
+PulseTelemetry& runPulseTelemetry = programState.runPulseTelemetry;
+PulseInProgress& pulseInProgress = programState.pulseInProgress;
+DeviceRecords& deviceRecords = programState.deviceRecords;
+FileMenuState& fileMenu = programState.fileMenu;
+SetupMenuState& setupMenu = programState.setupMenu;
+OperationUnderWay& operationUnderWay = programState.operationUnderWay;
+JournalState& journal = programState.journal;
+
+void ResetProgramState() { programState = ProgramState{}; }

@@ -39,7 +39,6 @@ constexpr std::array<FileTypeStep, 3> FileTypeSteps = {{
 
 constexpr std::string_view TypeE08Label = " Type   Z86E08 ";
 constexpr std::string_view TypeE04Label = " Type   Z86E04 ";
-constexpr std::size_t TypeDigitIndex = 13;  // the label's 14th character: '4' or '8'
 constexpr uint16_t E08Top = 2047, E04Top = 1023;
 
 void SetLabel(uint16_t x, uint16_t sel, std::string_view label) {
@@ -92,33 +91,29 @@ void FileTypeToggle(uint16_t x, uint16_t sel) {
   }
 }
 
+// Z86E04 (DeviceTop 1023) goes to Z86E08; any other chip to Z86E04.
 void DeviceTypeToggle(uint16_t x, uint16_t sel) {
-  const Text& label = setupMenu.SetupMenuItems[sel].label;
-  const bool showsE04 = label.size() > TypeDigitIndex && label[TypeDigitIndex] == '4';
-  settings.DeviceTop = showsE04 ? E08Top : E04Top;
-  SetLabel(x, sel, showsE04 ? TypeE08Label : TypeE04Label);
+  const bool wasE04 = settings.DeviceTop == E04Top;
+  settings.DeviceTop = wasE04 ? E08Top : E04Top;
+  SetLabel(x, sel, wasE04 ? TypeE08Label : TypeE04Label);
   settings.StartDevice = 0;
   settings.EndDevice = settings.DeviceTop;
 }
 
-void SetupMenu(int16_t& move) {
-  SaveArea area;
-  SaveRegion(SetupMenuLeft, 5, 65, 12, area);
-  uint16_t sel = 1;
-  uint8_t key = EscKey;
-  do {
-    PullDownMenu(sel, key, SetupMenuLeft, 1, 63, 7, setupMenu.SetupMenuItems, SetupMenuHelp);
-    if (key == EnterKey) {
-      switch (sel) {
-        case PortItem: PortToggle(SetupMenuLeft, sel); break;
-        case LoadItem: LoadMethodToggle(SetupMenuLeft, sel); break;
-        case FileItem: FileTypeToggle(SetupMenuLeft, sel); break;
-        case TypeItem: DeviceTypeToggle(SetupMenuLeft, sel); break;
-        default: key = EscKey; break;
-      }
-    }
-    SetWindow(2, 5, 79, 24);
-  } while (key != EscKey && key != ScanLeft && key != ScanRight);
-  RestoreRegion(SetupMenuLeft, 5, 65, 12, area);
-  move = key == ScanLeft ? -1 : key == ScanRight ? 1 : 0;
+namespace {
+
+constexpr MenuActions SetupMenuActions = {
+    nullptr,
+    [] { PortToggle(SetupMenuLeft, PortItem); },
+    [] { LoadMethodToggle(SetupMenuLeft, LoadItem); },
+    [] { FileTypeToggle(SetupMenuLeft, FileItem); },
+    [] { DeviceTypeToggle(SetupMenuLeft, TypeItem); },
+};
+
+}  // namespace
+
+BarMove SetupMenu() {
+  // The menu with its shadow: screen columns 48 to 66, rows 5 to 12.
+  return OpenPullDown({SetupMenuLeft, 1, 63, 7, SetupMenuLeft, 5, 65, 12},
+                      setupMenu.SetupMenuItems, SetupMenuHelp, SetupMenuActions);
 }

@@ -11,19 +11,20 @@ inline constexpr std::array<std::string_view, 4> PortLabels = {
     "", " Port     LPT1 ", " Port     LPT2 ", " Port     LPT3 "};
 
 // The Setup menu's record changes at run time: the toggles rewrite its labels and the
-// pull-down keeps its remembered item in the header. Rows are work-area window rows.
+// pull-down keeps its remembered item. Rows are work-area window rows.
 struct SetupMenuState {
-  MenuRecord SetupMenuItems{{
-      {5, "1"},
+  MenuRecord SetupMenuItems{5, {{
+      {},
       {2, " Port     LPT1 "},
       {3, " Load      All "},
       {4, " File      Hex "},
       {5, " Type   Z86E08 "},
       {6, " Exit          "},
-      {0, ""},
-  }};
+      {},
+  }}};
+  bool operator==(const SetupMenuState&) const = default;
 };
-inline SetupMenuState setupMenu;
+extern SetupMenuState& setupMenu;  // held in the program's state
 
 extern const MenuHelp SetupMenuHelp;  // each line 60 characters
 
@@ -37,5 +38,5 @@ void LoadMethodToggle(uint16_t x, uint16_t sel);
 void FileTypeToggle(uint16_t x, uint16_t sel);
 void DeviceTypeToggle(uint16_t x, uint16_t sel);
 
-// The pull-down itself; `move` is how it was left (the main loop's BarMove).
-void SetupMenu(int16_t& move);
+// The pull-down itself; gives how it was left.
+BarMove SetupMenu();

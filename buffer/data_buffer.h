@@ -19,5 +19,7 @@ struct BufferState {
   std::array<uint8_t, DataBufferSize> DataBuffer = ErasedData();
   uint16_t EditTop = 0;   // the hex editor's remembered buffer index
   uint16_t CheckSum = 0;  // sum of DataBuffer over the device range, modulo 65536
+  bool operator==(const BufferState&) const = default;
 };
-inline BufferState buffer;
+// Held in the program's state (app/program_state.h), which ResetProgramState resets whole.
+extern BufferState& buffer;

@@ -215,7 +215,7 @@ void EditByte(uint8_t& ch) {
   buffer.DataBuffer[target] = value;
 }
 
-void HexEditor(int16_t&) {
+void HexEditor() {
   DrawEditorFrame();
   const uint16_t top = buffer.EditTop & 0x7FF;
   editor.PageStart = top & 0x7F0;

@@ -9,8 +9,10 @@ struct EditorState {
   uint16_t PageStart = 0;  // S: a multiple of 16 from 000h to 700h; the page is S..S+255
   uint16_t Row = 1;        // R: page row 1..16
   uint16_t Column = 8;     // C: window column of a byte's first digit: 8, 11 .. 29, 34 .. 55
+  bool operator==(const EditorState&) const = default;
 };
-inline EditorState editor;
+// Held in the program's state (app/program_state.h), which ResetProgramState resets whole.
+extern EditorState& editor;
 
 // Draws the 16 rows of the page starting at `pageStart` in the data window.
 void ShowEditorPage(uint16_t pageStart);
@@ -18,5 +20,5 @@ void ShowEditorPage(uint16_t pageStart);
 // the last key read, Esc when the entry was cancelled.
 void EditByte(uint8_t& ch);
 
-// The Edit title's full-screen function; leaves the main loop's `move` unchanged.
-void HexEditor(int16_t& move);
+// The Edit title's full-screen function.
+void HexEditor();

@@ -10,5 +10,7 @@ struct LoadState {
   std::string LastFile;     // the last file opened for loading, as named (the journal's input)
   std::vector<uint8_t> LastFileBytes;  // every byte of the file last read by a loader, so
                                        // that the journal hashes what was loaded
+  bool operator==(const LoadState&) const = default;
 };
-inline LoadState loading;
+// Held in the program's state (app/program_state.h), which ResetProgramState resets whole.
+extern LoadState& loading;

@@ -1,13 +1,13 @@
 // Blank check: scans the whole device, address 0 to DeviceTop, for bytes other than FFh,
 // in a small box with a track of 16 progress cells. Positions are work-area window cells.
 #include "adapter/sequences.h"
+#include "screen/text_colours.h"
 #include "state/settings.h"
 #include "device/burn_journal.h"
 #include "device/operation_range.h"
 #include "device/device_dialogs.h"
 #include "device/device_keys.h"
 #include "device/screen_progress.h"
-#include "device/text_colours.h"
 #include "platform/console.h"
 #include "screen/hex_text.h"
 #include "screen/primitives.h"

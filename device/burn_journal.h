@@ -12,7 +12,6 @@
 #include "adapter/pulse_telemetry.h"
 #include "device/json_object.h"
 #include "device/operation_range.h"
-#include "platform/surviving_memory.h"
 #include "platform/timing.h"
 
 struct ChipOperation {
@@ -50,8 +49,10 @@ struct JournalState {
   std::array<std::string, 3> portFiles;
   std::string problem;  // the first line that could not be written, with why
   std::string notice;   // said on standard error at the end: a cut line found and ended
+  bool operator==(const JournalState&) const = default;
 };
-inline JournalState journal;
+// Held in the program's state (app/program_state.h); the launch sets it for each run.
+extern JournalState& journal;
 
 // The operation under way, where the guardian of a killed run reads it: its command and the
 // step it is at (batch mode names its steps; the full screen's show in the running
@@ -63,8 +64,10 @@ struct OperationUnderWay {
   char steps[2][24] = {};
   int current = 0;  // the slot of the step named last
   OperationRange range{};  // the operation's range and device type
+  bool operator==(const OperationUnderWay&) const = default;
 };
-inline OperationUnderWay& operationUnderWay = NewSurvivingObject<OperationUnderWay>();
+// Held in the program's state (app/program_state.h), in the surviving page.
+extern OperationUnderWay& operationUnderWay;
 // The operation under way is at `step` (cut to the slot's size).
 void NoteStep(std::string_view step);
 // The step named last, empty when none was.

@@ -8,9 +8,9 @@
 #include "device/device_records.h"
 #include "device/operation_dialog.h"
 #include "device/screen_progress.h"
-#include "device/text_colours.h"
 #include "platform/console.h"
 #include "screen/hex_text.h"
+#include "screen/text_colours.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
-// The device menu and the three operation dialogs' item records. The menu's header digit
-// remembers the item last highlighted; the dialogs rewrite the texts of their address items
+// The device menu and the three operation dialogs' item records. The menu remembers the
+// item last highlighted; the dialogs rewrite the texts of their address items
 // (items 1 to 3: a 26-character label, then four hexadecimal digits and a blank) on every
 // opening. Both change at run time, so the records live in this state struct and go back to
 // these start values with ResetProgramState.
@@ -10,48 +10,49 @@
 // Dialog items: positions are rows of the dialog's text window; labels of the action and
 // exit items are padded to 31 characters, the width of a dialog line.
 struct DeviceRecords {
-  MenuRecord DeviceMenuItems = {{
-      {6, "1"},
+  MenuRecord DeviceMenuItems = {6, {{
+      {},
       {2, "  Blank   "},
       {3, "  Compare "},
       {4, "  Read    "},
       {5, "  Program "},
       {6, "  Lock    "},
       {7, "  Exit    "},
-  }};
-  MenuRecord CompareDialogItems = {{
-      {5, "1"},
+  }}};
+  MenuRecord CompareDialogItems = {5, {{
+      {},
       {1, " Start Device             "},
       {2, " End Device               "},
       {3, " Start Buffer             "},
       {6, " Start compare                 "},
       {7, " Exit                          "},
-      {0, ""},
-  }};
-  MenuRecord ReadDialogItems = {{
-      {5, "1"},
+      {},
+  }}};
+  MenuRecord ReadDialogItems = {5, {{
+      {},
       {1, " Start Device             "},
       {2, " End Device               "},
       {3, " Start Buffer             "},
       {6, " Start reading                 "},
       {7, " Exit                          "},
-      {0, ""},
-  }};
-  MenuRecord ProgramDialogItems = {{
-      {6, "1"},
+      {},
+  }}};
+  MenuRecord ProgramDialogItems = {6, {{
+      {},
       {1, " Start Device             "},
       {2, " End Device               "},
       {3, " Start Buffer             "},
       {6, " Auto Program                  "},
       {7, " Program                       "},
       {8, " Exit                          "},
-  }};
+  }}};
+  bool operator==(const DeviceRecords&) const = default;
 };
-inline DeviceRecords deviceRecords;
+// Held in the program's state (app/program_state.h), which ResetProgramState resets whole.
+extern DeviceRecords& deviceRecords;
 
 // Help lines of the device menu, 1 to 6, each padded to 49 characters.
 extern const MenuHelp DeviceMenuHelp;
 
-// The pull-down under the bar's " Program " title; `move` is how it was left (the main
-// loop's BarMove).
-void DeviceMenu(int16_t& move);
+// The pull-down under the bar's " Program " title; gives how it was left.
+BarMove DeviceMenu();

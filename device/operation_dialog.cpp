@@ -3,11 +3,11 @@
 #include <array>
 
 #include "adapter/latches.h"
+#include "screen/text_colours.h"
 #include "state/settings.h"
 #include "buffer/buffer_sum.h"
 #include "buffer/data_buffer.h"
 #include "device/device_keys.h"
-#include "device/text_colours.h"
 #include "platform/console.h"
 #include "platform/port_io.h"
 #include "screen/hex_text.h"
@@ -70,7 +70,7 @@ void DrawItems(MenuRecord& items) {
   WriteLineEnd();
   WriteText(Rule);
   WriteLineEnd();
-  for (uint16_t i = AddressItems + 1; i <= items[0].pos; ++i) WriteItem(items[i]);
+  for (uint16_t i = AddressItems + 1; i <= items.count; ++i) WriteItem(items[i]);
 }
 
 void EnterOnAddressItem(MenuRecord& items, uint16_t item) {
@@ -99,7 +99,7 @@ void RunOperationDialog(const OperationDialog& dialog) {
   }
 
   MenuRecord& items = dialog.items;
-  const uint16_t last = items[0].pos;
+  const uint16_t last = items.count;
   DrawItems(items);
   uint16_t current = dialog.openingItem;
   CursorOff();

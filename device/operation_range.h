@@ -12,6 +12,7 @@
 // its command line.
 struct OperationRange {
   uint16_t start, end, bufferStart, deviceTop;
+  bool operator==(const OperationRange&) const = default;
 };
 // The dialogs' range, from the settings.
 OperationRange DialogRange();

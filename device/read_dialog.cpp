@@ -2,6 +2,7 @@
 // StartBuffer on, then shows the new checksum. A range whose buffer side would pass index
 // 2047 is read up to that index and no further.
 #include "adapter/sequences.h"
+#include "screen/text_colours.h"
 #include "state/settings.h"
 #include "buffer/data_buffer.h"
 #include "device/burn_journal.h"
@@ -10,7 +11,6 @@
 #include "device/device_records.h"
 #include "device/operation_dialog.h"
 #include "device/screen_progress.h"
-#include "device/text_colours.h"
 #include "platform/console.h"
 
 namespace {

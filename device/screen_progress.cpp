@@ -3,6 +3,7 @@
 #include "buffer/data_buffer.h"
 #include "platform/console.h"
 #include "screen/primitives.h"
+#include "screen/text_colours.h"
 
 namespace {
 
@@ -19,9 +20,9 @@ void ScreenCell() { WriteChar(178); }
 ProgressSink& ScreenProgress() { return screenSink; }
 
 int16_t ProgramOnScreen(const ChipRange& range, bool& counterWrapped) {
-  SetTextBackground(7);
+  SetTextBackground(LightGrey);
   GotoXY(15, WhereY());
-  SetTextColor(14);
+  SetTextColor(Yellow);
   CursorOff();
   return ProgramRange(range, buffer.DataBuffer, screenSink, counterWrapped);
 }

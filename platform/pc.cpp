@@ -20,13 +20,8 @@ class IdleBackend final : public Backend {
   void RunShell() override {}
 };
 
-struct PcState {
-  std::unique_ptr<Backend> backend;
-  std::array<std::unique_ptr<ParallelPortRegisters>, 3> ports;
-  std::array<uint16_t, 3> portBase{};
-  std::array<bool, 3> writesQueued{};
-};
-PcState pc;
+// The installed PC; a null backend: none is installed.
+PcSetup pc;
 
 }  // namespace
 

@@ -6,7 +6,8 @@
 
 namespace {
 
-constexpr size_t PageSize = 4096;
+// Four pages: room for the program's state (about 4.7 KiB) and the guardian's own records.
+constexpr size_t RegionSize = 4 * 4096;
 
 struct Page {
   unsigned char* base = nullptr;  // null: not mapped
@@ -17,7 +18,7 @@ struct Page {
 Page& TheSurvivingPage() {
   static Page page = [] {
     Page made;
-    void* mapped = mmap(nullptr, PageSize, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+    void* mapped = mmap(nullptr, RegionSize, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
     if (mapped != MAP_FAILED) made.base = static_cast<unsigned char*>(mapped);
     return made;
   }();
@@ -29,7 +30,7 @@ Page& TheSurvivingPage() {
 void* SurvivingMemory(size_t size, size_t align) {
   Page& page = TheSurvivingPage();
   const size_t at = (page.used + align - 1) / align * align;
-  if (page.base != nullptr && at + size <= PageSize) {
+  if (page.base != nullptr && at + size <= RegionSize) {
     page.used = at + size;
     return page.base + at;
   }

@@ -19,16 +19,11 @@ void WriteBarLabel(const MenuItem& item, uint16_t y) {
   WriteText(item.label);
 }
 
-bool OpensAtOnce(const MenuRecord& items, uint16_t sel) {
-  const std::string& marks = items[0].label;
-  return sel - 1u < marks.size() && marks[sel - 1] != ' ';
-}
-
 }  // namespace
 
 void BarMenu(uint16_t& sel, uint16_t x, uint16_t y, const MenuRecord& items,
-             const MenuHelp& help, int16_t pulledDown) {
-  const uint16_t count = items[0].pos;
+             const MenuHelp& help, bool pulledDown) {
+  const uint16_t count = items.count;
   if (sel < 1 || sel > count) sel = 1;  // never highlight the header
   CursorOff();
   const uint8_t savedAttr = GetTextAttr();
@@ -52,7 +47,7 @@ void BarMenu(uint16_t& sel, uint16_t x, uint16_t y, const MenuRecord& items,
     GotoXY(HelpColumn, HelpRow);
 
     uint16_t code = 0;
-    if (pulledDown != 0 && OpensAtOnce(items, sel)) {
+    if (pulledDown && items[sel].opensAtOnce) {
       ch = EnterKey;
     } else {
       WriteText(help[sel]);

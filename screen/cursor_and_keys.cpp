@@ -3,8 +3,6 @@
 #include "platform/keyboard.h"
 #include "screen/primitives.h"
 
-CursorShapeLines CursorShape{6, 7};
-
 void CursorOn() { BiosSetCursorType(6, 7); }
 void CursorOff() { BiosSetCursorType(1, 0); }
 void GetCursorShape() { BiosGetCursorType(CursorShape.start, CursorShape.end); }

@@ -11,9 +11,13 @@
 using SaveArea = std::array<uint16_t, 601>;         // a saved rectangle, row by row
 using ScreenSaveArea = std::array<uint16_t, 2000>;  // the whole screen in video order
 
-extern uint16_t VideoSegment;  // chosen once at start-up from the BIOS video mode
-struct CursorShapeLines { uint8_t start, end; };
-extern CursorShapeLines CursorShape;
+// Both held in the program's state (app/program_state.h).
+extern uint16_t& VideoSegment;  // chosen once at start-up from the BIOS video mode
+struct CursorShapeLines {
+  uint8_t start, end;
+  bool operator==(const CursorShapeLines&) const = default;
+};
+extern CursorShapeLines& CursorShape;
 
 void SetupVideo();  // VideoSegment := B800h in mode 3, B000h otherwise
 

@@ -1,6 +1,6 @@
 // A pull-down: framed items with a drop shadow below the bar. Up and Down move the
 // highlight (wrapping); Enter, Esc, Left and Right end it. The item highlighted last is kept
-// as the digit in the record's header, so the menu reopens on it.
+// in the record, so the menu reopens on it.
 #include <cstdint>
 
 #include "platform/console.h"
@@ -15,10 +15,7 @@ namespace {
 constexpr int HelpColumn = 2, HelpRow = 20;
 
 uint16_t RememberedItem(const MenuRecord& items) {
-  const uint16_t count = items[0].pos;
-  const std::string& digit = items[0].label;
-  const int value = digit.empty() ? 0 : digit[0] - '0';
-  return value >= 1 && value <= count ? static_cast<uint16_t>(value) : 1;
+  return items.remembered >= 1 && items.remembered <= items.count ? items.remembered : 1;
 }
 
 }  // namespace
@@ -26,7 +23,7 @@ uint16_t RememberedItem(const MenuRecord& items) {
 void PullDownMenu(uint16_t& sel, uint8_t& key, uint16_t x1, uint16_t y1, uint16_t x2,
                   uint16_t y2, MenuRecord& items, const MenuHelp& help) {
   const uint8_t savedAttr = GetTextAttr();
-  const uint16_t count = items[0].pos;
+  const uint16_t count = items.count;
   sel = RememberedItem(items);
 
   SetTextBackground(LightGrey);
@@ -67,11 +64,30 @@ void PullDownMenu(uint16_t& sel, uint8_t& key, uint16_t x1, uint16_t y1, uint16_
       if (code == ScanDown) sel = sel == count ? 1 : sel + 1;
       if (code == ScanLeft || code == ScanRight) key = static_cast<uint8_t>(code);
     }
-    items[0].label = std::string(1, static_cast<char>('0' + sel));
+    items.remembered = sel;
     done = ch == EnterKey || ch == EscKey ||
            (ch == 0 && (code == ScanLeft || code == ScanRight));
   } while (!done);
 
   CursorOn();
   SetTextAttr(savedAttr);
+}
+
+BarMove OpenPullDown(const PullDownPlace& place, MenuRecord& items, const MenuHelp& help,
+                     const MenuActions& actions) {
+  SaveArea area;
+  SaveRegion(place.blockX1, place.blockY1, place.blockX2, place.blockY2, area);
+  uint16_t sel = 1;
+  uint8_t key = 0;
+  do {
+    PullDownMenu(sel, key, place.x1, place.y1, place.x2, place.y2, items, help);
+    if (key == EnterKey) {
+      if (actions[sel] == nullptr) key = EscKey;
+      else actions[sel]();
+    }
+    SetWindow(2, 5, 79, 24);
+  } while (key == EnterKey);
+  RestoreRegion(place.blockX1, place.blockY1, place.blockX2, place.blockY2, area);
+  SetTextBackground(Blue);
+  return key == ScanLeft ? BarMove::Left : key == ScanRight ? BarMove::Right : BarMove::Stay;
 }

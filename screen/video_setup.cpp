@@ -4,8 +4,6 @@
 #include "screen/primitives.h"
 #include "screen/video_cells.h"
 
-uint16_t VideoSegment = ColourTextSegment;
-
 static uint16_t SegmentForMode(uint8_t mode) {
   return mode == 3 ? ColourTextSegment : MonoTextSegment;
 }

@@ -4,7 +4,6 @@
 #pragma once
 #include <cstdint>
 
-#include "platform/surviving_memory.h"
 
 struct Settings {
   uint16_t LoadMethod = 3;   // 1 Odd, 2 Even, 3 All
@@ -13,17 +12,30 @@ struct Settings {
   uint16_t StartDevice = 0;  // device range and buffer start offered by the device dialogs
   uint16_t EndDevice = 2047;
   uint16_t StartBuffer = 0;
+  bool operator==(const Settings&) const = default;
 };
-// In the surviving page: the guardian finds the selected port and the device there.
-inline Settings& settings = NewSurvivingObject<Settings>();
+// Held in the program's state (app/program_state.h), in the surviving page: the guardian of
+// a killed run finds the device type there.
+extern Settings& settings;
+
+// How the bar's last title was left, and so what the main loop does next.
+enum class BarMove : uint8_t {
+  Stay,   // Esc or a pull-down's exit item: the bar waits on the same title for a key
+  Left,   // the Left arrow: the title to the left (Program wraps to Quit) is highlighted
+          // and, with an open mark, opened at once (pulled-down mode)
+  Right,  // the Right arrow: likewise the title to the right (Quit wraps to Program)
+  Quit,   // Quit was chosen: the main loop ends
+};
 
 // State of the run that is not a setting.
 struct Session {
   bool AdapterPresent = false;  // the adapter identified itself at start-up
   uint16_t MainSelection = 1;   // highlighted menu-bar item, 1..5
-  int16_t BarMove = 0;          // how the last pull-down was left: 0 Esc, -1 Left, +1 Right,
-                                // 4 Left out of the device menu, 3 Quit chosen
+  ::BarMove BarMove = ::BarMove::Stay;  // how the last pull-down was left; the editor
+                                        // leaves it as it was
   uint8_t SavedTextAttr = 0x07; // text attribute found at start-up
   uint8_t StartupCursor[2] = {6, 7};  // cursor start and end line found at start-up
+  bool operator==(const Session&) const = default;
 };
-inline Session session;
+// Held in the program's state (app/program_state.h), which ResetProgramState resets whole.
+extern Session& session;

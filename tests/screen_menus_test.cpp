@@ -19,7 +19,7 @@ using namespace screen_test;
 struct BarCase {
   const char* name;
   uint16_t sel;
-  int16_t pulledDown;
+  bool pulledDown;
   std::string keys;
   uint16_t chosen;
 };
@@ -40,22 +40,22 @@ TEST_P(BarMenus, ChoosesTheRightItemReadingExactlyTheScript) {
 INSTANTIATE_TEST_SUITE_P(
     Keys, BarMenus,
     ::testing::Values(
-        BarCase{"LeftWrapsToQuit", 1, 0, Left + Enter, 5},
-        BarCase{"RightWrapsToProgram", 5, 0, Right + Enter, 1},
-        BarCase{"OtherKeysDoNothing", 2, 0, Esc + Up + Down + "KMa" + Enter, 2},
-        BarCase{"PulledDownWaitsOnEditThenOpensSetup", 3, 1, Right, 4},
-        BarCase{"PulledDownOpensFileAtOnce", 2, 1, "", 2},
-        BarCase{"PulledDownEditTakesEnter", 3, 1, Enter, 3},
-        BarCase{"PulledDownMarkedItemOpensWithoutKey", 1, -1, "", 1},
-        BarCase{"LeftOutOfDeviceMenuWaitsOnQuit", 5, 4, Enter, 5},
-        BarCase{"FromQuitRightOpensProgram", 5, 4, Right, 1},
-        BarCase{"WithoutPulledDownMarkedItemsWait", 3, 0, Right + Enter, 4}),
+        BarCase{"LeftWrapsToQuit", 1, false, Left + Enter, 5},
+        BarCase{"RightWrapsToProgram", 5, false, Right + Enter, 1},
+        BarCase{"OtherKeysDoNothing", 2, false, Esc + Up + Down + "KMa" + Enter, 2},
+        BarCase{"PulledDownWaitsOnEditThenOpensSetup", 3, true, Right, 4},
+        BarCase{"PulledDownOpensFileAtOnce", 2, true, "", 2},
+        BarCase{"PulledDownEditTakesEnter", 3, true, Enter, 3},
+        BarCase{"PulledDownMarkedItemOpensWithoutKey", 1, true, "", 1},
+        BarCase{"LeftOutOfDeviceMenuWaitsOnQuit", 5, true, Enter, 5},
+        BarCase{"FromQuitRightOpensProgram", 5, true, Right, 1},
+        BarCase{"WithoutPulledDownMarkedItemsWait", 3, false, Right + Enter, 4}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(BarMenus, EscOnTheBarNeverReturns) {
   Type(Esc + Esc);
   uint16_t sel = 1;
-  EXPECT_THROW(BarMenu(sel, 1, 3, MainMenuItems, MainMenuHelp, 0), ProgramEnded);
+  EXPECT_THROW(BarMenu(sel, 1, 3, MainMenuItems, MainMenuHelp, false), ProgramEnded);
   EXPECT_TRUE(log_.UsedUp());
 }
 
@@ -63,7 +63,7 @@ TEST_F(BarMenus, DrawsTheBarTheHighlightAndTheHelpLine) {
   SetTextAttr(0x1E);
   Type(Right + Enter);
   uint16_t sel = 1;
-  BarMenu(sel, 1, 3, MainMenuItems, MainMenuHelp, 0);
+  BarMenu(sel, 1, 3, MainMenuItems, MainMenuHelp, false);
   ASSERT_EQ(sel, 2);
   std::string bar(80, ' ');
   for (const auto& [column, label] :
@@ -95,7 +95,7 @@ TEST_F(BarMenus, OpeningAtOnceLeavesTheHelpLineBlank) {
   FillPattern();
   SetTextAttr(0x1E);
   uint16_t sel = 4;
-  BarMenu(sel, 1, 3, MainMenuItems, MainMenuHelp, 1);
+  BarMenu(sel, 1, 3, MainMenuItems, MainMenuHelp, true);
   ASSERT_EQ(sel, 4);
   EXPECT_EQ(RowText(24, 3, 76), std::string(76, ' '));
   for (int column = 3; column <= 78; ++column) EXPECT_EQ(AttrAt(column, 24), 0x7E) << column;
@@ -105,20 +105,14 @@ TEST_F(BarMenus, OpeningAtOnceLeavesTheHelpLineBlank) {
 
 // A pull-down of three items framed at window (5, 1)-(15, 5) of the work area; its labels
 // fill the frame's interior.
-MenuRecord SmallMenu(char remembered) {
-  return {{{3, std::string(1, remembered)},
-           {2, "  First  "},
-           {3, " Second  "},
-           {4, "  Third  "},
-           {0, ""},
-           {0, ""},
-           {0, ""}}};
+MenuRecord SmallMenu(uint16_t remembered) {
+  return {3, {{{}, {2, "  First  "}, {3, " Second  "}, {4, "  Third  "}, {}, {}, {}}}, remembered};
 }
 const MenuHelp SmallHelp = {"", "help one  ", "help two  ", "help three", "", "", ""};
 
 struct PullDownCase {
   const char* name;
-  char remembered;
+  uint16_t remembered;
   std::string keys;
   uint16_t sel;
   uint8_t key;
@@ -143,7 +137,7 @@ TEST_P(PullDowns, EndOnEnterEscLeftRightAndRememberTheItem) {
   Open(items, sel, key);
   EXPECT_EQ(sel, c.sel);
   EXPECT_EQ(key, c.key);
-  EXPECT_EQ(items[0].label, std::string(1, static_cast<char>('0' + c.sel)));
+  EXPECT_EQ(items.remembered, c.sel);
   EXPECT_TRUE(log_.UsedUp());
   for (int column = 7; column <= 15; ++column) EXPECT_EQ(AttrAt(column, c.sel + 5), c.selAttr);
   EXPECT_EQ(log_.readsWithCursorShown, 0);
@@ -155,17 +149,17 @@ TEST_P(PullDowns, EndOnEnterEscLeftRightAndRememberTheItem) {
 
 INSTANTIATE_TEST_SUITE_P(
     Keys, PullDowns,
-    ::testing::Values(PullDownCase{"UpWrapsToLast", '1', Up + Enter, 3, 13, 0x4F},
-                      PullDownCase{"DownWrapsToFirst", '3', Down + Esc, 1, 27, 0x4F},
-                      PullDownCase{"EscKeepsTheRememberedItem", '3', Esc, 3, 27, 0x4F},
-                      PullDownCase{"Left", '2', Left, 2, 75, 0x70},
-                      PullDownCase{"RightAfterMoving", '2', Down + Right, 3, 77, 0x70},
-                      PullDownCase{"LettersKAndMDoNothing", '1', "KMx\b" + Esc, 1, 27, 0x4F},
-                      PullDownCase{"OtherExtendedKeysDoNothing", '2', F1 + Ext(71) + Enter, 2, 13, 0x4F}),
+    ::testing::Values(PullDownCase{"UpWrapsToLast", 1, Up + Enter, 3, 13, 0x4F},
+                      PullDownCase{"DownWrapsToFirst", 3, Down + Esc, 1, 27, 0x4F},
+                      PullDownCase{"EscKeepsTheRememberedItem", 3, Esc, 3, 27, 0x4F},
+                      PullDownCase{"Left", 2, Left, 2, 75, 0x70},
+                      PullDownCase{"RightAfterMoving", 2, Down + Right, 3, 77, 0x70},
+                      PullDownCase{"LettersKAndMDoNothing", 1, "KMx\b" + Esc, 1, 27, 0x4F},
+                      PullDownCase{"OtherExtendedKeysDoNothing", 2, F1 + Ext(71) + Enter, 2, 13, 0x4F}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(PullDowns, ReopensOnTheItemLastUsed) {
-  MenuRecord items = SmallMenu('1');
+  MenuRecord items = SmallMenu(1);
   uint16_t sel = 0;
   uint8_t key = 0;
   Type(Down + Down + Esc);
@@ -179,7 +173,7 @@ TEST_F(PullDowns, ReopensOnTheItemLastUsed) {
 TEST_F(PullDowns, DrawsBodyFrameShadowHighlightAndHelp) {
   FillPattern();
   SetTextAttr(0x1E);
-  MenuRecord items = SmallMenu('2');
+  MenuRecord items = SmallMenu(2);
   uint16_t sel = 0;
   uint8_t key = 0;
   Type(Esc);

@@ -158,7 +158,7 @@ struct LeaveCase {
   const char* name;
   std::string keys;
   uint16_t mainSelection;
-  int16_t barMove;
+  BarMove barMove;
 };
 void PrintTo(const LeaveCase& c, std::ostream* os) { *os << c.name; }
 
@@ -182,11 +182,11 @@ TEST_P(SetupLeave, GivesTheMoveAndRestoresTheScreen) {
 
 INSTANTIATE_TEST_SUITE_P(
     Keys, SetupLeave,
-    ::testing::Values(LeaveCase{"Esc", "<Esc>", 4, 0},
-                      LeaveCase{"Exit", "<Down><Down><Down><Down><Enter>", 4, 0},
-                      LeaveCase{"ExitAfterWrapping", "<Up><Enter>", 4, 0},
-                      LeaveCase{"LeftToEdit", "<Left>", 3, -1},
-                      LeaveCase{"RightToQuit", "<Right>", 5, 1}),
+    ::testing::Values(LeaveCase{"Esc", "<Esc>", 4, BarMove::Stay},
+                      LeaveCase{"Exit", "<Down><Down><Down><Down><Enter>", 4, BarMove::Stay},
+                      LeaveCase{"ExitAfterWrapping", "<Up><Enter>", 4, BarMove::Stay},
+                      LeaveCase{"LeftToEdit", "<Left>", 3, BarMove::Left},
+                      LeaveCase{"RightToQuit", "<Right>", 5, BarMove::Right}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

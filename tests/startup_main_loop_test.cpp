@@ -20,7 +20,7 @@ struct LoopCase {
   const char* name;
   const char* keys;
   uint16_t mainSelection;
-  int16_t barMove;
+  BarMove barMove;
   int column, row;
   std::string text;
 };
@@ -45,22 +45,22 @@ INSTANTIATE_TEST_SUITE_P(
     Keys, MainLoop,
     ::testing::Values(
         // Left out of the device menu wraps to Quit, which has no open mark: it waits.
-        LoopCase{"DeviceLeftHighlightsQuit", "<Enter><Left>", 5, 4, 3, 24, BarHelp(5)},
-        LoopCase{"SetupRightHighlightsQuit", "<Left><Left><Enter><Right>", 5, 1, 3, 24, BarHelp(5)},
-        LoopCase{"FileLeftOpensTheDeviceMenu", "<Right><Enter><Left>", 1, -1, 3, 6, "  Blank   "},
-        LoopCase{"FileRightWaitsOnEdit", "<Right><Enter><Right>", 3, 1, 3, 24, BarHelp(3)},
-        LoopCase{"EscThenArrowOnlyMovesTheBar", "<Enter><Esc><Right>", 2, 0, 3, 24, BarHelp(2)},
+        LoopCase{"DeviceLeftHighlightsQuit", "<Enter><Left>", 5, BarMove::Left, 3, 24, BarHelp(5)},
+        LoopCase{"SetupRightHighlightsQuit", "<Left><Left><Enter><Right>", 5, BarMove::Right, 3, 24, BarHelp(5)},
+        LoopCase{"FileLeftOpensTheDeviceMenu", "<Right><Enter><Left>", 1, BarMove::Left, 3, 6, "  Blank   "},
+        LoopCase{"FileRightWaitsOnEdit", "<Right><Enter><Right>", 3, BarMove::Right, 3, 24, BarHelp(3)},
+        LoopCase{"EscThenArrowOnlyMovesTheBar", "<Enter><Esc><Right>", 2, BarMove::Stay, 3, 24, BarHelp(2)},
         // The editor leaves the mode as it found it: Right then opens Setup at once.
-        LoopCase{"EditorKeepsPulledDownMode", "<Right><Enter><Right><Enter><Esc><Right>", 4, 1, 49, 6,
+        LoopCase{"EditorKeepsPulledDownMode", "<Right><Enter><Right><Enter><Esc><Right>", 4, BarMove::Right, 49, 6,
                  " Port     LPT1 "},
-        LoopCase{"SetupLeftGoesToEditAndWaits", "<Left><Left><Enter><Left>", 3, -1, 3, 24, BarHelp(3)}),
+        LoopCase{"SetupLeftGoesToEditAndWaits", "<Left><Left><Enter><Left>", 3, BarMove::Left, 3, 24, BarHelp(3)}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(MainLoopQuit, QuitEndsInTheSameKeystroke) {
   const HeadlessRun run = RunHeadless("<Left><Enter>");
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(session.MainSelection, 5);
-  EXPECT_EQ(session.BarMove, 3);
+  EXPECT_EQ(session.BarMove, BarMove::Quit);
 }
 
 }  // namespace
