@@ -4,6 +4,11 @@
 
 #include <cstdint>
 
+// The leak checker's call to scan a region, there when a sanitizer's runtime is linked in
+// (whether or not this file was built for it): the program's state in the region owns heap
+// memory, which would otherwise look lost.
+extern "C" void __lsan_register_root_region(const void* begin, size_t size) __attribute__((weak));
+
 namespace {
 
 // Four pages: room for the program's state (about 4.7 KiB) and the guardian's own records.
@@ -20,6 +25,8 @@ Page& TheSurvivingPage() {
     Page made;
     void* mapped = mmap(nullptr, RegionSize, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
     if (mapped != MAP_FAILED) made.base = static_cast<unsigned char*>(mapped);
+    if (made.base != nullptr && __lsan_register_root_region != nullptr)
+      __lsan_register_root_region(made.base, RegionSize);
     return made;
   }();
   return page;

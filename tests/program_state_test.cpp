@@ -43,7 +43,7 @@ std::vector<Part> Parts() {
      FreshAs(pulseInProgress)},
     {"deviceRecords",
      [] {
-       deviceRecords.ReadDialogItems[1].label = "x";
+       deviceRecords.ReadDialogItems[1].label += 'x';
        deviceRecords.DeviceMenuItems.remembered = 4;
      },
      FreshAs(deviceRecords)},
@@ -51,7 +51,7 @@ std::vector<Part> Parts() {
     {"setupMenu", [] { setupMenu.SetupMenuItems[PortItem].label = " Port     LPT2 "; },
      FreshAs(setupMenu)},
     {"operationUnderWay", [] { NoteStep("verify"); }, FreshAs(operationUnderWay)},
-    {"journal", [] { journal.path = "j"; journal.portFiles[1] = "/dev/parport1"; },
+    {"journal", [] { journal.path += 'j'; journal.portFiles[1] = "/dev/parport1"; },
      FreshAs(journal)},
   };
 }
