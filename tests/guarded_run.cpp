@@ -15,6 +15,7 @@
 #include <sstream>
 #include <thread>
 
+#include "tests/child_process.h"
 #include "tests/headless_run.h"
 
 namespace fs = std::filesystem;
@@ -80,32 +81,19 @@ void GuardedRun::Start(const std::vector<std::string>& args, const std::string& 
   all.insert(all.end(), args.begin(), args.end());
   if (this->sim) all.insert(all.end(), {"--sim", "--real-time"});
   all.insert(all.end(), {"--trace", File("trace"), "--journal", File("journal")});
-  std::vector<char*> argv;
-  for (std::string& arg : all) argv.push_back(arg.data());
-  argv.push_back(nullptr);
   const std::string markName = mark.substr(0, mark.find('=')), markValue = mark.substr(mark.find('=') + 1);
-  std::fflush(nullptr);
-  pid = fork();
-  if (pid == 0) {
-    setsid();
+  pid = StartChild(all, {"/dev/null", File("out"), File("err")}, [&] {
     const struct rlimit noCore = {0, 0};
     setrlimit(RLIMIT_CORE, &noCore);
-    if (!std::freopen("/dev/null", "rb", stdin) || !std::freopen(File("out").c_str(), "wb", stdout) ||
-        !std::freopen(File("err").c_str(), "wb", stderr))
-      _exit(126);
     setenv(markName.c_str(), markValue.c_str(), 1);
     const std::string preload =
         crashAt.empty() ? std::string(Z8PPDEV_LIBRARY) : std::string(Z8CRASHAT_LIBRARY) + ":" + Z8PPDEV_LIBRARY;
     if (!crashAt.empty()) setenv("Z8_CRASH_AT", crashAt.c_str(), 1);
-    if (!this->sim) setenv("LD_PRELOAD", preload.c_str(), 1);
+    if (!this->sim) PreloadIntoProgram(preload);
     setenv("Z8PPDEV_TRACE", File("device").c_str(), 1);
     setenv("Z8PPDEV_STATE", File("machine").c_str(), 1);
     setenv("Z8PPDEV_SIM", sim.c_str(), 1);
-    const char* asan = std::getenv("ASAN_OPTIONS");
-    setenv("ASAN_OPTIONS", (std::string(asan ? asan : "") + ":verify_asan_link_order=0").c_str(), 1);
-    execv(argv[0], argv.data());
-    _exit(127);
-  }
+  });
 }
 
 size_t GuardedRun::TraceSize() const {
@@ -135,7 +123,7 @@ bool GuardedRun::Ended() {
   if (status >= 0) return true;
   int waitStatus = 0;
   if (waitpid(pid, &waitStatus, WNOHANG) != pid) return false;
-  status = WIFEXITED(waitStatus) ? WEXITSTATUS(waitStatus) : 128 + WTERMSIG(waitStatus);
+  status = EndStatus(waitStatus);
   return true;
 }
 
@@ -148,5 +136,5 @@ void GuardedRun::WaitEnded() const {
 void GuardedRun::Reap() {
   int waitStatus = 0;
   while (status < 0 && waitpid(pid, &waitStatus, 0) == pid)
-    status = WIFEXITED(waitStatus) ? WEXITSTATUS(waitStatus) : 128 + WTERMSIG(waitStatus);
+    status = EndStatus(waitStatus);
 }

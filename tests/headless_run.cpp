@@ -2,7 +2,6 @@
 
 #include <pthread.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -17,6 +16,7 @@
 #include "app/program_state.h"
 #include "launch/entry.h"
 #include "platform/video.h"
+#include "tests/child_process.h"
 
 namespace {
 
@@ -177,36 +177,13 @@ ProcessRun RunBinary(const std::vector<std::string>& args, std::string_view inpu
 
 ProcessRun RunProcess(const std::vector<std::string>& command, std::string_view input,
                       const std::function<void()>& inChild) {
-  const std::string inPath = TemporaryPath("stdin");
-  const std::string outPath = TemporaryPath("stdout");
-  const std::string errPath = TemporaryPath("stderr");
-  WriteWholeFile(inPath, input);
-
-  std::vector<std::string> argStrings = command;
-  std::vector<char*> argv;
-  for (std::string& arg : argStrings) argv.push_back(arg.data());
-  argv.push_back(nullptr);
-
-  ProcessRun run{-1, {}, {}};
-  std::fflush(nullptr);  // else the child's freopen writes out what this process still buffers
-  const pid_t child = fork();
-  if (child == 0) {
-    // The child gets files for its three standard streams and no terminal.
-    if (!std::freopen(inPath.c_str(), "rb", stdin) || !std::freopen(outPath.c_str(), "wb", stdout) ||
-        !std::freopen(errPath.c_str(), "wb", stderr))
-      _exit(126);
-    setsid();
-    if (inChild) inChild();
-    execv(argv[0], argv.data());
-    _exit(127);
-  }
-  int waitStatus = 0;
-  if (child > 0 && waitpid(child, &waitStatus, 0) == child) {
-    if (WIFEXITED(waitStatus)) run.status = WEXITSTATUS(waitStatus);
-    if (WIFSIGNALED(waitStatus)) run.status = 128 + WTERMSIG(waitStatus);
-  }
-  run.out = ReadWholeFile(outPath);
-  run.err = ReadWholeFile(errPath);
-  for (const std::string* path : {&inPath, &outPath, &errPath}) std::filesystem::remove(*path);
+  const ChildStreams streams{TemporaryPath("stdin"), TemporaryPath("stdout"),
+                             TemporaryPath("stderr")};
+  WriteWholeFile(streams.in, input);
+  ProcessRun run{WaitForChild(StartChild(command, streams, inChild)), {}, {}};
+  run.out = ReadWholeFile(streams.out);
+  run.err = ReadWholeFile(streams.err);
+  for (const std::string* path : {&streams.in, &streams.out, &streams.err})
+    std::filesystem::remove(*path);
   return run;
 }

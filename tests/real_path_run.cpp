@@ -4,13 +4,13 @@
 #include <pwd.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <sstream>
 
+#include "tests/child_process.h"
 #include "tests/headless_run.h"
 
 namespace {
@@ -97,24 +97,11 @@ std::shared_ptr<StartedRun> Start(std::string_view keys, const Spawn& spawn, boo
     WriteWholeFile(keysFile, keys);
     args.insert(args.end(), {"--keys", keysFile, "--screen", screenFile});
   }
-  std::vector<char*> argv;
-  for (std::string& arg : args) argv.push_back(arg.data());
-  argv.push_back(nullptr);
-
-  std::fflush(nullptr);
-  const pid_t child = fork();
-  if (child == 0) {
-    if (!std::freopen("/dev/null", "rb", stdin) || !std::freopen(outFile.c_str(), "wb", stdout) ||
-        !std::freopen(errFile.c_str(), "wb", stderr))
-      _exit(126);
-    setsid();
+  started->child = StartChild(args, {"/dev/null", outFile, errFile}, [&] {
     for (const auto& [name, value] : spawn.env) setenv(name.c_str(), value.c_str(), 1);
     if (device) {
-      setenv("LD_PRELOAD", library.c_str(), 1);
+      PreloadIntoProgram(library);
       setenv("Z8PPDEV_TRACE", deviceFile.c_str(), 0);  // unless the runs share one
-      // A sanitized program checks that its runtime loads first; the device library has none.
-      const char* asan = std::getenv("ASAN_OPTIONS");
-      setenv("ASAN_OPTIONS", (std::string(asan ? asan : "") + ":verify_asan_link_order=0").c_str(), 1);
     }
     if (spawn.fileSizeLimit > 0) {
       const rlimit limit{static_cast<rlim_t>(spawn.fileSizeLimit),
@@ -124,21 +111,14 @@ std::shared_ptr<StartedRun> Start(std::string_view keys, const Spawn& spawn, boo
     if (spawn.user && (setgroups(0, nullptr) != 0 || setgid(spawn.user->gid) != 0 ||
                        setuid(spawn.user->uid) != 0))
       _exit(125);
-    execv(argv[0], argv.data());
-    _exit(127);
-  }
-  started->child = child;
+  });
   return started;
 }
 
 PathRun Collect(StartedRun& started) {
   const RunFolder& folder = started.folder;
   PathRun run;
-  int waitStatus = 0;
-  if (started.child > 0 && waitpid(started.child, &waitStatus, 0) == started.child) {
-    if (WIFEXITED(waitStatus)) run.status = WEXITSTATUS(waitStatus);
-    if (WIFSIGNALED(waitStatus)) run.status = 128 + WTERMSIG(waitStatus);
-  }
+  run.status = WaitForChild(started.child);
   run.out = ReadWholeFile(folder.File("out"));
   run.err = ReadWholeFile(folder.File("err"));
   run.trace = Lines(ReadWholeFile(folder.File("trace")));
