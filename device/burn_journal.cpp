@@ -25,10 +25,6 @@ int SelectedPortIndex() {
   return 0;
 }
 
-}  // namespace
-
-namespace {
-
 template <size_t N>
 void CopyName(char (&slot)[N], std::string_view text) {
   const size_t length = std::min(text.size(), N - 1);
