@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "adapter/latches.h"
+#include "app/program_state.h"
 #include "platform/backend.h"
 #include "platform/bios.h"
 #include "platform/console.h"
@@ -294,6 +295,7 @@ void BreakTheModeLine() {
 }
 
 TEST(HeadlessRun, SimulatorFaultsFollowTheirWriteInTheTraceAndAreCountedAtTheEnd) {
+  ResetProgramState();  // no pulse figures left by an earlier run in this process
   testing::internal::CaptureStderr();
   const HeadlessRun run = RunHeadlessProgram(BreakTheModeLine, "");
   const std::string err = testing::internal::GetCapturedStderr();

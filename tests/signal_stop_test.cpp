@@ -7,6 +7,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <stdlib.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -238,7 +239,12 @@ bool HasOpen(pid_t pid, const std::string& path) {
 // A 4 GiB file of zero bytes (sparse) takes the Intel HEX reader some seconds to read
 // through before it finds it is no HEX file; a stop signal ends the run inside the load.
 TEST(SignalStop, ALoadOfAnySizeCanBeStopped) {
-  const std::string huge = std::filesystem::weakly_canonical(TemporaryPath("huge.hex")).string();
+  // The Load dialog's name field takes 36 characters: a short folder of its own, so that the
+  // name fits whatever the pid and the number of files made before.
+  std::string folder = "/tmp/z8load-XXXXXX";
+  ASSERT_NE(mkdtemp(folder.data()), nullptr);
+  const std::string huge = std::filesystem::weakly_canonical(folder + "/huge.hex").string();
+  ASSERT_LE(huge.size(), 36u) << huge;
   WriteWholeFile(huge, "");
   std::filesystem::resize_file(huge, 4ull << 30);
   ProgramRun run("<Right><Enter><Enter>" + huge + "<Enter>0<Enter><Snap>");
@@ -251,7 +257,7 @@ TEST(SignalStop, ALoadOfAnySizeCanBeStopped) {
   ASSERT_TRUE(loading) << "the load never began";
   kill(run.pid, SIGTERM);
   while (!run.Ended()) Pause();
-  std::filesystem::remove(huge);
+  std::filesystem::remove_all(folder);
   EXPECT_EQ(run.status, 128 + SIGTERM);
   const std::string screen = ReadWholeFile(run.trace);
   EXPECT_NE(screen.find("Loading..."), std::string::npos);
