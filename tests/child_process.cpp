@@ -35,6 +35,17 @@ int WaitForChild(pid_t child) {
   return EndStatus(waitStatus);
 }
 
+std::string ShellOutput(const std::string& command) {
+  std::string out;
+  if (FILE* pipe = popen(command.c_str(), "r")) {
+    char buffer[4096];
+    size_t got = 0;
+    while ((got = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, got);
+    pclose(pipe);
+  }
+  return out;
+}
+
 void PreloadIntoProgram(const std::string& libraries) {
   setenv("LD_PRELOAD", libraries.c_str(), 1);
   const char* asan = std::getenv("ASAN_OPTIONS");

@@ -26,6 +26,10 @@ int EndStatus(int waitStatus);
 // Waits for `child` to end: its EndStatus, or -1 when it cannot be waited for.
 int WaitForChild(pid_t child);
 
+// What the shell command `command` writes on its standard output (its standard error is
+// left as it is); empty when it cannot be run.
+std::string ShellOutput(const std::string& command);
+
 // In a child: `libraries` (one or more, colon-separated, the emulated device among them)
 // preloaded into the program. A sanitized program checks that its runtime loads first; the
 // preloaded libraries have none, so that check is turned off.

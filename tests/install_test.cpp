@@ -11,6 +11,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "tests/child_process.h"
 #include "tests/headless_run.h"
 
 namespace {
@@ -19,13 +20,7 @@ namespace {
 std::set<std::string> Chosen(const std::string& options) {
   const std::string command =
       std::string("'") + Z8_SOURCE_DIR + "/scripts/install-deps' " + options + " --list";
-  std::string out;
-  if (FILE* pipe = popen(command.c_str(), "r")) {
-    char buffer[512];
-    size_t got = 0;
-    while ((got = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, got);
-    pclose(pipe);
-  }
+  const std::string out = ShellOutput(command);
   std::set<std::string> packages;
   std::istringstream lines(out);
   for (std::string line; std::getline(lines, line);) packages.insert(line);

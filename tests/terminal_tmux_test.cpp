@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/child_process.h"
 #include "tests/headless_run.h"
 #include "tests/trace_latches.h"
 
@@ -23,18 +24,6 @@ std::string Quoted(const std::string& text) {
   std::string quoted = "'";
   for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
   return quoted + "'";
-}
-
-// Runs a shell command and returns its standard output.
-std::string Output(const std::string& command) {
-  std::string out;
-  if (FILE* pipe = popen(command.c_str(), "r")) {
-    char buffer[4096];
-    size_t got = 0;
-    while ((got = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, got);
-    pclose(pipe);
-  }
-  return out;
 }
 
 bool TmuxInstalled() { return std::system("command -v tmux >/dev/null 2>&1") == 0; }
@@ -67,7 +56,7 @@ class TmuxPane {
   std::string Tmux(const std::string& arguments) {
     // A UTF-8 locale for tmux and the programs in its pane, whatever the test runs under
     // (a clean machine may have none set); a test that wants another sets its own.
-    return Output("LC_ALL=C.UTF-8 tmux -L " + socket_ + " -f /dev/null " + arguments +
+    return ShellOutput("LC_ALL=C.UTF-8 tmux -L " + socket_ + " -f /dev/null " + arguments +
                   " 2>/dev/null");
   }
   std::vector<std::string> Screen() { return Lines(Tmux("capture-pane -p -t z8")); }
