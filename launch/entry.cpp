@@ -204,7 +204,7 @@ bool OpenPorts(bool sim, const SimOptions& options, const PortChoice& choice, bo
                                              : UsbPortText(name));
   }
   if (report) ReportProblems(ports.problems);
-  GuardPorts(ports.files, ports.setup.portBase);
+  GuardPorts(ports.files, ports.setup.portBase, real.portFiles);
   return true;
 }
 

@@ -1,10 +1,9 @@
 #include "launch/port_guardian.h"
 
 
-#include <chrono>
 #include <cstring>
 #include <iostream>
-#include <thread>
+#include <memory>
 
 #include "adapter/activity.h"
 #include "adapter/emergency_stop.h"
@@ -18,7 +17,8 @@
 #include "platform/locked_files.h"
 #include "platform/pc_state.h"
 #include "platform/real_time.h"
-#include "platform/ports/real_ports.h"
+#include "platform/ports/claimed_port_file.h"
+#include "platform/ports/resting_state.h"
 #include "platform/run_record.h"
 #include "platform/surviving_memory.h"
 #include "screen/hex_text.h"
@@ -36,13 +36,9 @@ GuardedPorts& guardedPorts = NewSurvivingObject<GuardedPorts>();
 struct GuardianRecord {
   std::string journalPath;
   std::string version;
+  bool wanted = false;  // a run on real ports: the guardian starts once they are open
 };
 GuardianRecord record;
-
-// How long the guardian tries to claim the released port: the kernel releases it as the
-// program's files close, before the guardian hears of the end; a port still refused after
-// this is another process's.
-constexpr auto ClaimPatience = std::chrono::milliseconds(500);
 
 // The LPT (1 to 3) of the run whose base is `base`, 0 when none.
 int GuardedLpt(uint16_t base) {
@@ -51,38 +47,45 @@ int GuardedLpt(uint16_t base) {
   return 0;
 }
 
-// The adapter on LPT `lpt` at `base` parked: the port opened and claimed, the crash stop's
-// steps from the shadows, the port released. False with `why` when the port cannot be had.
-bool Park(int lpt, uint16_t base, std::string& why) {
+// The adapter on LPT `lpt` at `base` parked through the run's own claimed port file, which
+// the guardian holds: the port brought to rest from whatever the run left in its control
+// register, the crash stop's steps from the shadows, the port at rest again. Nothing is
+// opened or claimed. False with `why` when the file is not there or no longer answers.
+bool Park(int lpt, uint16_t base, const ProgramEnding& ending, std::string& why) {
   if (lpt == 0) {
     why = "its port is not known";
     return false;
   }
+  const int fd = ending.portFiles[static_cast<size_t>(lpt - 1)];
   const std::string file = guardedPorts.files[lpt - 1];
+  if (fd < 0) {
+    why = "the run had let go of " + file;
+    return false;
+  }
+  auto owned = std::make_unique<ClaimedPortFile>(fd);
+  ClaimedPortFile& port = *owned;
+  uint8_t control = 0;
+  if (!port.ReadControl(control)) {
+    why = file + " no longer answers: the run had let go of it";
+    return false;
+  }
   // Ahead of other work, as a chip sequence, where the system allows it.
   SetSequenceTiming(SequenceTiming::RealTime);
   BeginChipSequence();
-  const auto deadline = std::chrono::steady_clock::now() + ClaimPatience;
-  while (true) {
-    RealPorts real = OpenRealPorts({-1, file});
-    for (int i = 0; i < 3; ++i) {
-      if (!real.ports[i]) continue;
-      PcSetup setup;
-      setup.backend = MakeHeadlessBackend({}, true);
-      setup.ports[i] = std::move(real.ports[i]);
-      setup.portBase[i] = base;
-      InstallPc(std::move(setup));
-      SelectPort(base);
-      AdapterCrashStop();
-      UninstallPc();
-      return true;
-    }
-    if (std::chrono::steady_clock::now() >= deadline) {
-      why = real.problems.empty() ? file + " could not be opened" : real.problems.front();
-      return false;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
+  LeaveAtRest(port, control);
+  PcSetup setup;
+  setup.backend = MakeHeadlessBackend({}, true);
+  setup.ports[static_cast<size_t>(lpt - 1)] = std::move(owned);
+  setup.portBase[static_cast<size_t>(lpt - 1)] = base;
+  InstallPc(std::move(setup));
+  SelectPort(base);
+  AdapterCrashStop();
+  if (port.LastControl() >= 0) LeaveAtRest(port, static_cast<uint8_t>(port.LastControl()));
+  const bool answered = port.Answered();
+  UninstallPc();
+  EndChipSequence();
+  if (!answered) why = file + " stopped answering while the adapter was parked";
+  return answered;
 }
 
 // The step the run was at: the running sequence's, else the one the operation named.
@@ -118,7 +121,7 @@ void JournalEnding(const ProgramEnding& ending, int lpt, bool parked) {
     line.Add("address", WordToHex(static_cast<uint16_t>(address)));
   line.Add("stopped", true);
   if (ending.signal != 0) line.Add("signal", SignalName(ending.signal));
-  line.Add("parked_by_guardian", parked && !ending.crashStopRan);
+  line.Add("parked_by_guardian", parked && (GuardianDroveThePort() || !ending.crashStopRan));
   line.Add("port", lpt == 0 ? "none" : "LPT" + std::to_string(lpt));
   line.Add("port_file", lpt == 0 ? "" : guardedPorts.files[lpt - 1]);
   const OperationRange& range = operationUnderWay.range;
@@ -135,17 +138,39 @@ void JournalEnding(const ProgramEnding& ending, int lpt, bool parked) {
                  "before this line\n";
 }
 
+// In the guardian, each time the program is seen stopped (SIGSTOP, a debugger, a paused
+// container) until it parks: inside a chip sequence the voltages would stay on for as long
+// as the stop lasts, so the adapter is parked now and the run's claim let go, so that the
+// program, continued, cannot drive the port from its stale view of the latches (its next
+// status read fails, and the sequence with it).
+void WhileProgramStopped(const ProgramEnding& held) {
+  const uint16_t base = adapter.PortBase;
+  if (base == 0 || activity.kind == SequenceKind::None) return;
+  const int lpt = GuardedLpt(base);
+  if (lpt == 0 || held.portFiles[static_cast<size_t>(lpt - 1)] < 0) return;
+  NoteGuardianDrives();
+  std::string why;
+  const bool parked = Park(lpt, base, held, why);
+  ReleaseClaimedPortFile(held.portFiles[static_cast<size_t>(lpt - 1)]);
+  const std::string voltages =
+      parked ? std::string(VoltagesSwitchedOff) + " by its guardian"
+             : "the adapter could not be parked (" + why + "); unplug the adapter before taking the chip out";
+  std::cerr << "z8prog: " << EndingMessage("held stopped (SIGSTOP, a debugger or a paused container)", voltages)
+            << '\n' << std::flush;
+}
+
 // In the guardian, once the program has ended without its own end.
 void AfterProgramEnd(const ProgramEnding& ending) {
   const uint16_t base = adapter.PortBase;
   const bool underWay = operationUnderWay.open;
   if (base == 0 && !underWay) return;  // no port driven, no operation begun: nothing to say
   const int lpt = GuardedLpt(base);
-  bool parked = ending.crashStopRan;
+  // Parked by the crash path, or by the guardian while the program was stopped.
+  bool parked = ending.crashStopRan || GuardianDroveThePort();
   std::string voltages = VoltagesSwitchedOff;
   if (base != 0 && !parked) {
     std::string why;
-    parked = Park(lpt, base, why);
+    parked = Park(lpt, base, ending, why);
     if (!parked)
       voltages = "the adapter could not be parked (" + why +
                  "); unplug the adapter before taking the chip out";
@@ -165,15 +190,14 @@ void AfterProgramEnd(const ProgramEnding& ending) {
 }  // namespace
 
 PortGuardian::PortGuardian(bool realPorts, const std::string& journalPath, const std::string& version) {
-  if (!realPorts) return;
-  record = {journalPath, version};
+  record = {journalPath, version, realPorts};
   guardedPorts = GuardedPorts{};
-  StartGuardian(AfterProgramEnd);
 }
 
 PortGuardian::~PortGuardian() { StopGuardian(); }
 
-void GuardPorts(const std::array<std::string, 3>& files, const std::array<uint16_t, 3>& bases) {
+void GuardPorts(const std::array<std::string, 3>& files, const std::array<uint16_t, 3>& bases,
+                const std::array<int, 3>& portFiles) {
   for (int i = 0; i < 3; ++i) {
     const std::string& file = files[static_cast<size_t>(i)];
     const bool fits = file.size() < sizeof guardedPorts.files[i];
@@ -181,4 +205,5 @@ void GuardPorts(const std::array<std::string, 3>& files, const std::array<uint16
     if (!fits) guardedPorts.files[i][0] = '\0';
     guardedPorts.bases[i] = bases[static_cast<size_t>(i)];
   }
+  if (record.wanted) StartGuardian({AfterProgramEnd, WhileProgramStopped}, portFiles);
 }

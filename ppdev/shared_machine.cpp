@@ -5,6 +5,7 @@
 #include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -127,6 +128,17 @@ bool ProcessEnded(pid_t pid) {
   return name != nullptr && name[1] == ' ' && (name[2] == 'Z' || name[2] == 'X');
 }
 
+// Whether `pid` lives and still has descriptor `fd` on an emulated device file (the library
+// backs each with /dev/null): a child that ran another program has its copy closed.
+bool HoldsCopy(pid_t pid, int fd) {
+  if (pid == 0 || ProcessEnded(pid)) return false;
+  char path[48];
+  std::snprintf(path, sizeof path, "/proc/%d/fd/%d", static_cast<int>(pid), fd);
+  char target[32] = {};
+  const long got = syscall(SYS_readlinkat, AT_FDCWD, path, target, sizeof target - 1);
+  return got > 0 && std::strcmp(target, "/dev/null") == 0;
+}
+
 void FreeSlot(MachineImage& image, int slot) {
   DeviceFile& file = image.files[slot];
   if (file.claimed && image.ports[file.port].holder == slot) image.ports[file.port].holder = -1;
@@ -222,11 +234,26 @@ void LetMachineGo() {
   ThreadLock().unlock();
 }
 
+bool FileHolderEnded(pid_t pid) { return ProcessEnded(pid); }
+
+bool HandOverFile(int slot) {
+  DeviceFile& file = Image().files[slot];
+  for (pid_t& sharer : file.sharers) {
+    if (sharer == 0 || sharer == getpid()) continue;
+    const pid_t next = sharer;
+    sharer = 0;
+    if (!HoldsCopy(next, file.fd)) continue;
+    file.pid = next;
+    return true;
+  }
+  return false;
+}
+
 void DropFilesOfEndedProcesses() {
   MachineImage& image = Image();
   for (int slot = 0; slot < DeviceFileLimit; ++slot) {
     const pid_t pid = image.files[slot].pid;
-    if (pid != 0 && pid != getpid() && ProcessEnded(pid)) FreeSlot(image, slot);
+    if (pid != 0 && pid != getpid() && ProcessEnded(pid) && !HandOverFile(slot)) FreeSlot(image, slot);
   }
 }
 
@@ -234,5 +261,5 @@ void DropFilesOfThisProcess() {
   const MachineHold hold;
   MachineImage& image = Image();
   for (int slot = 0; slot < DeviceFileLimit; ++slot)
-    if (image.files[slot].pid == getpid()) FreeSlot(image, slot);
+    if (image.files[slot].pid == getpid() && !HandOverFile(slot)) FreeSlot(image, slot);
 }
