@@ -23,6 +23,7 @@
 #include "device/operation_range.h"
 #include "platform/bios.h"
 #include "platform/dos_file.h"
+#include "platform/guardian.h"
 #include "platform/locked_files.h"
 #include "platform/pc_state.h"
 #include "platform/port_io.h"
@@ -372,6 +373,14 @@ int Perform(Run& run) {
   // The chip operation is over: its records are completed whatever signal comes now.
   HoldStopRequests();
   if (status != Success && run.operation.hasSerial) run.operation.serialUsed = false;
+  // Its record held for the guardian before the serial number is written back: a kill from
+  // here on still leaves the chip's journal line, with its number.
+  {
+    ChipOperation result = run.operation;
+    result.ok = status == Success;
+    if (result.ok) result.step.clear();
+    HoldRecord(result);
+  }
   if (status == Success && line.serial) {
     SetStep(run.operation, "serial");
     std::string error;
@@ -483,8 +492,10 @@ int RunBatch(const BatchLine& line) {
     operation.signal = StoppedBySignal();
     Report(line, operation);
     ReleaseCounter(run.counter);
-    // A port lost in the middle is a port problem, as one that never opened.
-    if (operation.signal == 0 && !FatalMessage().empty()) throw ProgramEnded{NoPort};
+    // A port lost in the middle is a port problem, as one that never opened; one the
+    // guardian parked while the run was held stopped is a failed chip.
+    if (operation.signal == 0 && !FatalMessage().empty())
+      throw ProgramEnded{GuardianDroveThePort() ? ChipFailed : NoPort};
     throw end;
   }
   StopProgressBars();

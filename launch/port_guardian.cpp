@@ -1,6 +1,12 @@
 #include "launch/port_guardian.h"
 
 
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstring>
 #include <iostream>
 #include <memory>
@@ -159,10 +165,60 @@ void WhileProgramStopped(const ProgramEnding& held) {
             << '\n' << std::flush;
 }
 
+// Whether the journal at `path` holds `line` as one of its lines (its last megabyte looked at:
+// the program's line, if it was written, is among the last, whatever other stations wrote).
+bool JournalHolds(const std::string& path, const std::string& line) {
+  if (line.empty()) return false;
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat info {};
+  std::string tail;
+  if (fstat(fd, &info) == 0) {
+    const off_t from = std::max<off_t>(0, info.st_size - (1 << 20));
+    tail.resize(static_cast<size_t>(info.st_size - from));
+    const ssize_t got = pread(fd, tail.data(), tail.size(), from);
+    tail.resize(got > 0 ? static_cast<size_t>(got) : 0);
+    if (from > 0) tail.insert(tail.begin(), '\n');  // a line cut at the start is no match
+  }
+  close(fd);
+  const std::string whole = line + "\n";
+  return tail.starts_with(whole) || tail.find("\n" + whole) != std::string::npos;
+}
+
+// The held record of a finished operation as the journal's line, unless the program's own
+// line is there: the program's fields, the signal that ended it, time and host of now.
+// Says on standard error what became of the record.
+void JournalHeldRecord(const ProgramEnding& ending, const HeldRecordText& held) {
+  if (JournalHolds(record.journalPath, held.written)) {
+    std::cerr << "z8prog: the chip's journal line had been written\n";
+    return;
+  }
+  std::string fields = held.fields;
+  const std::string killed = "\"signal\":\"SIGKILL\"";
+  if (const size_t at = fields.find(killed);
+      at != std::string::npos && ending.signal != 0 && ending.signal != SIGKILL)
+    fields.replace(at, killed.size(), "\"signal\":\"" + SignalName(ending.signal) + "\"");
+  JsonObject front;
+  front.Add("time", UtcTimestamp());
+  front.AddName("host", HostName());
+  std::string line = front.Text();
+  line.pop_back();
+  line += "," + fields.substr(1);
+  std::string error;
+  bool repaired = false;
+  if (!AppendJournalLine(record.journalPath, [&line] { return line; }, repaired, error)) {
+    std::cerr << "z8prog: --journal " << error << '\n';
+    return;
+  }
+  std::cerr << "z8prog: the chip's journal line was written by the guardian\n";
+}
+
 // In the guardian, once the program has ended without its own end.
 void AfterProgramEnd(const ProgramEnding& ending) {
   const uint16_t base = adapter.PortBase;
-  const bool underWay = operationUnderWay.open;
+  HeldRecordText held;
+  const bool finished = HeldRecordForGuardian(held);
+  const bool underWay = operationUnderWay.open || finished;
   if (base == 0 && !underWay) return;  // no port driven, no operation begun: nothing to say
   const int lpt = GuardedLpt(base);
   // Parked by the crash path, or by the guardian while the program was stopped.
@@ -181,10 +237,18 @@ void AfterProgramEnd(const ProgramEnding& ending) {
   if (activity.kind == SequenceKind::None && underWay && !step.empty())
     message = Cause(ending) + " during the " + operationUnderWay.command + " command's " + step +
               " step; no chip sequence was running";
+  if (finished)
+    message = Cause(ending) + " once the " + operationUnderWay.command + " command's chip operation was over (" +
+              (held.fields.find("\"result\":\"ok\"") != std::string::npos ? "ok" : "failed") + ")";
   if (activity.kind == SequenceKind::None && base != 0)
     message += "; " + (parked ? std::string("the adapter was parked") : voltages);
   std::cerr << "z8prog: " << message << '\n' << std::flush;
-  if (underWay && !record.journalPath.empty()) JournalEnding(ending, lpt, parked);
+  if (record.journalPath.empty()) return;
+  if (finished) {
+    JournalHeldRecord(ending, held);
+  } else if (underWay) {
+    JournalEnding(ending, lpt, parked);
+  }
 }
 
 }  // namespace
