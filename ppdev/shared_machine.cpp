@@ -215,8 +215,14 @@ void HoldMachine() {
   if (sharing.depth++ != 0 || !MachineShared()) return;
   if (sharing.pid != getpid()) {
     // A forked child has the parent's open file, and with it the parent's lock: its own.
+    // Its mapping goes too, as a mapping keeps the parent's open file (and a lock the
+    // parent held when it died) alive.
     const int fd = ::open(sharing.path.c_str(), O_RDWR | O_CLOEXEC);
     if (fd < 0) Refuse(std::string("cannot open it (") + std::strerror(errno) + ")");
+    void* mapped = mmap(nullptr, sizeof(MachineImage), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    if (mapped == MAP_FAILED) Refuse(std::string("cannot map it (") + std::strerror(errno) + ")");
+    munmap(sharing.image, sizeof(MachineImage));
+    sharing.image = static_cast<MachineImage*>(mapped);
     ::close(sharing.fd);
     sharing.fd = fd;
     sharing.pid = getpid();

@@ -25,7 +25,8 @@ namespace {
 bool Carries(const std::string& pid, const std::string& mark) {
   std::ifstream in("/proc/" + pid + "/environ", std::ios::binary);
   const std::string environ{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  return environ.find(mark) != std::string::npos;
+  // Whole: the mark of run 1 must not be found in that of run 10.
+  return environ.starts_with(mark + '\0') || environ.find('\0' + mark + '\0') != std::string::npos;
 }
 
 // Living: there, and not a zombie.
