@@ -91,8 +91,9 @@ void GuardedRun::Start(const std::vector<std::string>& args, const std::string& 
         crashAt.empty() ? std::string(Z8PPDEV_LIBRARY) : std::string(Z8CRASHAT_LIBRARY) + ":" + Z8PPDEV_LIBRARY;
     if (!crashAt.empty()) setenv("Z8_CRASH_AT", crashAt.c_str(), 1);
     if (!this->sim) PreloadIntoProgram(preload);
-    setenv("Z8PPDEV_TRACE", File("device").c_str(), 1);
-    setenv("Z8PPDEV_STATE", File("machine").c_str(), 1);
+    const std::string machineFolder = machineOf.empty() ? folder : machineOf;
+    setenv("Z8PPDEV_TRACE", (machineFolder + "/device").c_str(), 1);
+    setenv("Z8PPDEV_STATE", (machineFolder + "/machine").c_str(), 1);
     setenv("Z8PPDEV_SIM", sim.c_str(), 1);
   });
 }

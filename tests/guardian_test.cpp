@@ -355,7 +355,21 @@ TEST(Guardian, EachEndingAgainstWhatTheGuardianDoesSaysAndJournals) {
       kill(run.pid, SIGSTOP);
       siginfo_t info{};
       ASSERT_EQ(waitid(P_PID, static_cast<id_t>(run.pid), &info, WSTOPPED | WNOWAIT), 0);
+      const auto stoppedAt = std::chrono::steady_clock::now();
       close(machine);
+      // Parked while the program cannot run: the guardian's line, and the adapter off.
+      const auto limit = stoppedAt + std::chrono::seconds(20);
+      while (ReadWholeFile(run.File("err")).find("held stopped") == std::string::npos &&
+             std::chrono::steady_clock::now() < limit)
+        std::this_thread::sleep_for(std::chrono::microseconds(250));
+      const double parkedMs =
+          std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - stoppedAt).count();
+      std::printf("held stopped: the guardian's line %.1f ms after the stop\n", parkedMs);
+      if (const double boundMs = FromEnvironment("Z8_GUARDIAN_BOUND_MS", 0); boundMs > 0) {
+        EXPECT_LT(parkedMs, boundMs) << "from the stop to the guardian's line";
+      }
+      EXPECT_TRUE(EndsWithTheAdapterOff(RegisterLines(FileLines(run.File("device")))));
+      kill(run.pid, SIGCONT);
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
@@ -367,15 +381,6 @@ TEST(Guardian, EachEndingAgainstWhatTheGuardianDoesSaysAndJournals) {
                  : row.ending == GuardianKilled ? "guardian killed first"
                                                 : "ended by signal " + std::to_string(row.ending));
     if (!runs[i].acted) continue;
-    if (row.ending == SIGSTOP) {
-      // Parked while the program cannot run: the guardian's line, and the adapter off.
-      const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-      while (ReadWholeFile(run.File("err")).find("held stopped") == std::string::npos &&
-             std::chrono::steady_clock::now() < limit)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-      EXPECT_TRUE(EndsWithTheAdapterOff(RegisterLines(FileLines(run.File("device")))));
-      kill(run.pid, SIGCONT);
-    }
     // The program collected only once the guardian is gone, so that it always finds the end.
     if (row.ending != ByItself && row.ending != GuardianKilled && row.ending != SIGSTOP) {
       run.WaitEnded();
@@ -450,6 +455,64 @@ TEST(Guardian, AFinishedChipKilledBeforeItsJournalLineKeepsItsRecord) {
   EXPECT_EQ(record["sha256"].get<std::string>().size(), 64u);
   EXPECT_TRUE(record.contains("time") && record.contains("host"));
   EXPECT_EQ(ReadWholeFile(run.File("serial")), "42\n");
+}
+
+// A run started at once after a kill, retrying while it is refused (status 5), as a script
+// does, never has the guardian write to the port after it: the guardian holds the killed
+// run's own port file, so no other run can claim the port until the guardian has parked
+// and let go. Each kill comes at a random moment of a real-time Auto Program.
+TEST(Guardian, AnImmediateNextRunNeverFindsTheGuardianAfterIt) {
+  if (!HasPortAccess()) GTEST_SKIP() << "needs access to the emulated ports (root or group lp)";
+  const int runs = FromEnvironment("Z8_GUARDIAN_RACES", 2);
+  std::random_device seedSource;
+  const unsigned seed = seedSource();
+  SCOPED_TRACE("random seed " + std::to_string(seed));
+  std::mt19937 random(seed);
+  std::uniform_int_distribution<size_t> moment(EarliestTrace, LatestTrace);
+  for (int i = 0; i < runs; ++i) {
+    GuardedRun killed;
+    const std::string sim = "--sim-chip " + killed.File("chip.bin");
+    WriteWholeFile(killed.File("chip.hex"), ProgrammedHex());
+    killed.Start({"auto", killed.File("chip.hex"), "--device", "z86e04"}, sim);
+    const size_t at = moment(random);
+    while (killed.TraceSize() < at && !killed.Ended())
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+    ASSERT_FALSE(killed.Ended()) << ReadWholeFile(killed.File("err"));
+    ASSERT_EQ(killed.Others().size(), 1u);
+    const pid_t guardian = killed.Others().front();
+    kill(killed.pid, SIGKILL);
+    killed.WaitEnded();
+    // The next run, at once, and again while refused.
+    std::vector<pid_t> next;
+    int status = 5;
+    for (int tries = 0; status == 5 && tries < 2000; ++tries) {
+      GuardedRun again;
+      again.machineOf = killed.folder;
+      again.Start({"identify"}, sim);
+      next.push_back(again.pid);
+      again.Reap();
+      status = again.status;
+      if (status != 5) {
+        EXPECT_EQ(status, 0) << ReadWholeFile(again.File("err"));
+      }
+    }
+    EXPECT_EQ(status, 0);
+    EXPECT_TRUE(GuardedRun::WaitGone(guardian, std::chrono::seconds(20)));
+    killed.Reap();
+    // In the machine's trace, no access of the guardian's after the first of a next run's.
+    const std::vector<std::string> device = FileLines(killed.File("device"));
+    bool nextSeen = false;
+    pid_t current = 0;
+    for (size_t line = 0; line < device.size(); ++line) {
+      if (device[line].starts_with("pid ")) {
+        current = static_cast<pid_t>(std::stol(device[line].substr(4)));
+        nextSeen = nextSeen || std::find(next.begin(), next.end(), current) != next.end();
+        continue;
+      }
+      EXPECT_FALSE(nextSeen && current == guardian) << "the guardian wrote after a later run, line " << line;
+    }
+    EXPECT_TRUE(NoClockRiseAcrossASelectChange(device));
+  }
 }
 
 }  // namespace
