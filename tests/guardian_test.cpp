@@ -111,14 +111,14 @@ struct KillRun {
   return ::testing::AssertionSuccess();
 }
 
-// The port accesses process `pid` made, from the device trace of a shared machine (each
-// process's lines follow a line "pid N").
-std::vector<std::string> AccessesOf(const std::vector<std::string>& device, pid_t pid) {
+// The port accesses of every process but `pid`, from the device trace of a shared machine
+// (each process's lines follow a line "pid N").
+std::vector<std::string> AccessesOfOthers(const std::vector<std::string>& device, pid_t pid) {
   std::vector<std::string> lines;
   bool theirs = false;
   for (const std::string& line : device) {
     if (line.starts_with("pid ")) {
-      theirs = line == "pid " + std::to_string(pid);
+      theirs = line != "pid " + std::to_string(pid);
     } else if (theirs && (line.starts_with("out ") || line.starts_with("in "))) {
       lines.push_back(line);
     }
@@ -273,7 +273,8 @@ TEST(Guardian, ANormalEndingLeavesNoGuardianBehind) {
 // program sequence (once the trace has grown past its first part).
 TEST(Guardian, EachEndingAgainstWhatTheGuardianDoesSaysAndJournals) {
   if (!HasPortAccess()) GTEST_SKIP() << "needs access to the emulated ports (root or group lp)";
-  constexpr int ByItself = 0, GuardianKilled = -1;
+  // CrashEarly: a crash signal in the adapter's start-up, before the crash stop is set up.
+  constexpr int ByItself = 0, GuardianKilled = -1, CrashEarly = -2;
   struct Row {
     int ending;            // the signal sent to the program, or one of the two above
     int status;            // the program's
@@ -294,6 +295,8 @@ TEST(Guardian, EachEndingAgainstWhatTheGuardianDoesSaysAndJournals) {
        "SIGRTMIN+2", -1},
       // The crash stop parked from the signal handler: the guardian only says where.
       {SIGSEGV, 128 + SIGSEGV, false, "z8prog: stopped by SIGSEGV during Program at ", "SIGSEGV", 0},
+      // No crash stop ran: the guardian parks.
+      {CrashEarly, 128 + SIGSEGV, true, "z8prog: stopped by SIGSEGV", "SIGSEGV", 1},
       {SIGKILL, 128 + SIGKILL, true, "z8prog: stopped by SIGKILL during Program at ", "SIGKILL", 1},
       // Held stopped: parked by the guardian meanwhile, the run, continued, fails the chip.
       {SIGSTOP, 1, true, "z8prog: held stopped (SIGSTOP, a debugger or a paused container) during Program at ",
@@ -306,8 +309,9 @@ TEST(Guardian, EachEndingAgainstWhatTheGuardianDoesSaysAndJournals) {
     bool acted = false;  // the ending brought about
   };
   std::vector<Running> runs(std::size(rows));
-  for (Running& running : runs) {
-    GuardedRun& run = *running.run;
+  for (size_t i = 0; i < runs.size(); ++i) {
+    GuardedRun& run = *runs[i].run;
+    if (rows[i].ending == CrashEarly) run.crashAt = "3:" + std::to_string(SIGSEGV);
     WriteWholeFile(run.File("chip.hex"), hex);
     run.Start({"program", run.File("chip.hex"), "--device", "z86e04", "--range", "0-FF"},
               "--sim-chip " + run.File("chip.bin"));
@@ -319,6 +323,10 @@ TEST(Guardian, EachEndingAgainstWhatTheGuardianDoesSaysAndJournals) {
       Running& running = runs[i];
       GuardedRun& run = *running.run;
       if (running.acted || run.status >= 0) continue;
+      if (rows[i].ending == CrashEarly) {
+        running.acted = true;  // it ends by itself, perhaps before its guardian is seen
+        continue;
+      }
       if (running.guardian == 0) {
         const std::vector<pid_t> others = run.Others();
         if (others.size() == 1) running.guardian = others.front();
@@ -377,21 +385,30 @@ TEST(Guardian, EachEndingAgainstWhatTheGuardianDoesSaysAndJournals) {
     const Row& row = rows[i];
     GuardedRun& run = *runs[i].run;
     const pid_t guardian = runs[i].guardian;
-    SCOPED_TRACE(row.ending == ByItself ? "ended by itself"
+    SCOPED_TRACE(row.ending == ByItself         ? "ended by itself"
                  : row.ending == GuardianKilled ? "guardian killed first"
+                 : row.ending == CrashEarly     ? "crashed before the crash stop was set up"
                                                 : "ended by signal " + std::to_string(row.ending));
     if (!runs[i].acted) continue;
+    if (row.ending == CrashEarly) {
+      run.Reap();
+      const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+      while (run.AnyLeft() && std::chrono::steady_clock::now() < limit)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
     // The program collected only once the guardian is gone, so that it always finds the end.
     if (row.ending != ByItself && row.ending != GuardianKilled && row.ending != SIGSTOP) {
       run.WaitEnded();
       EXPECT_TRUE(GuardedRun::WaitGone(guardian, std::chrono::seconds(20)));
     }
     run.Reap();
-    EXPECT_TRUE(GuardedRun::WaitGone(guardian, std::chrono::seconds(20)));
+    if (guardian != 0) {
+      EXPECT_TRUE(GuardedRun::WaitGone(guardian, std::chrono::seconds(20)));
+    }
     const std::string err = WithoutTimingNotes(ReadWholeFile(run.File("err")));
     EXPECT_EQ(run.status, row.status) << err;
     const std::vector<std::string> device = FileLines(run.File("device"));
-    EXPECT_EQ(!AccessesOf(device, guardian).empty(), row.guardianDrives);
+    EXPECT_EQ(!AccessesOfOthers(device, run.pid).empty(), row.guardianDrives);
     EXPECT_TRUE(EndsWithTheAdapterOff(RegisterLines(device)));
     EXPECT_TRUE(NoClockRiseAcrossASelectChange(device));
     if (*row.said == '\0') {
