@@ -423,7 +423,14 @@ std::string ResultLine(const BatchLine& line, const ChipOperation& operation) {
     if (operation.wanted >= 0 && operation.read >= 0)
       text += ": wanted " + ByteToHex(static_cast<uint8_t>(operation.wanted)) + ", read " +
               ByteToHex(static_cast<uint8_t>(operation.read));
-    if (operation.stopped) text += ", port " + SelectedPortName() + " stopped answering";
+    if (operation.stopped && GuardianDroveThePort()) {
+      // Held stopped inside a chip sequence: the pulse that was running then is named.
+      text += ", held stopped while its guardian parked the adapter";
+      if (pulseTelemetry.longestMicroseconds > LongPulseMicroseconds)
+        text += ", a program pulse lasted " + Seconds(pulseTelemetry.longestMicroseconds / 1e6);
+    } else if (operation.stopped) {
+      text += ", port " + SelectedPortName() + " stopped answering";
+    }
   }
   if (line.command == BatchCommand::Identify) {
     text += ", " + SelectedPortName();

@@ -416,6 +416,11 @@ TEST(Guardian, EachEndingAgainstWhatTheGuardianDoesSaysAndJournals) {
     } else {
       EXPECT_EQ(err.find(row.said), 0u) << err;
     }
+    if (row.ending == SIGSTOP) {
+      const std::string out = ReadWholeFile(run.File("out"));
+      EXPECT_TRUE(out.starts_with("program: failed at programming, address ")) << out;
+      EXPECT_NE(out.find(", held stopped while its guardian parked the adapter"), std::string::npos) << out;
+    }
     const std::vector<std::string> journal = FileLines(run.File("journal"));
     ASSERT_EQ(journal.size(), 1u) << err;
     const nlohmann::json record = nlohmann::json::parse(journal.front());
