@@ -492,6 +492,8 @@ int RunBatch(const BatchLine& line) {
     EndProgressStep(false);
     StopProgressBars();
     AbandonOutput(run);
+    // A pulse that ran while the run was held stopped ended when its guardian parked.
+    if (GuardianDroveThePort() && pulseInProgress.running) PulseEnds(Now() - GuardianDroveAgo());
     operation.ok = false;
     operation.stopped = true;
     if (operation.hasSerial) operation.serialUsed = run.serialStored;

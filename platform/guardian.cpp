@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <string>
 
 #include "platform/pin_recording.h"
@@ -28,6 +29,7 @@ struct SharedFlags {
   volatile sig_atomic_t exitedUnguarded = 0;  // exit() ran without the guardian's stop
   volatile sig_atomic_t endingsCaught = 0;
   volatile sig_atomic_t drovePort = 0;     // the guardian drove the port during a stop
+  volatile int64_t droveAt = 0;            // when, in microseconds on the monotonic clock
   volatile int letGo[3] = {-1, -1, -1};    // port files the program let go of
 };
 SharedFlags& shared = NewSurvivingObject<SharedFlags>();
@@ -262,7 +264,19 @@ void StopGuardian() {
 void NoteCrashStopDone() { shared.crashStopDone = 1; }
 void NoteEndingSignal(int signal) { shared.endingSignal = signal; }
 void NoteEndingsCaught(bool caught) { shared.endingsCaught = caught ? 1 : 0; }
-void NoteGuardianDrives() { shared.drovePort = 1; }
+int64_t MonotonicMicroseconds() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return int64_t{now.tv_sec} * 1'000'000 + now.tv_nsec / 1000;
+}
+
+void NoteGuardianDrives() {
+  shared.droveAt = MonotonicMicroseconds();
+  shared.drovePort = 1;
+}
+Microseconds GuardianDroveAgo() {
+  return Microseconds{shared.drovePort != 0 ? MonotonicMicroseconds() - shared.droveAt : 0};
+}
 bool GuardianDroveThePort() { return shared.drovePort != 0; }
 
 void NotePortLetGo(int fd) {

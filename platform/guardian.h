@@ -17,6 +17,8 @@
 
 #include <array>
 
+#include "platform/timing.h"
+
 struct ProgramEnding {
   int signal = 0;        // the signal that ended the program; 0: it exited, or not known
   bool exited = false;   // it exited by itself
@@ -55,6 +57,8 @@ void NotePortLetGo(int fd);
 void NoteEndingsCaught(bool caught);
 // In the guardian's procedure for a stop, before its first write to the port.
 void NoteGuardianDrives();
+// How long ago it did (0 when it did not), on the system's monotonic clock.
+Microseconds GuardianDroveAgo();
 // Whether the guardian drove the port while the program was stopped: the program's view of
 // the adapter is then stale, and its sequence must not go on.
 bool GuardianDroveThePort();

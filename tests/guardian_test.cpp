@@ -537,4 +537,69 @@ TEST(Guardian, AnImmediateNextRunNeverFindsTheGuardianAfterIt) {
   }
 }
 
+// A run held stopped inside a program pulse (the programming voltage on, the program line
+// low) has its adapter parked by the guardian while it is stopped; continued, it ends the
+// chip as failed, naming the address and the pulse's length. The stop comes at the first
+// control write after the first pulse began, counted in a run of the same command before.
+TEST(Guardian, AStopInsideAPulseIsParkedAndTheChipFails) {
+  if (!HasPortAccess()) GTEST_SKIP() << "needs access to the emulated ports (root or group lp)";
+  const std::string hex = ":10000000000102030405060708090A0B0C0D0E0F78\n:00000001FF\n";
+  const std::vector<std::string> command = {"program", "", "--device", "z86e04", "--range", "0-F"};
+  size_t inPulse = 0;
+  {
+    GuardedRun first;
+    WriteWholeFile(first.File("chip.hex"), hex);
+    std::vector<std::string> args = command;
+    args[1] = first.File("chip.hex");
+    first.Start(args, "--sim-chip " + first.File("chip.bin"));
+    first.Reap();
+    ASSERT_EQ(first.status, 0) << ReadWholeFile(first.File("err"));
+    const std::vector<std::string> trace = FileLines(first.File("trace"));
+    for (const LatchStore& store : LatchStoresFrom(trace)) {
+      if (store.latch != 1 || (store.value & 0x04) != 0) continue;  // the program line low
+      inPulse = 1 + static_cast<size_t>(std::count_if(trace.begin(), trace.begin() + static_cast<long>(store.line) + 1,
+                                                      [](const std::string& line) { return line.starts_with("out 037A "); }));
+      break;
+    }
+    ASSERT_GT(inPulse, 0u) << "no program pulse in the trace";
+  }
+  GuardedRun run;
+  WriteWholeFile(run.File("chip.hex"), hex);
+  std::vector<std::string> args = command;
+  args[1] = run.File("chip.hex");
+  run.crashAt = std::to_string(inPulse) + ":" + std::to_string(SIGSTOP);
+  run.Start(args, "--sim-chip " + run.File("chip.bin"));
+  siginfo_t info{};
+  ASSERT_EQ(waitid(P_PID, static_cast<id_t>(run.pid), &info, WSTOPPED | WEXITED | WNOWAIT), 0);
+  ASSERT_EQ(info.si_code, CLD_STOPPED) << ReadWholeFile(run.File("err"));
+  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (ReadWholeFile(run.File("err")).find("held stopped") == std::string::npos &&
+         std::chrono::steady_clock::now() < limit)
+    std::this_thread::sleep_for(std::chrono::microseconds(250));
+  // Parked while stopped.
+  EXPECT_TRUE(EndsWithTheAdapterOff(RegisterLines(FileLines(run.File("device")))));
+  kill(run.pid, SIGCONT);
+  run.Reap();
+  const std::string err = WithoutTimingNotes(ReadWholeFile(run.File("err")));
+  EXPECT_EQ(run.status, 1) << err;
+  EXPECT_EQ(err.find("z8prog: held stopped (SIGSTOP, a debugger or a paused container) during Program at 0000; "
+                     "the programming voltage and supply were switched off by its guardian"),
+            0u)
+      << err;
+  const std::string out = ReadWholeFile(run.File("out"));
+  EXPECT_TRUE(out.starts_with("program: failed at programming, address 0000, held stopped while its guardian "
+                              "parked the adapter, a program pulse lasted "))
+      << out;
+  const std::vector<std::string> journal = FileLines(run.File("journal"));
+  ASSERT_EQ(journal.size(), 1u) << err;
+  const nlohmann::json record = nlohmann::json::parse(journal.front());
+  EXPECT_EQ(record["result"], "failed");
+  EXPECT_EQ(record["address"], "0000");
+  EXPECT_EQ(record["long_pulses"], 1);
+  EXPECT_GT(record["longest_pulse_us"].get<int64_t>(), 1500);
+  const std::vector<std::string> device = FileLines(run.File("device"));
+  EXPECT_TRUE(EndsWithTheAdapterOff(RegisterLines(device)));
+  EXPECT_TRUE(NoClockRiseAcrossASelectChange(device));
+}
+
 }  // namespace
