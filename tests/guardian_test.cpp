@@ -23,6 +23,8 @@
 #include <regex>
 #include <thread>
 
+#include "platform/pc_state.h"
+#include "platform/program_end.h"
 #include "tests/guarded_run.h"
 #include "tests/headless_run.h"
 #include "tests/real_path_run.h"
@@ -600,6 +602,32 @@ TEST(Guardian, AStopInsideAPulseIsParkedAndTheChipFails) {
   const std::vector<std::string> device = FileLines(run.File("device"));
   EXPECT_TRUE(EndsWithTheAdapterOff(RegisterLines(device)));
   EXPECT_TRUE(NoClockRiseAcrossASelectChange(device));
+}
+
+// Once the run's result is written, a stop signal that comes before the process has ended
+// no longer ends it: in the program's process (HoldSignalsToTheEnd) the run's end leaves the
+// stop signals held, and the status is the result's. Without it (a procedure run on its own,
+// as tests do) the signals are given back as they were.
+TEST(ProgramEnd, AStopSignalAfterTheResultKeepsItsStatus) {
+  for (const bool held : {true, false}) {
+    SCOPED_TRACE(held ? "the program's process" : "signals given back");
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      if (held) HoldSignalsToTheEnd();
+      InstallStopSignals();
+      RestoreStopSignals();  // the run's end
+      raise(SIGTERM);
+      _exit(7);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    if (held) {
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 7) << status;
+    } else {
+      EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+    }
+  }
 }
 
 }  // namespace
