@@ -1,6 +1,5 @@
 #include "launch/port_guardian.h"
 
-
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -111,7 +110,9 @@ std::string StepAtEnd() {
 
 std::string Cause(const ProgramEnding& ending) {
   if (ending.signal != 0) return "stopped by " + SignalName(ending.signal);
-  if (ending.exited) return "ended with status " + std::to_string(ending.status) + " without parking the adapter";
+  if (ending.exited)
+    return (ending.status >= 0 ? "ended with status " + std::to_string(ending.status) : std::string("ended")) +
+           " without parking the adapter";
   return "stopped by a signal it could not catch";
 }
 
