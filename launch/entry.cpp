@@ -294,7 +294,7 @@ int RunPlatform(int argc, char** argv, void (*program)()) {
     Complain("--journal " + error);
     return 2;
   }
-  // Before any file or port is opened, so that the guardian holds none of them.
+  // Ready before the ports are opened: the guardian starts once they are, holding their files.
   const PortGuardian guardian(!line.sim, line.journalFile, VersionText);
   if (!OpenTraceFile(line.traceFile)) return 2;
   // The real clock wherever waits take real time: real ports, a terminal, --real-time.
@@ -376,7 +376,7 @@ int RunBatchPlatform(int argc, char** argv) {
     std::cout << BatchUsageText();
     return 0;
   }
-  // Before any file or port is opened, so that the guardian holds none of them.
+  // Ready before the ports are opened: the guardian starts once they are, holding their files.
   const PortGuardian guardian(!line.sim, batchLine.journalFile, VersionText);
   if (!OpenTraceFile(line.traceFile)) return BatchFileProblem;
   // Real ports run on the real clock; the simulator on the virtual one unless asked.
