@@ -275,8 +275,10 @@ TEST(Guardian, ANormalEndingLeavesNoGuardianBehind) {
 // program sequence (once the trace has grown past its first part).
 TEST(Guardian, EachEndingAgainstWhatTheGuardianDoesSaysAndJournals) {
   if (!HasPortAccess()) GTEST_SKIP() << "needs access to the emulated ports (root or group lp)";
-  // CrashEarly: a crash signal in the adapter's start-up, before the crash stop is set up.
-  constexpr int ByItself = 0, GuardianKilled = -1, CrashEarly = -2;
+  // The crash signals come at a chosen control write (libz8crashat.so), outside the emulated
+  // device's own code, as the kernel's are outside a system call. CrashEarly: in the
+  // adapter's start-up, before the crash stop is set up; Crash: inside the program sequence.
+  constexpr int ByItself = 0, GuardianKilled = -1, CrashEarly = -2, Crash = -3;
   struct Row {
     int ending;            // the signal sent to the program, or one of the two above
     int status;            // the program's
@@ -296,7 +298,7 @@ TEST(Guardian, EachEndingAgainstWhatTheGuardianDoesSaysAndJournals) {
       {SIGRTMIN + 2, 128 + SIGRTMIN + 2, false, "z8prog: stopped by SIGRTMIN+2 during Program at ",
        "SIGRTMIN+2", -1},
       // The crash stop parked from the signal handler: the guardian only says where.
-      {SIGSEGV, 128 + SIGSEGV, false, "z8prog: stopped by SIGSEGV during Program at ", "SIGSEGV", 0},
+      {Crash, 128 + SIGSEGV, false, "z8prog: stopped by SIGSEGV during Program at ", "SIGSEGV", 0},
       // No crash stop ran: the guardian parks.
       {CrashEarly, 128 + SIGSEGV, true, "z8prog: stopped by SIGSEGV", "SIGSEGV", 1},
       {SIGKILL, 128 + SIGKILL, true, "z8prog: stopped by SIGKILL during Program at ", "SIGKILL", 1},
@@ -314,6 +316,7 @@ TEST(Guardian, EachEndingAgainstWhatTheGuardianDoesSaysAndJournals) {
   for (size_t i = 0; i < runs.size(); ++i) {
     GuardedRun& run = *runs[i].run;
     if (rows[i].ending == CrashEarly) run.crashAt = "3:" + std::to_string(SIGSEGV);
+    if (rows[i].ending == Crash) run.crashAt = "5000:" + std::to_string(SIGSEGV);
     WriteWholeFile(run.File("chip.hex"), hex);
     run.Start({"program", run.File("chip.hex"), "--device", "z86e04", "--range", "0-FF"},
               "--sim-chip " + run.File("chip.bin"));
@@ -325,7 +328,7 @@ TEST(Guardian, EachEndingAgainstWhatTheGuardianDoesSaysAndJournals) {
       Running& running = runs[i];
       GuardedRun& run = *running.run;
       if (running.acted || run.status >= 0) continue;
-      if (rows[i].ending == CrashEarly) {
+      if (rows[i].ending == CrashEarly || rows[i].ending == Crash) {
         running.acted = true;  // it ends by itself, perhaps before its guardian is seen
         continue;
       }
@@ -390,16 +393,17 @@ TEST(Guardian, EachEndingAgainstWhatTheGuardianDoesSaysAndJournals) {
     SCOPED_TRACE(row.ending == ByItself         ? "ended by itself"
                  : row.ending == GuardianKilled ? "guardian killed first"
                  : row.ending == CrashEarly     ? "crashed before the crash stop was set up"
+                 : row.ending == Crash          ? "crashed in the program sequence"
                                                 : "ended by signal " + std::to_string(row.ending));
     if (!runs[i].acted) continue;
-    if (row.ending == CrashEarly) {
+    if (row.ending == CrashEarly || row.ending == Crash) {
       run.Reap();
       const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
       while (run.AnyLeft() && std::chrono::steady_clock::now() < limit)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     // The program collected only once the guardian is gone, so that it always finds the end.
-    if (row.ending != ByItself && row.ending != GuardianKilled && row.ending != SIGSTOP) {
+    if (row.ending > 0 && row.ending != SIGSTOP) {
       run.WaitEnded();
       EXPECT_TRUE(GuardedRun::WaitGone(guardian, std::chrono::seconds(20)));
     }
