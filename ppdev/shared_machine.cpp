@@ -110,7 +110,9 @@ void StoreAdapters() {
         chip.address == image.chipAddress)
       continue;
     image.registers = now;
-    StoreChip(chip, image, pulsed);
+    // The whole chip too the first time: a process that attached to a new machine before its
+    // maker stored the adapters must leave a chip in the socket, not an empty one.
+    StoreChip(chip, image, pulsed || image.generation == 0);
     sharing.programPulsesStored[port] = adapter->ProgramPulses().size();
     sharing.optionPulsesStored[port] = adapter->OptionPulses().size();
     sharing.seenGeneration[port] = ++image.generation;
