@@ -91,8 +91,10 @@ TEST(BatchStress, ProductionLinesSharingOneSerialFileAndJournalKeepEveryRecord) 
     line.weak = random() % 5 == 0;
     const unsigned ending = random() % 10;
     line.ending = ending < 6 ? Ending::Runs : ending < 8 ? Ending::Terminated : Ending::Killed;
-    // Over the time the lines take together, so that stops land in every step.
-    line.stopAfter = std::chrono::microseconds(random() % (100000u * static_cast<unsigned>(processes)));
+    // Over the time the lines take together, so that stops land in every step: they run at
+    // once, so about one chip's time and their start-up, which grows with their number.
+    line.stopAfter = std::chrono::microseconds(
+        random() % (200000u + 20000u * static_cast<unsigned>(processes)));
   }
   const auto began = std::chrono::steady_clock::now();
   for (Line& line : lines) {
