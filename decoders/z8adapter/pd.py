@@ -259,7 +259,6 @@ class Decoder(srd.Decoder):
         self.broken = set()
         self.noted = set()
         self.write_start = None   # where the latch address of the write now made appeared
-        self.clocked = False      # ninit rose while that latch address stood
 
     def start(self):
         self.out_ann = self.register(srd.OUTPUT_ANN)
@@ -363,9 +362,11 @@ class Decoder(srd.Decoder):
                     self.pulse['warnings'].add('%s changed during the pulse' % name)
 
         # Pulses: the program line low, then high.
-        if after.program == 0 and before.program == 1:
+        # A capture that begins mid-run may first show the line low: the pulse began at this
+        # write or before it, so only its shortest width is known.
+        if after.program == 0 and before.program != 0:
             self.pulse = {'start': self.samplenum, 'lines': after, 'address': self.address,
-                          'warnings': set()}
+                          'warnings': set(), 'partial': before.program is None}
         elif after.program == 1 and before.program == 0 and self.pulse:
             self.pulse_ended()
         elif after.program is None:
@@ -407,6 +408,10 @@ class Decoder(srd.Decoder):
         es = self.samplenum
         width = es - ss
         ms = self.ms(width)
+        partial = pulse['partial']
+        if partial:
+            self.note('partial', 'the program line was low when the capture first showed it: '
+                      'that pulse is at least as long as shown')
         warnings = sorted(pulse['warnings'])
         options = lines.options
         if options == {12}:
@@ -415,7 +420,7 @@ class Decoder(srd.Decoder):
                 which, lines.vpp_text(), self.width_text(width)), which])
             self.put_python(ss, es, ['OPTION', which, width])
             warnings += self.pulse_conditions(lines, 'option')
-            if ms is not None and ms < self.options['option_min_ms']:
+            if ms is not None and ms < self.options['option_min_ms'] and not partial:
                 warnings.append('option pulse shorter than %g ms' % self.options['option_min_ms'])
             if ms is not None and self.options['option_max_ms'] > 0 and ms > self.options['option_max_ms']:
                 warnings.append('option pulse longer than %g ms' % self.options['option_max_ms'])
@@ -433,13 +438,15 @@ class Decoder(srd.Decoder):
             self.put_python(ss, es, ['PULSE', address, lines.data, lines.data_known, count, width])
             self.image_byte = lines.data
             warnings += self.pulse_conditions(lines, 'program')
-            if ms is not None and ms < self.options['pulse_min_ms']:
+            if ms is not None and ms < self.options['pulse_min_ms'] and not partial:
                 warnings.append('program pulse shorter than %g ms' % self.options['pulse_min_ms'])
             if ms is not None and ms > self.options['pulse_max_ms']:
                 warnings.append('program pulse longer than %g ms' % self.options['pulse_max_ms'])
         else:
             # The option line at 5, undefined, or not known well enough to tell.
-            text = 'program-line pulse, option line %s, %s' % (levels_text(options), self.width_text(width))
+            text = 'program-line pulse, option line %s, byte %s, %s, %s' % (
+                levels_text(options), hex_text(lines.data, lines.data_known), lines.vpp_text(),
+                self.width_text(width))
             self.put_ann(ss, es, ANN_PULSE, [text, 'pulse ?'])
             self.put_python(ss, es, ['LINE_PULSE', sorted(options, key=str), width])
             if options == {5}:
@@ -533,18 +540,12 @@ class Decoder(srd.Decoder):
                 self.read_start = None
                 self.high_half = None
 
-            # A latch address that came and went with no latch clock: a write fell between
-            # two samples.
             if pattern != was:
-                if LATCH_BY_PINS[was] in (1, 2, 3, 4, 5) and not self.clocked and control_seen:
-                    self.too_slow()
                 self.write_start = self.samplenum
-                self.clocked = False
 
             # Latch clock: the rising edge of ninit.
             if pins[NINIT] == 1 and previous[NINIT] == 0:
                 latch = LATCH_BY_PINS[pattern]
-                self.clocked = True
                 # Before the first change of a control pin their levels may be unknown (a
                 # recording starts them so): nothing to judge a change by. The rule is
                 # judged only where the access before lies two samples back or more.
