@@ -262,6 +262,10 @@ TEST_P(PinRecordingDecoder, AutoProgramShowsTheWholeChipAndTheProtectPulse) {
         << "every 1 ms wait but the option sequence's settling is a program pulse";
     EXPECT_EQ(d.optionPulses, std::vector<std::string>{"protect"});
   }
+  // The decoder's binary output of the programmed bytes is the file.
+  const ProcessRun bytes = RunProcess({"/bin/sh", "-c", VcdInput(run.vcd) + " -P z8adapter -B z8adapter=image"});
+  ASSERT_EQ(bytes.status, 0) << bytes.err;
+  EXPECT_TRUE(bytes.out == image) << "the image output differs from the file";
 }
 
 TEST_P(PinRecordingDecoder, LockShowsOneOptionPulse) {
