@@ -561,6 +561,68 @@ TEST(PinRecordingFile, EveryFrontEndWritesItOnTheVirtualClock) {
   std::remove(trace.c_str());
 }
 
+// Every variable's changes, by name: (time, value) with the value as written ("0", "1", "x"
+// for a wire, the number for a real).
+std::map<std::string, std::vector<std::pair<long, std::string>>> AllChanges(const std::string& text) {
+  std::map<std::string, std::vector<std::pair<long, std::string>>> changes;
+  std::map<std::string, std::string> nameOf;
+  std::istringstream words(text);
+  long now = 0;
+  bool inDefinitions = true;
+  for (std::string word; words >> word;) {
+    if (inDefinitions) {
+      if (word == "$var") {
+        std::string type, width, id, name;
+        words >> type >> width >> id >> name;
+        nameOf[id] = name;
+      } else if (word == "$enddefinitions") {
+        inDefinitions = false;
+      }
+      continue;
+    }
+    std::string value, id;
+    if (word[0] == '#') {
+      now = std::stol(word.substr(1));
+      continue;
+    } else if (word[0] == 'r') {
+      value = word.substr(1);
+      words >> id;
+    } else if (word[0] == '0' || word[0] == '1' || word[0] == 'x') {
+      value = word.substr(0, 1);
+      id = word.substr(1);
+    } else {
+      continue;  // $dumpvars, $end
+    }
+    auto& list = changes[nameOf.at(id)];
+    if (list.empty() || list.back().second != value) list.push_back({now, value});
+  }
+  return changes;
+}
+
+// GTKWave's own reader (vcd2fst, then fst2vcd back) keeps every change of every variable, and
+// the levels are numbers: the mode line at 12, not 0C.
+TEST(PinRecordingFile, GtkWaveReadsEveryChangeAndTheLevelsAsNumbers) {
+  if (RunProcess({"/bin/sh", "-c", "command -v vcd2fst && command -v fst2vcd"}).status != 0)
+    GTEST_SKIP() << "GTKWave is not installed (scripts/install-deps --tests)";
+  const std::string file = TemporaryPath("image");
+  const std::string chip = TemporaryPath("chip");
+  const std::string vcd = TemporaryPath("run.vcd");
+  const std::string fst = TemporaryPath("run.fst");
+  WriteWholeFile(file, "\x5A\xC3");
+  ASSERT_EQ(RunBinary({"program", file, "--format", "bin", "--range", "0-1", "--quiet", "--vcd", vcd,
+                       "--sim", "--sim-chip", chip}).status, 0);
+  ASSERT_EQ(RunProcess({"/usr/bin/env", "vcd2fst", vcd, fst}).status, 0);
+  const ProcessRun back = RunProcess({"/usr/bin/env", "fst2vcd", fst});
+  ASSERT_EQ(back.status, 0) << back.err;
+  const auto written = AllChanges(ReadWholeFile(vcd));
+  EXPECT_EQ(AllChanges(back.out), written);
+  ASSERT_TRUE(written.contains("mode"));
+  std::set<std::string> modes;
+  for (const auto& [time, value] : written.at("mode")) modes.insert(value);
+  EXPECT_EQ(modes, (std::set<std::string>{"nan", "5", "12"}));
+  for (const std::string& f : {file, chip, chip + ".options", vcd, fst}) std::remove(f.c_str());
+}
+
 TEST(PinRecordingFile, AFileThatCannotBeWrittenFailsTheRun) {
   struct Case {
     std::vector<std::string> args;

@@ -341,7 +341,8 @@ class Decoder(srd.Decoder):
         # The chip's address counter: cleared by a rising clear line, advanced by a rising
         # clock line.
         if after.clear == 1 and before.clear == 0:
-            self.image_done()
+            # The address pulsed last got no clock: its byte did not take.
+            self.image_byte = None
             self.address = 0
             self.pulses = {}
             if self.pulse:
