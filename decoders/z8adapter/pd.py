@@ -509,6 +509,17 @@ class Decoder(srd.Decoder):
         have_status = all(present[i] for i in (NACK, BUSY, PAPEROUT, SELECT))
         used = list(CONTROL) + data + ([NACK, BUSY, PAPEROUT, SELECT] if have_status else [])
         conditions = [{i: 'e'} for i in used]
+        try:
+            self.follow(first, conditions, data, known, have_status)
+        except EOFError:
+            # Newer libsigrokdecode versions end the input so (0.5 ends the thread): the
+            # states shown last run to the end of the capture.
+            for row, (ss, texts) in self.state.items():
+                cls = {'latch': ANN_LATCH, 'address': ANN_ADDRESS, 'power': ANN_POWER}[row]
+                self.put_ann(ss, self.samplenum, cls, texts)
+            raise
+
+    def follow(self, first, conditions, data, known, have_status):
         previous = first
         last_change = self.samplenum
         control_seen = False
