@@ -249,7 +249,7 @@ class Decoder(srd.Decoder):
         self.writes = 0           # latch writes seen
         self.address = None       # the chip's address counter; None until cleared
         self.pulses = {}          # program pulses given at each address since its clear
-        self.image_byte = None    # (address, byte) of the last program pulse, for the image
+        self.image_byte = None    # the last program pulse's byte, until its address is clocked
         self.state = {}           # row -> (start sample, texts) of the state shown there
         self.pulse = None         # the running pulse: start sample, lines at start, address, warnings
         self.read_start = None    # the read pattern's start, and the byte's high half
