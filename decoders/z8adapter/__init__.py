@@ -36,7 +36,7 @@ Binary output: 'image', the bytes programmed in address order (to compare with t
 'reads', the bytes read. Python output: ['LATCH', latch, value, known bits],
 ['PULSE', address, byte, known bits, pulse count, width in samples], ['OPTION', kind, width],
 ['LINE_PULSE', option levels, width], ['READ', address, byte], ['ID', text],
-['WARNING', text].
+['WARNING', text]; an address is None until the counter is seen cleared.
 '''
 
 from .pd import Decoder
