@@ -305,9 +305,9 @@ class Decoder(srd.Decoder):
 
     def too_slow(self):
         rate = '' if not self.samplerate else ' at %g MHz' % (self.samplerate / 1e6)
-        self.note('slow', 'capture too slow%s: port accesses closer than two samples; the order '
-                  'of the latch address and the latch clock is not judged, and latch writes may be '
-                  'lost' % rate)
+        self.note('slow', 'capture too slow%s: port accesses closer than two samples; where they '
+                  'are, the order of the latch address and the latch clock is not judged, and latch '
+                  'writes may be lost' % rate)
 
     # The electrical rules that are states of the lines: warned once as each becomes broken,
     # over the latch write that broke it. A rule whose bits are not known is not judged.
