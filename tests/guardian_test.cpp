@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -17,6 +18,8 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <random>
@@ -441,9 +444,20 @@ TEST(Guardian, EachEndingAgainstWhatTheGuardianDoesSaysAndJournals) {
   }
 }
 
+// Whether process `pid` waits in flock(2) on its descriptor of `path`.
+bool WaitsForTheLockOf(pid_t pid, const std::string& path) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/syscall");
+  std::string number, first;
+  if (!(in >> number >> first) || number != std::to_string(SYS_flock)) return false;
+  const long fd = std::strtol(first.c_str(), nullptr, 16);
+  std::error_code error;
+  const auto target = std::filesystem::read_symlink("/proc/" + std::to_string(pid) + "/fd/" + std::to_string(fd), error);
+  return !error && target == path;
+}
+
 // A chip whose operation is over keeps its journal line and serial number when the run is
-// killed while it waits for the journal's lock (another station holds it): the serial file
-// has been counted up, and the guardian writes the chip's own record with the signal.
+// killed while it waits for the journal's lock (another station holds it): the guardian
+// writes the chip's own record with the signal.
 TEST(Guardian, AFinishedChipKilledBeforeItsJournalLineKeepsItsRecord) {
   if (!HasPortAccess()) GTEST_SKIP() << "needs access to the emulated ports (root or group lp)";
   GuardedRun run;
@@ -457,7 +471,8 @@ TEST(Guardian, AFinishedChipKilledBeforeItsJournalLineKeepsItsRecord) {
              "20:2:" + run.File("serial")},
             "--sim-chip " + run.File("chip.bin"));
   const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (ReadWholeFile(run.File("serial")) != "42\n" && !run.Ended() && std::chrono::steady_clock::now() < limit)
+  while (!WaitsForTheLockOf(run.pid, run.File("journal")) && !run.Ended() &&
+         std::chrono::steady_clock::now() < limit)
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   ASSERT_FALSE(run.Ended()) << ReadWholeFile(run.File("err"));
   ASSERT_EQ(run.Others().size(), 1u);
