@@ -1,6 +1,7 @@
 #include "ppdev/shared_machine.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/mman.h>
@@ -220,8 +221,20 @@ std::recursive_mutex& ThreadLock() {
   return lock;
 }
 
+// Signals wait while the machine is held, as the kernel delivers none inside a system call:
+// a handler (the program's crash stop) never runs in the middle of an access, whose
+// writes would otherwise not reach the machine before the process ends.
+namespace {
+sigset_t heldMask;
+}  // namespace
+
 void HoldMachine() {
   ThreadLock().lock();
+  if (sharing.depth == 0) {
+    sigset_t all;
+    sigfillset(&all);
+    pthread_sigmask(SIG_BLOCK, &all, &heldMask);
+  }
   if (sharing.depth++ != 0 || !MachineShared()) return;
   if (sharing.pid != getpid()) {
     // A forked child has the parent's open file, and with it the parent's lock: its own.
@@ -247,6 +260,7 @@ void LetMachineGo() {
     FlushDeviceTrace();
     flock(sharing.fd, LOCK_UN);
   }
+  if (sharing.depth == 0) pthread_sigmask(SIG_SETMASK, &heldMask, nullptr);
   ThreadLock().unlock();
 }
 
