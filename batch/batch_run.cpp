@@ -243,6 +243,8 @@ int TakeSerial(Run& run) {
   // file read): a number counted past is always in the record, and so in a journal line.
   std::string error;
   const bool stored = StoreCounter(counter, value + 1, error);
+  // Where the guardian of a run killed from now on finds it, for the chip's line.
+  if (stored) operationUnderWay.serialOffered = static_cast<int64_t>(value);
   ReleaseCounter(counter);
   if (!stored) {
     Complain("--serial " + error + " (no chip was touched)");

@@ -72,6 +72,7 @@ ChipOperation BeginOperation(std::string command, const OperationRange& range) {
   operationUnderWay.open = false;
   CopyName(operationUnderWay.command, command);
   operationUnderWay.range = range;
+  operationUnderWay.serialOffered = -1;
   NoteStep("");
   std::atomic_signal_fence(std::memory_order_seq_cst);
   operationUnderWay.open = true;

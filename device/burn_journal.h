@@ -64,6 +64,7 @@ struct OperationUnderWay {
   char steps[2][24] = {};
   int current = 0;  // the slot of the step named last
   OperationRange range{};  // the operation's range and device type
+  int64_t serialOffered = -1;  // the serial number counted past for this chip; -1: none
   bool operator==(const OperationUnderWay&) const = default;
 };
 // Held in the program's state (app/program_state.h), in the surviving page.

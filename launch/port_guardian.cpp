@@ -134,6 +134,8 @@ void JournalEnding(const ProgramEnding& ending, int lpt, bool parked) {
   const OperationRange& range = operationUnderWay.range;
   line.Add("device", range.deviceTop == 1023 ? "z86e04" : "z86e08");
   line.Add("range", WordToHex(range.start) + "-" + WordToHex(range.end));
+  // The number counted past for the chip: void, as the chip was not finished.
+  if (operationUnderWay.serialOffered >= 0) line.Add("serial_offered", operationUnderWay.serialOffered);
   line.Add("version", record.version);
   std::string error;
   bool repaired = false;

@@ -24,6 +24,7 @@
 #include <nlohmann/json.hpp>
 #include <random>
 #include <regex>
+#include <sstream>
 #include <thread>
 
 #include "platform/pc_state.h"
@@ -309,7 +310,14 @@ TEST(Guardian, EachEndingAgainstWhatTheGuardianDoesSaysAndJournals) {
       {SIGSTOP, 1, true, "z8prog: held stopped (SIGSTOP, a debugger or a paused container) during Program at ",
        "", -1},
   };
-  const std::string hex = ProgrammedHex();
+  // 0000-00FF of 5Ah: the serial number goes past them.
+  std::string hex;
+  {
+    std::istringstream whole(ProgrammedHex());
+    std::string line;
+    for (int i = 0; i < 16 && std::getline(whole, line); ++i) hex += line + "\n";
+    hex += ":00000001FF\n";
+  }
   struct Running {
     std::unique_ptr<GuardedRun> run = std::make_unique<GuardedRun>();
     pid_t guardian = 0;
@@ -321,7 +329,9 @@ TEST(Guardian, EachEndingAgainstWhatTheGuardianDoesSaysAndJournals) {
     if (rows[i].ending == CrashEarly) run.crashAt = "3:" + std::to_string(SIGSEGV);
     if (rows[i].ending == Crash) run.crashAt = "5000:" + std::to_string(SIGSEGV);
     WriteWholeFile(run.File("chip.hex"), hex);
-    run.Start({"program", run.File("chip.hex"), "--device", "z86e04", "--range", "0-FF"},
+    WriteWholeFile(run.File("serial"), "7\n");  // at 0100, past the file's data
+    run.Start({"program", run.File("chip.hex"), "--device", "z86e04", "--range", "0-101", "--serial",
+               "100:2:" + run.File("serial")},
               "--sim-chip " + run.File("chip.bin"));
   }
   // Each ending brought about as its moment comes, all runs at once.
@@ -434,6 +444,13 @@ TEST(Guardian, EachEndingAgainstWhatTheGuardianDoesSaysAndJournals) {
     ASSERT_EQ(journal.size(), 1u) << err;
     const nlohmann::json record = nlohmann::json::parse(journal.front());
     EXPECT_EQ(record["result"], row.status == 0 ? "ok" : "failed") << journal.front();
+    // The chip's number, counted past once the adapter answered: used by a good chip, void
+    // by any other, and never lost.
+    if (row.ending == CrashEarly) {
+      EXPECT_FALSE(record.contains("serial") || record.contains("serial_offered")) << journal.front();
+    } else {
+      EXPECT_EQ(record.value(row.status == 0 ? "serial" : "serial_offered", -1), 7) << journal.front();
+    }
     EXPECT_EQ(record.value("signal", ""), row.journalSignal) << journal.front();
     if (row.parkedByGuardian < 0) {
       EXPECT_FALSE(record.contains("parked_by_guardian")) << journal.front();
