@@ -153,8 +153,10 @@ TEST(BatchStress, ProductionLinesSharingOneSerialFileAndJournalKeepEveryRecord) 
   for (const uint64_t number : used) EXPECT_LT(number, next);
   EXPECT_GE(next, FirstNumber);
   EXPECT_LE(next - FirstNumber - used.size(), static_cast<uint64_t>(killed));
-  for (const auto& file : std::filesystem::directory_iterator(std::filesystem::path(serial.Path()).parent_path()))
-    if (file.path().string().rfind(serial.Path() + ".z8tmp-", 0) == 0) std::filesystem::remove(file);
+  const std::filesystem::path counter(serial.Path());
+  const std::string temporaries = "." + counter.filename().string() + ".z8tmp-";
+  for (const auto& file : std::filesystem::directory_iterator(counter.parent_path()))
+    if (file.path().filename().string().rfind(temporaries, 0) == 0) std::filesystem::remove(file);
 }
 
 }  // namespace
