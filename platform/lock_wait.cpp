@@ -101,15 +101,16 @@ LockOutcome WaitForLock(int handle, const LockWait& wait, const std::string& sub
     if (errno != EWOULDBLOCK && errno != EINTR) return LockOutcome::Failed;
     const auto waited = std::chrono::steady_clock::now() - start;
     const bool stop = wait.stopAsked && wait.stopAsked();
-    if (stop || waited >= wait.limit) {
-      holder = LockHolder(handle);
-      return stop ? LockOutcome::Stopped : LockOutcome::TimedOut;
-    }
-    if (!told && waited >= wait.noticeAfter) {
+    // Said before the limit is looked at: a wait that runs out always said it waited.
+    if (!stop && !told && waited >= wait.noticeAfter) {
       told = true;
       if (wait.notice)
         wait.notice(subject + ": locked by " + LockHolder(handle) + "; " + waiting + " (at most " +
                     LimitText(wait) + ")");
+    }
+    if (stop || waited >= wait.limit) {
+      holder = LockHolder(handle);
+      return stop ? LockOutcome::Stopped : LockOutcome::TimedOut;
     }
     // A stop signal cuts the pause short.
     const auto pause = std::chrono::duration_cast<std::chrono::nanoseconds>(TryInterval);
