@@ -55,6 +55,7 @@ LockWait ProgramLockWait() {
     if (!CurrentBackend().ScreenOnStandardError()) std::cerr << "z8prog: " << text << std::endl;
   };
   wait.stopAsked = StopAwaited;
+  wait.stopGrace = wait.noticeAfter;
   return wait;
 }
 
@@ -100,14 +101,14 @@ LockOutcome WaitForLock(int handle, const LockWait& wait, const std::string& sub
     if (flock(handle, LOCK_EX | LOCK_NB) == 0) return LockOutcome::Taken;
     if (errno != EWOULDBLOCK && errno != EINTR) return LockOutcome::Failed;
     const auto waited = std::chrono::steady_clock::now() - start;
-    const bool stop = wait.stopAsked && wait.stopAsked();
     // Said before the limit is looked at: a wait that runs out always said it waited.
-    if (!stop && !told && waited >= wait.noticeAfter) {
+    if (!told && waited >= wait.noticeAfter) {
       told = true;
       if (wait.notice)
         wait.notice(subject + ": locked by " + LockHolder(handle) + "; " + waiting + " (at most " +
                     LimitText(wait) + ")");
     }
+    const bool stop = waited >= wait.stopGrace && wait.stopAsked && wait.stopAsked();
     if (stop || waited >= wait.limit) {
       holder = LockHolder(handle);
       return stop ? LockOutcome::Stopped : LockOutcome::TimedOut;

@@ -11,14 +11,17 @@ struct LockWait {
   std::chrono::milliseconds noticeAfter{1000};  // then `notice` says, once, who holds it
   std::function<void(const std::string& line)> notice;  // empty: nothing said
   std::function<bool()> stopAsked;              // asked between tries; true gives up
+  // A stop is taken only once the wait has lasted this long: a writer that holds the lock
+  // for a moment (another station's line) is always waited for.
+  std::chrono::milliseconds stopGrace{0};
 };
 
 enum class LockOutcome { Taken, Stopped, TimedOut, Failed };
 
 // The program's wait (the program and its guardian): limit 60 s, or the seconds that the
 // environment variable Z8PROG_LOCK_WAIT gives (a decimal number above 0, for tests); the
-// notice after a second on standard error (not while the full screen is drawn there); given
-// up on a stop request that nothing waits on (StopAwaited).
+// notice after a second on standard error (not while the full screen is drawn there); from
+// then on given up at a stop request that nothing waits on (StopAwaited).
 LockWait ProgramLockWait();
 
 // Takes LOCK_EX on `handle`, waiting as `wait` says. The notice reads "SUBJECT: locked by

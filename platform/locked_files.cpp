@@ -196,6 +196,7 @@ bool TakeCounter(const std::string& path, CounterLock& lock, uint64_t& value, st
   // Before the chip: a stop request ends the program as at every other wait.
   LockWait wait = ProgramLockWait();
   wait.stopAsked = StopRequested;
+  wait.stopGrace = std::chrono::milliseconds(0);
   std::string holder;
   const LockOutcome locked =
       WaitForLock(handle, wait, "--serial " + lockPath, "the serial number waits", holder);
