@@ -206,6 +206,32 @@ TEST_F(SharedFilesTest, AReaderHoldingTheJournalsLockIsNamedAndWaitedForOnlyToTh
   EXPECT_EQ(ReadWholeFile(journal), before);
 }
 
+// A reader holding the counter's lock is named and waited for to the limit the same way; the
+// run then ends with 4 before the chip, no number taken.
+TEST_F(SharedFilesTest, AReaderHoldingTheCountersLockKeepsNoRunWaitingPastTheLimit) {
+  MakeFolder(true);
+  const std::string blank(2048, '\xFF');
+  Make("image.hex", Image, users.first, users.lp, 0644);
+  Make("chip.bin", blank, users.first, users.lp, 0660);
+  Make("serial", "9\n", users.first, users.lp, 0664);
+  Make("serial.lock", "", users.first, users.lp, 0664);
+  const LockHolder holder(users.second, In("serial.lock"));
+  ASSERT_TRUE(holder.Locked());
+  const ProcessRun run =
+      Run(users.first, Program(), [] { setenv("Z8PROG_LOCK_WAIT", "1.2", 1); });
+  EXPECT_EQ(run.status, 4) << run.err;
+  const std::string named = In("serial.lock") + ": locked by process " +
+                            std::to_string(holder.Pid()) + " (z8tests, user daemon)";
+  EXPECT_NE(run.err.find("z8prog: --serial " + named + "; the serial number waits (at most 1.2 s)\n"),
+            std::string::npos)
+      << run.err;
+  EXPECT_NE(run.err.find("z8prog: --serial " + named + " for 1.2 s; no number was taken\n"),
+            std::string::npos)
+      << run.err;
+  EXPECT_EQ(ReadWholeFile(In("serial")), "9\n");
+  EXPECT_EQ(ReadWholeFile(In("chip.bin")), blank);
+}
+
 // Inotify as another user: every temporary file made in `folder` is tried for reading.
 class TemporaryReader {
  public:
