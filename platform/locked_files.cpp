@@ -58,20 +58,22 @@ int OpenJournal(const std::string& path, std::string& error) {
   return handle;
 }
 
+// Whether the file opened non-blocking at `handle` is a regular file, then made blocking.
+bool RegularMadeBlocking(int handle) {
+  struct stat info {};
+  const int status = fcntl(handle, F_GETFL);
+  return fstat(handle, &info) == 0 && S_ISREG(info.st_mode) && status >= 0 &&
+         fcntl(handle, F_SETFL, status & ~O_NONBLOCK) == 0;
+}
+
 // `path` opened with `flags` (and O_NONBLOCK while opening, so that a FIFO cannot hang it),
 // refusing anything but a regular file (-1 with errno EINVAL); links are followed.
 int OpenRegular(const std::string& path, int flags) {
   const int handle = open(path.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (handle < 0) return -1;
-  struct stat info {};
-  const int status = fcntl(handle, F_GETFL);
-  if (fstat(handle, &info) != 0 || !S_ISREG(info.st_mode) || status < 0 ||
-      fcntl(handle, F_SETFL, status & ~O_NONBLOCK) != 0) {
-    close(handle);
-    errno = EINVAL;
-    return -1;
-  }
-  return handle;
+  if (handle < 0 || RegularMadeBlocking(handle)) return handle;
+  close(handle);
+  errno = EINVAL;
+  return -1;
 }
 
 // The counter's lock file, opened for reading (flock needs no more, so anyone who may read
@@ -91,15 +93,12 @@ int OpenCounterLock(const std::string& lockPath, const struct stat& counter, std
       break;
     }
   }
-  struct stat info {};
   if (handle < 0) {
     error = errno == ELOOP ? lockPath + ": is a symbolic link, not a lock file"
                            : SystemText(lockPath);
     return -1;
   }
-  const int status = fcntl(handle, F_GETFL);
-  if (fstat(handle, &info) != 0 || !S_ISREG(info.st_mode) || status < 0 ||
-      fcntl(handle, F_SETFL, status & ~O_NONBLOCK) != 0) {
+  if (!RegularMadeBlocking(handle)) {
     error = lockPath + ": is not a regular file";
     close(handle);
     return -1;
