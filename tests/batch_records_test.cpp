@@ -56,9 +56,9 @@ Json RecordNotWritten(const std::string& err) {
 // A chip whose journal line waits for the lock (held by anyone who may read the journal)
 // keeps its records whatever comes meanwhile: after a second the holder is named; a stop
 // signal gives up the wait, leaving the journal as it was, and the whole line goes to standard
-// error with the signal named; the result is printed, a good chip's serial number is counted
-// up and its run ends with 4 (a failed chip's with 1), and a file changed during the run is
-// recorded with the hash of the bytes that were loaded.
+// error with the signal named; the result is printed, the serial number stays taken (a failed
+// chip's is void), a good chip's run ends with 4 (a failed chip's with 1), and a file changed
+// during the run is recorded with the hash of the bytes that were loaded.
 TEST(BatchRecords, AFinishedChipWaitingForTheJournalKeepsItsRecords) {
   const std::string image = HexFile(Pattern(16));
   for (const bool good : {true, false}) {
@@ -95,7 +95,7 @@ TEST(BatchRecords, AFinishedChipWaitingForTheJournalKeepsItsRecords) {
         << done.out;
     EXPECT_NE(done.out.find("; SIGTERM came once the chip was done\n"), std::string::npos)
         << done.out;
-    EXPECT_EQ(serial.Content(), good ? "42\n" : "41\n");
+    EXPECT_EQ(serial.Content(), "42\n");  // a failed chip's number is void
     EXPECT_EQ(journal.Content(), "{\"an\":\"old line\"}\n");
     EXPECT_NE(done.err.find(", and a stop was asked for; this record was not written to it:\n"),
               std::string::npos)
