@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 #include <string>
 
 #include "tests/headless_run.h"
@@ -42,6 +43,8 @@ struct Case {
   const char* keys;  // typed once the screen is up
   bool inShell;      // the File menu's shell runs when the terminal goes
 };
+
+void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
 
 class TerminalHangUp : public ::testing::TestWithParam<Case> {};
 
