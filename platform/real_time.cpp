@@ -205,6 +205,7 @@ std::string RealTimeCheckText() {
 
 void RestoreRealTimeLimitInChild() {
   if (!bounded) return;
+  if (setrlimit(RLIMIT_RTTIME, &limitAtStart) == 0) return;  // with CAP_SYS_RESOURCE (root)
   rlimit now{};
   if (getrlimit(RLIMIT_RTTIME, &now) != 0) return;
   now.rlim_cur = std::min(limitAtStart.rlim_cur, now.rlim_max);

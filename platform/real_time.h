@@ -37,7 +37,8 @@ void ResetSequenceTiming();
 // how to allow it.
 std::string RealTimeCheckText();  // Off, nothing refused, any sequence left
 
-// In a child between fork and exec (async-signal-safe): the soft RLIMIT_RTTIME the program
-// started with, as far as the bounded hard limit allows, so that the child is not stopped
-// at the chip sequences' bound. The hard limit cannot be raised again without CAP_SYS_RESOURCE.
+// In a child between fork and exec (async-signal-safe): the RLIMIT_RTTIME the program started
+// with, so that the child is not stopped at the chip sequences' bound. Without
+// CAP_SYS_RESOURCE the hard limit cannot be raised again: then the soft limit as far as the
+// bounded hard limit allows.
 void RestoreRealTimeLimitInChild();
