@@ -4,7 +4,8 @@
 // SequencePriority, so that no other work takes the processor inside a pulse. The program
 // switches by itself where it may (CAP_SYS_NICE in force, as for root, or an RLIMIT_RTPRIO of
 // at least SequencePriority); otherwise it asks the installed package's helper
-// (real_time_right.h) at the start of each sequence, until the helper refuses once. Before
+// (real_time_right.h) at the start of each sequence (a thread without the capability may
+// leave real-time scheduling but not return to it), until the helper refuses once. Before
 // the first switch the process's RLIMIT_RTTIME is bounded (real_time_grant.h), so that the
 // kernel stops a real-time thread that runs away. At the next key wait the thread goes back
 // to the policy it had, with SCHED_RESET_ON_FORK (the one form the kernel allows without the
