@@ -6,6 +6,7 @@
 #include <exception>
 #include <iostream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "adapter/stop_message.h"
 #include "batch/batch_command_line.h"
 #include "batch/batch_run.h"
+#include "batch/one_line.h"
 #include "device/burn_journal.h"
 #include "platform/locked_files.h"
 #include "launch/check_ports.h"
@@ -28,6 +30,7 @@
 #include "platform/ports/real_ports.h"
 #include "platform/program_end.h"
 #include "platform/real_time.h"
+#include "platform/run_record.h"
 #include "platform/terminal/terminal_backend.h"
 #include "platform/trace.h"
 #include "sim/adapter_reading.h"
@@ -40,7 +43,19 @@ namespace {
 // The project's version, from the build (the package carries the same one).
 constexpr const char* VersionText = "z8prog " Z8PROG_VERSION;
 
-void Complain(std::string_view message) { std::cerr << "z8prog: " << message << '\n'; }
+void Complain(std::string_view message) { std::cerr << "z8prog: " << OneLine(message) << '\n'; }
+
+// A status of its own for output that could not be written: the help, the version or the
+// port report lost is a failure, as a batch result that could not be written.
+constexpr int OutputLostStatus = 4;
+
+// Writes `text` (what it is: `what`) to standard output; the status to end with.
+int Say(std::string_view text, std::string_view what, int status = 0) {
+  std::string error;
+  if (WriteStandardOutput(text, error)) return status;
+  Complain("standard output: " + std::string(what) + " could not be written: " + error);
+  return OutputLostStatus;
+}
 
 // Everything the platform keeps, back to a freshly started PC with nothing open.
 void ResetPlatform() {
@@ -274,14 +289,8 @@ int RunPlatform(int argc, char** argv, void (*program)()) {
     Complain(error);
     return 2;
   }
-  if (line.help) {
-    std::cout << UsageText();
-    return 0;
-  }
-  if (line.version) {
-    std::cout << VersionText << '\n';
-    return 0;
-  }
+  if (line.help) return Say(UsageText(), "the help");
+  if (line.version) return Say(std::string(VersionText) + "\n", "the version");
 
   std::vector<ScriptStep> script;
   if (line.keys && !ReadKeyScript(line.keysFile, script, error)) {
@@ -328,8 +337,10 @@ int RunPlatform(int argc, char** argv, void (*program)()) {
     InstallStopSignals();
     ports.setup.backend = MakeHeadlessBackend({}, false);
     InstallPc(std::move(ports.setup));
-    status = CheckPorts(ports.toCheck, ports.problems.empty() ? "" : ports.problems.front(), std::cout);
-    std::cout << RealTimeCheckText() << '\n';
+    std::ostringstream report;
+    status = CheckPorts(ports.toCheck, ports.problems.empty() ? "" : ports.problems.front(), report);
+    report << RealTimeCheckText() << '\n';
+    status = Say(report.str(), "the port report", status);
     ports.problems.clear();
   } else if (status == 0) {
     if (line.keys)
@@ -372,10 +383,7 @@ int RunBatchPlatform(int argc, char** argv) {
     Complain(error);
     return 2;
   }
-  if (batchLine.help) {
-    std::cout << BatchUsageText();
-    return 0;
-  }
+  if (batchLine.help) return Say(BatchUsageText(), "the help");
   // Before any file or port is opened, so that the guardian holds none of them.
   const PortGuardian guardian(!line.sim, batchLine.journalFile, VersionText);
   if (!OpenTraceFile(line.traceFile)) return BatchFileProblem;

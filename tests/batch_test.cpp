@@ -281,7 +281,7 @@ INSTANTIATE_TEST_SUITE_P(
                     ":1: data outside the device at address 0800"},
         RefusalCase{"OutsideTheSmallerDevice", "a.hex", ":0104000055A6\r\n:00000001FF\r\n",
                     {"--device", "z86e04"}, ":1: data outside the device at address 0400"},
-        RefusalCase{"UnparseableRecord", "a.hex", ":00000001FF\r\n:03003000ZZ337A1E\r\n", {},
+        RefusalCase{"UnparseableRecord", "a.hex", ":0100000012ED\r\n:03003000ZZ337A1E\r\n:00000001FF\r\n", {},
                     ":2: a character that is not a hexadecimal digit"},
         RefusalCase{"ShortRecord", "a.hex", ":0300300002\r\n", {},
                     ":1: the record's length does not match its count"},
@@ -321,7 +321,7 @@ TEST(Batch, AnInputThatIsNoRegularFileSaysWhatItIs) {
     std::string file, format, message;
   } cases[] = {
       {folder, "ihex", "z8prog: " + folder + ": is a folder\n"},
-      {"/dev/zero", "bin", "z8prog: /dev/zero: is not a regular file\n"},
+      {"/dev/zero", "bin", "z8prog: /dev/zero: is a device, not a file\n"},
   };
   for (const auto& c : cases) {
     ChipFile chip;

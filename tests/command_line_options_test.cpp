@@ -201,7 +201,7 @@ TEST(CommandLineOptions, RefusalsNameTheOptionWhatItExpectedAndTheHint) {
 TEST(CommandLineOptions, DoubleDashEndsTheOptions) {
   const ProcessRun run = RunBinary({"program", "--format=ihex", "--sim", "--", "--range.hex"});
   EXPECT_EQ(run.status, 4) << run.err;
-  EXPECT_EQ(run.err, "z8prog: --range.hex: file not found\n");
+  EXPECT_EQ(run.err, "z8prog: --range.hex: cannot be opened: No such file or directory\n");
 }
 
 }  // namespace
