@@ -283,6 +283,11 @@ INSTANTIATE_TEST_SUITE_P(
                     {"--device", "z86e04"}, ":1: data outside the device at address 0400"},
         RefusalCase{"UnparseableRecord", "a.hex", ":0100000012ED\r\n:03003000ZZ337A1E\r\n:00000001FF\r\n", {},
                     ":2: a character that is not a hexadecimal digit"},
+        // A file cut short, or two files run together: what the author meant is unknown.
+        RefusalCase{"NoEndRecord", "a.hex", ":0100000012ED\r\n", {},
+                    ": no end record (:00000001FF), the file may be cut short"},
+        RefusalCase{"RecordAfterTheEnd", "a.hex", ":0100000012ED\r\n:00000001FF\r\n:0100010012EC\r\n",
+                    {}, ":3: a record after the end record (line 2)"},
         RefusalCase{"ShortRecord", "a.hex", ":0300300002\r\n", {},
                     ":1: the record's length does not match its count"},
         RefusalCase{"NotARecord", "a.hex", "hello\r\n", {}, ":1: not an Intel HEX record"},

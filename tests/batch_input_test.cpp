@@ -1,0 +1,281 @@
+// What batch mode takes as its input and how it says what went wrong: the file by its exact
+// name, a pipe as standard input is taken, a read that fails part-way, a Z86E04 under the
+// Z86E08 type, figures only of bytes that moved, output that cannot be written, names that
+// would break the message's line, and a thread the system refuses.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "tests/batch_fixture.h"
+#include "tests/child_process.h"
+
+namespace batch_test {
+namespace {
+
+using device_test::BlankImage;
+using device_test::DistinctImage;
+
+std::vector<std::string> OnSim(std::vector<std::string> args, const ChipFile& chip) {
+  args.insert(args.end(), {"--sim", "--sim-chip", chip.Path()});
+  return args;
+}
+
+int PortWrites(const TempFile& trace) { return CountLines(Lines(trace.Content()), "out "); }
+
+Image WithPattern(Image chip, size_t count) {
+  const Image bytes = Pattern(count);
+  std::copy(bytes.begin(), bytes.end(), chip.begin());
+  return chip;
+}
+
+// Only the lower-case name is on disk: the name in capitals is not found, whatever the full
+// screen's name fields would make of it, and nothing reaches the chip or the journal's
+// file field but the name given.
+TEST(BatchInput, TheFileIsOpenedByTheNameGivenExactly) {
+  const std::string folder = TemporaryPath("exact");
+  std::filesystem::create_directory(folder);
+  WriteWholeFile(folder + "/fw.hex", HexFile(Pattern(16)));
+  ChipFile chip;
+  TempFile trace("trace", {}, false);
+  TempFile journal("journal", {}, false);
+  const ProcessRun run = RunBinary(Args({"program", folder + "/FW.HEX", "--trace", trace.Path(),
+                                         "--journal", journal.Path()}, chip));
+  EXPECT_EQ(run.status, 4) << run.err;
+  EXPECT_EQ(run.err, "z8prog: " + folder + "/FW.HEX: cannot be opened: No such file or directory\n");
+  EXPECT_EQ(PortWrites(trace), 0);
+  EXPECT_EQ(chip.Memory(), BlankImage());
+  EXPECT_NE(journal.Content().find("\"result\":\"failed\",\"step\":\"load\""), std::string::npos)
+      << journal.Content();
+  std::filesystem::remove_all(folder);
+}
+
+// A pipe given by name (what `program <(cat f.hex)` passes) and a FIFO with a writer are
+// read to their end as standard input is; a FIFO as the simulated chip is refused.
+TEST(BatchInput, APipeOrFifoGivenAsTheInputIsReadAsStandardInputIs) {
+  const std::string hex = HexFile(Pattern(16));
+  ChipFile chip;
+  const auto pipeOnFd5 = [&hex] {
+    int ends[2];
+    if (pipe(ends) != 0) _exit(125);
+    if (fork() == 0) {
+      close(ends[0]);
+      if (write(ends[1], hex.data(), hex.size()) != static_cast<ssize_t>(hex.size())) _exit(1);
+      _exit(0);
+    }
+    close(ends[1]);
+    dup2(ends[0], 5);
+    close(ends[0]);
+  };
+  const ProcessRun piped = RunBinary(
+      Args({"program", "/dev/fd/5", "--format", "ihex", "--range", "0-F"}, chip), {}, pipeOnFd5);
+  EXPECT_EQ(piped.status, 0) << piped.err;
+  EXPECT_EQ(chip.Memory(), WithPattern(BlankImage(), 16));
+
+  const std::string fifo = TemporaryPath("input.hex");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const ProcessRun named = RunBinary(Args({"verify", fifo, "--range", "0-F"}, chip), {}, [&] {
+    if (fork() == 0) {
+      const int out = open(fifo.c_str(), O_WRONLY);
+      if (out < 0 || write(out, hex.data(), hex.size()) != static_cast<ssize_t>(hex.size()))
+        _exit(1);
+      _exit(0);
+    }
+  });
+  EXPECT_EQ(named.status, 0) << named.err;
+
+  const ProcessRun asChip = RunBinary({"identify", "--sim", "--sim-chip", fifo});
+  EXPECT_NE(asChip.status, 0);
+  EXPECT_NE(asChip.err.find("is a FIFO or socket, not a chip image"), std::string::npos)
+      << asChip.err;
+  std::filesystem::remove(fifo);
+}
+
+// A read error in the middle of the file refuses it: the blocks read before it never reach
+// the chip, in either kind of file.
+TEST(BatchInput, AReadThatFailsPartWayIsRefusedBeforeTheChip) {
+  const Image data = DistinctImage();
+  const struct {
+    const char* stem;
+    std::string content;
+    long failAfter;
+  } cases[] = {
+      {"image.bin", std::string(data.begin(), data.end()), 1024},
+      {"image.hex", HexFile(data), 700},
+  };
+  for (const auto& c : cases) {
+    TempFile input(c.stem, c.content);
+    ChipFile chip;
+    TempFile trace("trace", {}, false);
+    const std::string plan = input.Path() + ":" + std::to_string(c.failAfter);
+    const ProcessRun run = RunBinary(Args({"program", input.Path(), "--trace", trace.Path()}, chip),
+                                     {}, [&plan] {
+                                       setenv("Z8_READ_FAIL", plan.c_str(), 1);
+                                       PreloadIntoProgram(Z8READFAIL_LIBRARY);
+                                     });
+    EXPECT_EQ(run.status, 4) << c.stem << ": " << run.err;
+    EXPECT_EQ(run.err, "z8prog: " + input.Path() + ": cannot be read: Input/output error\n");
+    EXPECT_EQ(run.out.rfind("program: failed at load, ", 0), 0u) << run.out;
+    EXPECT_EQ(PortWrites(trace), 0) << c.stem;
+    EXPECT_EQ(chip.Memory(), BlankImage());
+  }
+}
+
+// A Z86E04 reads its lower kilobyte again from 0400 on: a blank check that fails on it and
+// a read of it say so; a Z86E08, a blank chip (either size reads the same) and the Z86E04
+// under its own type do not.
+TEST(BatchInput, AZ86E04UnderTheZ86E08TypeIsToldByItsMirroredUpperKilobyte) {
+  const std::string wrap = "the chip looks like a Z86E04";
+  const Image small = WithPattern(BlankImage(1024), 1024);
+  const struct {
+    const char* what;
+    Image chip;
+    std::vector<std::string> args;
+    int status;
+    bool said;
+    std::string resultStart;
+  } cases[] = {
+      {"blank, Z86E04", small, {"blank"}, 1, true, "blank: failed at device type, address 0000"},
+      {"read, Z86E04", small, {"read", "OUT", "--format", "bin"}, 0, true, "read: ok, 2048 bytes"},
+      {"read, Z86E04 in part", small, {"read", "OUT", "--format", "bin", "--range", "0-40F"}, 0,
+       true, "read: ok, 1040 bytes"},
+      {"read, Z86E08", DistinctImage(), {"read", "OUT", "--format", "bin"}, 0, false, "read: ok"},
+      {"blank, Z86E08 programmed below", WithPattern(BlankImage(), 1024), {"blank"}, 1, false,
+       "blank: failed at blank check, address 0000"},
+      {"blank, blank Z86E04", BlankImage(1024), {"blank"}, 0, false, "blank: ok"},
+      {"read, Z86E04 as Z86E04", small, {"read", "OUT", "--format", "bin", "--device", "z86e04"}, 0,
+       false, "read: ok, 1024 bytes"},
+  };
+  for (const auto& c : cases) {
+    ChipFile chip(c.chip);
+    TempFile out("out.bin", {}, false);
+    std::vector<std::string> args = c.args;
+    for (std::string& arg : args)
+      if (arg == "OUT") arg = out.Path();
+    const ProcessRun run = RunBinary(OnSim(args, chip));
+    EXPECT_EQ(run.status, c.status) << c.what << ": " << run.err;
+    EXPECT_EQ(run.err.find(wrap) != std::string::npos, c.said) << c.what << ": " << run.err;
+    EXPECT_EQ(run.out.rfind(c.resultStart, 0), 0u) << c.what << ": " << run.out;
+  }
+}
+
+// Byte count and checksum are of the bytes that went to or came from the chip: a command
+// that failed before the chip, or at the blank check, moved none and shows none.
+TEST(BatchInput, AResultThatMovedNoByteShowsNoFigures) {
+  TempFile input("image.hex", HexFile(Pattern(16)));
+  TempFile noEnd("cut.hex", ":0100000012ED\n");
+  const struct {
+    std::vector<std::string> args;
+    Image chip;
+    std::string resultStart;
+    bool figures;
+  } cases[] = {
+      {{"program", noEnd.Path()}, BlankImage(), "program: failed at load, ", false},
+      {{"auto", input.Path()}, DistinctImage(), "auto: failed at blank check, address 0000: ", false},
+      {{"verify", input.Path(), "--range", "0-F"}, DistinctImage(), "verify: failed at verify, ", true},
+      {{"program", input.Path(), "--range", "0-F"}, BlankImage(), "program: ok, 16 bytes, ", true},
+  };
+  for (const auto& c : cases) {
+    ChipFile chip(c.chip);
+    const ProcessRun run = RunBinary(OnSim(c.args, chip));
+    EXPECT_EQ(run.out.rfind(c.resultStart, 0), 0u) << run.out;
+    EXPECT_EQ(run.out.find(" bytes, checksum ") != std::string::npos, c.figures) << run.out;
+  }
+}
+
+// Help, version and the port report lost to a closed pipe, a full disk or a closed standard
+// output end with status 4 and the system's reason, never silently or by SIGPIPE.
+TEST(BatchInput, HelpVersionAndThePortReportThatCannotBeWrittenEndWithStatus4) {
+  const struct {
+    const char* what;
+    std::function<void()> output;
+    const char* reason;
+  } sinks[] = {
+      {"closed pipe", [] {
+         int ends[2];
+         if (pipe(ends) != 0) _exit(125);
+         close(ends[0]);
+         dup2(ends[1], 1);
+       }, "Broken pipe"},
+      {"full disk", [] {
+         const int full = open("/dev/full", O_WRONLY);
+         if (full < 0) _exit(125);
+         dup2(full, 1);
+       }, "No space left on device"},
+      {"closed", [] { close(1); }, "Bad file descriptor"},
+  };
+  const std::vector<std::string> commands[] = {
+      {"--help"}, {"--version"}, {"program", "--help"}, {"--check-ports", "--sim"}};
+  for (const auto& sink : sinks) {
+    for (const auto& command : commands) {
+      const ProcessRun run = RunBinary(command, {}, sink.output);
+      EXPECT_EQ(run.status, 4) << command[0] << ", " << sink.what;
+      EXPECT_NE(run.err.find(std::string(" could not be written: ") + sink.reason),
+                std::string::npos)
+          << command[0] << ", " << sink.what << ": " << run.err;
+    }
+  }
+}
+
+// A newline or an escape sequence in a file name is shown escaped, as the journal shows it.
+TEST(BatchInput, ANameWithControlCharactersStaysOnTheMessagesLine) {
+  const std::string folder = TemporaryPath("names");
+  const ProcessRun run = RunBinary({"program", folder + "/a\x1b[31mb\nc.hex", "--sim"});
+  EXPECT_EQ(run.status, 4);
+  EXPECT_EQ(run.err, "z8prog: " + folder +
+                         "/a\\u001b[31mb\\nc.hex: cannot be opened: No such file or directory\n");
+}
+
+// A stop while standard input is awaited names the step the run was at.
+TEST(BatchInput, AStopWhileStandardInputIsAwaitedNamesTheLoad) {
+  const std::string fifo = TemporaryPath("stdin");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const int writer = open(fifo.c_str(), O_RDWR);  // kept open: the input never ends
+  ASSERT_GE(writer, 0);
+  const std::string out = TemporaryPath("out"), err = TemporaryPath("err");
+  ChipFile chip;
+  const pid_t child = StartChild({Z8PROG_BINARY, "program", "-", "--format", "ihex", "--json",
+                                  "--sim", "--sim-chip", chip.Path()},
+                                 {fifo, out, err});
+  ASSERT_GT(child, 0);
+  // Waits until the program is blocked reading standard input (read is system call 0).
+  const std::string syscall = "/proc/" + std::to_string(child) + "/syscall";
+  for (;;) {
+    std::ifstream file(syscall);
+    std::string number, fd;
+    file >> number >> fd;
+    if (number == "0" && fd == "0x0") break;
+    ASSERT_FALSE(number.empty()) << "the program ended: " << ReadWholeFile(err);
+    sched_yield();
+  }
+  kill(child, SIGTERM);
+  EXPECT_EQ(WaitForChild(child), 128 + SIGTERM);
+  close(writer);
+  const std::string result = ReadWholeFile(out);
+  EXPECT_NE(result.find("\"step\":\"load\""), std::string::npos) << result;
+  EXPECT_NE(result.find("\"signal\":\"SIGTERM\""), std::string::npos) << result;
+  std::filesystem::remove(fifo);
+}
+
+// A thread the system refuses (a memory limit too tight for its stack) ends the run with
+// status 1 and what failed, not with a raw terminate.
+TEST(BatchInput, ARefusedThreadSaysWhatFailed) {
+  const ProcessRun run = RunBinary({"identify"}, {}, [] {
+    PreloadIntoProgram(std::string(Z8NOTHREADS_LIBRARY) + ":" + Z8PPDEV_LIBRARY);
+    unsetenv("Z8PPDEV_SIM");
+    unsetenv("Z8PPDEV_STATE");
+  });
+  EXPECT_EQ(run.status, 1) << run.err;
+  EXPECT_EQ(run.err.find("terminate called"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("z8prog: the system refused what the program needs to run ("),
+            std::string::npos)
+      << run.err;
+}
+
+}  // namespace
+}  // namespace batch_test
