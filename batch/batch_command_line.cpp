@@ -16,7 +16,7 @@ struct CommandWord {
   BatchCommand command;
   bool takesFile;
 };
-constexpr std::array<CommandWord, 7> Commands = {{
+constexpr std::array<CommandWord, 8> Commands = {{
     {"identify", BatchCommand::Identify, false},
     {"blank", BatchCommand::Blank, false},
     {"read", BatchCommand::Read, true},
@@ -24,6 +24,7 @@ constexpr std::array<CommandWord, 7> Commands = {{
     {"program", BatchCommand::Program, true},
     {"auto", BatchCommand::Auto, true},
     {"lock", BatchCommand::Lock, true},
+    {"check", BatchCommand::Check, true},
 }};
 
 std::string Lower(std::string_view text) {
@@ -42,6 +43,8 @@ const std::string_view BatchCommandsHelp =
     "  program             program FILE: loads FILE, programs the range, verifies it\n"
     "  auto                auto FILE: blank check, program, verify and protect\n"
     "  lock                lock protect, lock lownoise: programs one option\n"
+    "  check               check FILE: loads FILE as program would and reports its range,\n"
+    "                      bytes, checksum and SHA-256; no port or chip is touched\n"
     "A FILE of - is standard input, an OUT of - standard output (then give --format).\n";
 
 const std::string_view BatchExitHelp =
@@ -106,7 +109,8 @@ bool CheckBatchLine(const std::string& word, const std::vector<std::string>& ope
   }
   // An option the command would not use is refused rather than silently dropped.
   const bool usesRange = line.command == BatchCommand::Read || line.command == BatchCommand::Verify ||
-                         line.command == BatchCommand::Program || line.command == BatchCommand::Auto;
+                         line.command == BatchCommand::Program || line.command == BatchCommand::Auto ||
+                         line.command == BatchCommand::Check;
   if (!usesRange && (line.rangeGiven || line.atGiven)) {
     error = std::string(line.rangeGiven ? "--range" : "--at") + ": not used by " + line.name +
             (line.command == BatchCommand::Blank ? ", which checks the whole device" : "");
@@ -127,7 +131,8 @@ bool CheckBatchLine(const std::string& word, const std::vector<std::string>& ope
     return false;
   }
   const bool takesInput = line.command == BatchCommand::Verify ||
-                          line.command == BatchCommand::Program || line.command == BatchCommand::Auto;
+                          line.command == BatchCommand::Program || line.command == BatchCommand::Auto ||
+                          line.command == BatchCommand::Check;
   if ((formatGiven || loadGiven) && !takesInput && line.command != BatchCommand::Read) {
     error = std::string(formatGiven ? "--format" : "--load") + ": only with a file";
     return false;
@@ -152,8 +157,9 @@ bool CheckBatchLine(const std::string& word, const std::vector<std::string>& ope
     return false;
   }
   if (line.serial) {
-    if (line.command != BatchCommand::Program && line.command != BatchCommand::Auto) {
-      error = "--serial: only with program or auto";
+    if (line.command != BatchCommand::Program && line.command != BatchCommand::Auto &&
+        line.command != BatchCommand::Check) {
+      error = "--serial: only with program, auto or check";
       return false;
     }
     const unsigned first = line.serialAddress, last = line.serialAddress + line.serialBytes - 1u;

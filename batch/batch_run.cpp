@@ -316,6 +316,7 @@ int RunCommand(Run& run) {
   if (PulsesRefused(run)) return NoPort;
   switch (line.command) {
     case BatchCommand::Identify:
+    case BatchCommand::Check:  // run without a PC, never here
       break;
     case BatchCommand::Blank:
       if (!BlankStep(run)) return ChipFailed;

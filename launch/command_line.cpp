@@ -47,6 +47,21 @@ bool FullScreenRules(const Options& options, std::string& error) {
   return SimulatedPcRules(options, error);
 }
 
+// Check touches no port and writes no record: the options of a PC, a port or a record are
+// refused rather than silently dropped.
+bool CheckCommandRules(const Options& options, std::string& error) {
+  for (const OptionRow& row : OptionTable()) {
+    const std::string_view name = row.name;
+    const bool taken = name == "format" || name == "device" || name == "range" || name == "at" ||
+                       name == "load" || name == "serial" || name == "json" || name == "help";
+    if (!taken && options.Given(name)) {
+      error = "--" + std::string(name) + ": not used by check, which touches no port";
+      return false;
+    }
+  }
+  return true;
+}
+
 // The rules of the PC a command runs on; the command's own are CheckBatchLine's.
 bool CommandPcRules(const Options& options, std::string& error) {
   if (!SimulatedPcRules(options, error)) return false;
@@ -119,7 +134,8 @@ bool ParseBatchCommandLine(int argc, char** argv, CommandLine& pc, BatchLine& ba
   // Read from the command word on, which stands in the place of the program's name.
   bool read = argc >= 2 && ReadOptions(argc - 1, argv + 1, Commands, options, error);
   if (read && !options.batch.help) {
-    read = CommandPcRules(options, error) &&
+    read = (std::string_view(argv[1]) == "check" ? CheckCommandRules(options, error)
+                                                 : CommandPcRules(options, error)) &&
            CheckBatchLine(argv[1], options.operands, options.batch, error);
   }
   pc = options.pc;

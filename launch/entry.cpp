@@ -12,6 +12,7 @@
 
 #include "adapter/pulse_telemetry.h"
 #include "adapter/stop_message.h"
+#include "batch/batch_check.h"
 #include "batch/batch_command_line.h"
 #include "batch/batch_run.h"
 #include "batch/one_line.h"
@@ -384,6 +385,7 @@ int RunBatchPlatform(int argc, char** argv) {
     return 2;
   }
   if (batchLine.help) return Say(BatchUsageText(), "the help");
+  if (batchLine.command == BatchCommand::Check) return RunCheck(batchLine);  // no PC at all
   // Before any file or port is opened, so that the guardian holds none of them.
   const PortGuardian guardian(!line.sim, batchLine.journalFile, VersionText);
   if (!OpenTraceFile(line.traceFile)) return BatchFileProblem;

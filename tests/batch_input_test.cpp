@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <nlohmann/json.hpp>
 
 #include "tests/batch_fixture.h"
 #include "tests/child_process.h"
@@ -24,6 +25,15 @@ using device_test::DistinctImage;
 std::vector<std::string> OnSim(std::vector<std::string> args, const ChipFile& chip) {
   args.insert(args.end(), {"--sim", "--sim-chip", chip.Path()});
   return args;
+}
+
+// Intel HEX with data in two places, so that the range and --at matter.
+std::string HexParts() {
+  std::string text;
+  for (const uint16_t at : {uint16_t{0x0000}, uint16_t{0x0100}})
+    for (const std::string& record : Lines(HexFile(Pattern(32), at)))
+      if (record.rfind(":00000001", 0) != 0) text += record + "\n";
+  return text + ":00000001FF\n";
 }
 
 int PortWrites(const TempFile& trace) { return CountLines(Lines(trace.Content()), "out "); }
@@ -275,6 +285,68 @@ TEST(BatchInput, ARefusedThreadSaysWhatFailed) {
   EXPECT_NE(run.err.find("z8prog: the system refused what the program needs to run ("),
             std::string::npos)
       << run.err;
+}
+
+}  // namespace
+}  // namespace batch_test
+
+namespace batch_test {
+namespace {
+
+// check reports what program would journal for the same file and options, and touches no
+// port: the emulated device sees nothing.
+TEST(BatchCheck, ReportsWhatProgramWouldJournalWithoutAPort) {
+  TempFile input("image.hex", HexParts());
+  const std::vector<std::vector<std::string>> optionSets = {
+      {}, {"--range", "10-2F", "--at", "20"}, {"--device", "z86e04"}};
+  for (const auto& options : optionSets) {
+    std::vector<std::string> check = {"check", input.Path(), "--json"};
+    check.insert(check.end(), options.begin(), options.end());
+    TempFile trace("ppdev-trace", {}, false);
+    const ProcessRun checked = RunBinary(check, {}, [&trace] {
+      setenv("Z8PPDEV_TRACE", trace.Path().c_str(), 1);
+      PreloadIntoProgram(Z8PPDEV_LIBRARY);
+    });
+    ASSERT_EQ(checked.status, 0) << checked.err;
+    EXPECT_EQ(trace.Content(), "");
+    ChipFile chip;
+    TempFile journal("journal", {}, false);
+    std::vector<std::string> program = {"program", input.Path(), "--journal", journal.Path()};
+    program.insert(program.end(), options.begin(), options.end());
+    ASSERT_EQ(RunBinary(OnSim(program, chip)).status, 0);
+    const nlohmann::json got = nlohmann::json::parse(checked.out);
+    const nlohmann::json journaled = nlohmann::json::parse(journal.Content());
+    for (const char* field : {"range", "buffer_start", "bytes", "checksum", "sha256", "device"})
+      EXPECT_EQ(got[field], journaled[field]) << field;
+  }
+  const ProcessRun line = RunBinary({"check", input.Path(), "--range", "0-F"});
+  EXPECT_EQ(line.status, 0) << line.err;
+  EXPECT_EQ(line.out.rfind("check: ok, ihex, range 0000-000F, 16 bytes, checksum ", 0), 0u)
+      << line.out;
+}
+
+TEST(BatchCheck, RefusesWhatProgramWouldRefuse) {
+  TempFile cut("cut.hex", ":0100000012ED\n");
+  TempFile input("image.hex", HexParts());
+  TempFile serial("serial", "1\n");
+  const struct {
+    std::vector<std::string> args;
+    int status;
+    std::string message;
+  } cases[] = {
+      {{"check", cut.Path()}, 4, cut.Path() + ": no end record"},
+      {{"check", input.Path() + ".missing", "--format", "ihex"}, 4, ": cannot be opened: No such file or directory"},
+      {{"check", input.Path(), "--serial", "0:2:" + serial.Path()}, 2, "--serial: the number's bytes 0000-0001 overlap"},
+      {{"check", input.Path(), "--sim"}, 2, "--sim: not used by check, which touches no port"},
+      {{"check", input.Path(), "--journal", serial.Path()}, 2, "--journal: not used by check"},
+      {{"check", input.Path(), "--port", "LPT1"}, 2, "--port: not used by check"},
+  };
+  for (const auto& c : cases) {
+    const ProcessRun run = RunBinary(c.args);
+    EXPECT_EQ(run.status, c.status) << c.args.back() << ": " << run.err;
+    EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+  }
+  EXPECT_EQ(serial.Content(), "1\n");
 }
 
 }  // namespace
