@@ -351,3 +351,64 @@ TEST(BatchCheck, RefusesWhatProgramWouldRefuse) {
 
 }  // namespace
 }  // namespace batch_test
+
+namespace batch_test {
+namespace {
+
+// A command that ends before the chip names the step that failed: the journal, the serial
+// file, the number over the file's data, and the port where none could be opened.
+TEST(BatchResults, AFailureBeforeTheChipNamesItsStep) {
+  TempFile input("image.hex", HexFile(Pattern(16)));
+  TempFile word("serial-word", "many\n");
+  TempFile large("serial-large", "300\n");
+  TempFile good("serial-good", "7\n");
+  const std::string noFolder = TemporaryPath("gone") + "/journal";
+  const struct {
+    const char* what;
+    std::vector<std::string> args;
+    int status;
+    std::string step;
+  } cases[] = {
+      {"journal", {"--journal", noFolder}, 4, "journal"},
+      {"serial file", {"--serial", "40:1:" + word.Path()}, 4, "serial"},
+      {"serial too large", {"--serial", "40:1:" + large.Path()}, 4, "serial"},
+      {"serial over the data", {"--serial", "8:1:" + good.Path()}, 2, "serial"},
+  };
+  for (const auto& c : cases) {
+    for (const bool json : {false, true}) {
+      ChipFile chip;
+      std::vector<std::string> args = {"program", input.Path(), "--range", "0-4F"};
+      args.insert(args.end(), c.args.begin(), c.args.end());
+      if (json) args.push_back("--json");
+      const ProcessRun run = RunBinary(OnSim(args, chip));
+      EXPECT_EQ(run.status, c.status) << c.what << ": " << run.err;
+      if (json) {
+        EXPECT_EQ(nlohmann::json::parse(run.out)["step"], c.step) << c.what;
+      } else {
+        EXPECT_EQ(run.out.rfind("program: failed at " + c.step + ", ", 0), 0u)
+            << c.what << ": " << run.out;
+      }
+      EXPECT_EQ(chip.Memory(), BlankImage()) << c.what;
+    }
+  }
+  EXPECT_EQ(good.Content(), "7\n");
+}
+
+// No port listed at all: said before the command, and the command fails at the port.
+TEST(BatchResults, NoPortAtAllIsSaidAndEndsWithStatus5) {
+  const ProcessRun run = RunBinary({"identify"}, {}, [] {
+    setenv("Z8PPDEV_SIM", "--sim-ports 0", 1);
+    unsetenv("Z8PPDEV_STATE");
+    PreloadIntoProgram(Z8PPDEV_LIBRARY);
+  });
+  EXPECT_EQ(run.status, 5) << run.err;
+  EXPECT_NE(run.err.find("z8prog: no parallel port found: the system lists none."),
+            std::string::npos)
+      << run.err;
+  EXPECT_NE(run.err.find("\nz8prog: no parallel port could be opened\n"), std::string::npos)
+      << run.err;
+  EXPECT_EQ(run.out.rfind("identify: failed at identify, none, ", 0), 0u) << run.out;
+}
+
+}  // namespace
+}  // namespace batch_test
