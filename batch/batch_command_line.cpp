@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "device/operation_range.h"
+#include "screen/hex_text.h"
 
 namespace {
 
@@ -58,6 +59,13 @@ const std::string_view BatchExitHelp =
 bool IsBatchCommand(std::string_view word) {
   return std::any_of(Commands.begin(), Commands.end(),
                      [&](const CommandWord& c) { return c.word == word; });
+}
+
+std::string BatchCommandWords() {
+  std::string words;
+  for (size_t i = 0; i < Commands.size(); ++i)
+    words += (i == 0 ? "" : i + 1 == Commands.size() ? " and " : ", ") + std::string(Commands[i].word);
+  return words;
 }
 
 char FormatByName(std::string_view name) {
@@ -125,7 +133,8 @@ bool CheckBatchLine(const std::string& word, const std::vector<std::string>& ope
   if (!RangeAccepted(BatchRange(line),
                      line.command == BatchCommand::Read ? BufferSide::Cut : BufferSide::Whole)) {
     error = line.start > line.end         ? "--range: START is above END"
-            : line.end > line.deviceTop   ? "--range: END is above the device's last address"
+            : line.end > line.deviceTop   ? "--range: END is above the device's last address (" +
+                                                WordToHex(line.deviceTop).substr(1) + ")"
             : line.at > HighestBufferIndex ? "--at: above the end of the buffer (7FF)"
                                            : "--at: the range passes the end of the buffer (7FF)";
     return false;

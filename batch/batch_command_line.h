@@ -42,6 +42,8 @@ struct BatchLine {
 
 // Whether `word` is a batch command (the first argument of a batch run).
 bool IsBatchCommand(std::string_view word);
+// The command words, as "identify, blank, ... and check", for messages.
+std::string BatchCommandWords();
 
 // The command `word` with its `operands` (the arguments that are not options), over the
 // options read into `line` already: which command takes which option, and the defaults

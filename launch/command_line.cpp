@@ -32,11 +32,17 @@ bool SimulatedPcRules(const Options& options, std::string& error) {
 bool FullScreenRules(const Options& options, std::string& error) {
   const CommandLine& line = options.pc;
   if (!options.operands.empty()) {
-    error = "unexpected argument \"" + options.operands.front() + "\"";
+    const std::string& word = options.operands.front();
+    // A command given after an option, or a word that is no command at all.
+    error = IsBatchCommand(word)
+                ? "\"" + word + "\" is a command: it comes first, as in z8prog " + word +
+                      " [OPTIONS]"
+                : "unknown command \"" + word + "\"; the commands are " + BatchCommandWords();
     return false;
   }
   if (line.checkPorts && (line.keys || line.realTime || !line.screenFile.empty() ||
-                          !line.attrsFile.empty())) {
+                          !line.attrsFile.empty() || !line.journalFile.empty() ||
+                          line.riskUsbTiming)) {
     error = "--check-ports: takes only --sim, its options, --trace and --vcd";
     return false;
   }
