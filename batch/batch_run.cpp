@@ -26,6 +26,7 @@
 #include "platform/bios.h"
 #include "platform/dos_file.h"
 #include "platform/locked_files.h"
+#include "platform/output_reason.h"
 #include "platform/pc_state.h"
 #include "platform/port_io.h"
 #include "platform/program_end.h"
@@ -164,8 +165,11 @@ bool VerifyStep(Run& run) {
                    });
 }
 
+// The system's reason where it can be seen, else the DOS code's words.
 void OutputFailed(const BatchLine& line, uint8_t code) {
-  Complain(line.file + ": could not be written: " + FileProblemText(code));
+  const std::string reason = OutputProblem(line.file);
+  Complain(line.file + ": " +
+           (reason.empty() ? "could not be written: " + FileProblemText(code) : reason));
 }
 
 // Every file the command writes, tried before anything reaches the chip: a chip must never

@@ -412,3 +412,39 @@ TEST(BatchResults, NoPortAtAllIsSaidAndEndsWithStatus5) {
 
 }  // namespace
 }  // namespace batch_test
+
+namespace batch_test {
+namespace {
+
+// An output that cannot be made says why in the system's terms, before the chip is read.
+TEST(BatchResults, AnOutputThatCannotBeMadeSaysTheTrueReason) {
+  const std::string folder = TemporaryPath("out-folder");
+  std::filesystem::create_directory(folder);
+  const std::string fifo = TemporaryPath("out-fifo");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const std::string longName = TemporaryPath("long") + std::string(300, 'n') + ".hex";
+  const std::string missing = TemporaryPath("gone") + "/out.hex";
+  const struct {
+    std::string out, message;
+  } cases[] = {
+      {folder, ": is a folder"},
+      {fifo, ": is a FIFO that no process reads"},
+      {longName, ": cannot be created: File name too long"},
+      {missing, ": the folder " + missing.substr(0, missing.rfind('/')) + " does not exist"},
+  };
+  for (const auto& c : cases) {
+    ChipFile chip;
+    TempFile trace("trace", {}, false);
+    const ProcessRun run = RunBinary(
+        OnSim({"read", c.out, "--format", "ihex", "--trace", trace.Path()}, chip));
+    EXPECT_EQ(run.status, 4) << c.message;
+    EXPECT_EQ(run.err, "z8prog: " + c.out + c.message + "\n");
+    EXPECT_EQ(run.out.rfind("read: failed at write, ", 0), 0u) << run.out;
+    EXPECT_EQ(PortWrites(trace), 0) << c.message;
+  }
+  std::filesystem::remove(fifo);
+  std::filesystem::remove(folder);
+}
+
+}  // namespace
+}  // namespace batch_test
