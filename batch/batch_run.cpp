@@ -22,6 +22,7 @@
 #include "buffer/data_buffer.h"
 #include "buffer/record_writer.h"
 #include "device/burn_journal.h"
+#include "device/failed_byte.h"
 #include "device/operation_range.h"
 #include "platform/bios.h"
 #include "platform/dos_file.h"
@@ -74,17 +75,14 @@ bool RunStep(Run& run, const char* name, const char* label, int cells, Step step
   SetStep(run.operation, name);
   BeginProgressStep(label, cells);
   const bool ok = step();
-  EndProgressStep(ok);
+  // A failure at an address shows the share of the range before it.
+  const int first = run.line.start, count = run.line.end - run.line.start + 1;
+  const int address = run.operation.address;
+  EndProgressStep(ok, !ok && address >= first ? (address - first) * 100 / count : -1);
   return ok;
 }
 
 
-// The byte wanted and the byte read at the failing address, as the sequence saw them.
-void NoteMismatch(ChipOperation& operation) {
-  if (!mismatch.known || mismatch.address != operation.address) return;
-  operation.wanted = mismatch.wanted;
-  operation.read = mismatch.read;
-}
 
 // Cells of a sequence that shows no bar.
 class NoCells final : public ProgressSink {
@@ -116,7 +114,7 @@ bool BlankStep(Run& run) {
         const BlankResult scan = BlankScan(run.line.deviceTop, BarCells());
         if (!scan.blank) {
           run.operation.address = scan.next - 1;
-          NoteMismatch(run.operation);
+          NoteFailedByte(run.operation);
         }
         return scan.blank;
       });
@@ -134,7 +132,7 @@ bool RangeStep(Run& run, const char* name, const char* label, int cells, Sequenc
     const bool ok = RangeSucceeded(result, run.line.deviceTop);
     if (!ok) {
       run.operation.address = result;
-      NoteMismatch(run.operation);
+      NoteFailedByte(run.operation);
     }
     return ok;
   });

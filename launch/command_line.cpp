@@ -41,9 +41,9 @@ bool FullScreenRules(const Options& options, std::string& error) {
     return false;
   }
   if (line.checkPorts && (line.keys || line.realTime || !line.screenFile.empty() ||
-                          !line.attrsFile.empty() || !line.journalFile.empty() ||
-                          line.riskUsbTiming)) {
-    error = "--check-ports: takes only --sim, its options, --trace and --vcd";
+                          !line.attrsFile.empty() || line.riskUsbTiming)) {
+    // --journal is for the guardian's line, should the check be killed.
+    error = "--check-ports: takes only --sim, its options, --trace, --vcd and --journal";
     return false;
   }
   if (line.realTime && !line.keys) {

@@ -680,15 +680,15 @@ TEST(Batch, AnOutputFileThatCannotBeWrittenSaysWhy) {
   const struct {
     std::string out, reason;
   } cases[] = {
-      {"/nonexistent-folder/out.hex", "folder not found"},
-      {std::filesystem::temp_directory_path().string(), "access denied"},
-      {"/dev/full", "disk full or write error"},
+      {"/nonexistent-folder/out.hex", "the folder /nonexistent-folder does not exist"},
+      {std::filesystem::temp_directory_path().string(), "is a folder"},
+      {"/dev/full", "could not be written: disk full or write error"},
   };
   for (const auto& c : cases) {
     ChipFile chip;
     const ProcessRun run = RunBinary(Args({"read", c.out, "--format", "ihex"}, chip));
     EXPECT_EQ(run.status, 4) << c.out;
-    EXPECT_EQ(run.err, "z8prog: " + c.out + ": could not be written: " + c.reason + "\n");
+    EXPECT_EQ(run.err, "z8prog: " + c.out + ": " + c.reason + "\n");
     EXPECT_EQ(run.out.rfind("read: failed at write", 0), 0u) << run.out;
   }
 }

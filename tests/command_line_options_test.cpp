@@ -176,8 +176,8 @@ TEST(CommandLineOptions, RefusalsNameTheOptionWhatItExpectedAndTheHint) {
       {{"--sim", "identify"}, "\"identify\" is a command: it comes first, as in z8prog identify [OPTIONS]"},
       {{"frobnicate"}, "unknown command \"frobnicate\"; the commands are identify, blank, read, "
                        "verify, program, auto, lock and check"},
-      {{"--check-ports", "--journal", "j"}, "--check-ports: takes only --sim, its options, --trace and --vcd"},
-      {{"--check-ports", "--risk-usb-timing"}, "--check-ports: takes only --sim, its options, --trace and --vcd"},
+      {{"--check-ports", "--risk-usb-timing"},
+       "--check-ports: takes only --sim, its options, --trace, --vcd and --journal"},
       {{"read", "x.hex", "--range", "0-800"}, "--range: END is above the device's last address (7FF)"},
       {{"read", "x.hex", "--range", "0-400", "--device", "z86e04"},
        "--range: END is above the device's last address (3FF)"},
