@@ -4,6 +4,7 @@
 // would break the message's line, and a thread the system refuses.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -444,6 +445,35 @@ TEST(BatchResults, AnOutputThatCannotBeMadeSaysTheTrueReason) {
   }
   std::filesystem::remove(fifo);
   std::filesystem::remove(folder);
+}
+
+}  // namespace
+}  // namespace batch_test
+
+namespace batch_test {
+namespace {
+
+// A stop in the middle of a verify says where it stopped and that the chip was only read.
+TEST(BatchResults, AStoppedVerifySaysWhereAndThatTheChipWasOnlyRead) {
+  TempFile input("image.hex", HexFile(Pattern(2048)));
+  TempFile trace("trace", {}, false);
+  ChipFile chip(Pattern(2048));
+  Background run(OnSim({"verify", input.Path(), "--real-time", "--trace", trace.Path()}, chip));
+  // Well past the start-up and the identification: the verify is reading the chip.
+  for (;;) {
+    std::error_code error;
+    const auto size = std::filesystem::file_size(trace.Path(), error);
+    if (!error && size > 200'000) break;
+    ASSERT_NE(waitpid(run.Pid(), nullptr, WNOHANG), run.Pid()) << "the verify ended first";
+    sched_yield();
+  }
+  kill(run.Pid(), SIGTERM);
+  const ProcessRun done = run.Wait();
+  EXPECT_EQ(done.status, 128 + SIGTERM) << done.err;
+  EXPECT_EQ(done.out.rfind("verify: stopped by SIGTERM during verify at ", 0), 0u) << done.out;
+  EXPECT_NE(done.err.find("z8prog: stopped by SIGTERM during Verify at "), std::string::npos)
+      << done.err;
+  EXPECT_NE(done.err.find("; the chip was only being read"), std::string::npos) << done.err;
 }
 
 }  // namespace
