@@ -32,6 +32,7 @@
 #include "platform/port_io.h"
 #include "platform/program_end.h"
 #include "platform/run_record.h"
+#include "platform/suspend_request.h"
 #include "screen/hex_text.h"
 
 namespace {
@@ -69,9 +70,18 @@ void SetStep(ChipOperation& operation, const std::string& step) {
   NoteStep(step);
 }
 
+// Ctrl-Z (or SIGTSTP, SIGTTIN, SIGTTOU) during a command suspends it between two steps,
+// where no sequence runs and the adapter is parked; `next` is the step that follows.
+void SuspendIfAsked(const std::string& next) {
+  if (!SuspendRequested()) return;
+  Complain("suspended before " + next + ", the adapter parked; fg or SIGCONT goes on");
+  SuspendNow();
+}
+
 // A step of the operation, with its bar. Returns whether it succeeded.
 template <typename Step>
 bool RunStep(Run& run, const char* name, const char* label, int cells, Step step) {
+  SuspendIfAsked(name);
   SetStep(run.operation, name);
   BeginProgressStep(label, cells);
   const bool ok = step();
@@ -416,6 +426,7 @@ int Perform(Run& run) {
     }
   }
   if (run.adapterStarted) AdapterShutdown();
+  SuspendIfAsked("the result");
   return status;
 }
 

@@ -478,3 +478,66 @@ TEST(BatchResults, AStoppedVerifySaysWhereAndThatTheChipWasOnlyRead) {
 
 }  // namespace
 }  // namespace batch_test
+
+namespace batch_test {
+namespace {
+
+// The process's state letter from /proc (R, S, T, ...); 0 when it is gone.
+char ProcessState(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+  const size_t close = text.rfind(')');
+  return close == std::string::npos || close + 2 >= text.size() ? 0 : text[close + 2];
+}
+
+// Ctrl-Z during a step suspends the command once the step is over, before the next one
+// begins, and SIGCONT lets it finish as if nothing had happened. The command runs in a
+// process group of its own in this session, as a shell's job does (in an orphaned group,
+// as after setsid, the kernel drops the stop).
+TEST(BatchResults, ASuspendTakesEffectBetweenSteps) {
+  TempFile input("image.hex", HexFile(Pattern(256)));
+  TempFile trace("trace", {}, false);
+  TempFile err("err", {}, false);
+  ChipFile chip;
+  std::vector<std::string> args = OnSim({Z8PROG_BINARY, "auto", input.Path(), "--device",
+                                         "z86e04", "--range", "0-FF", "--real-time", "--trace",
+                                         trace.Path()},
+                                        chip);
+  std::vector<char*> argv;
+  for (std::string& arg : args) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+  std::fflush(nullptr);
+  const pid_t child = fork();
+  if (child == 0) {
+    if (!std::freopen("/dev/null", "rb", stdin) || !std::freopen("/dev/null", "wb", stdout) ||
+        !std::freopen(err.Path().c_str(), "wb", stderr))
+      _exit(126);
+    setpgid(0, 0);
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  ASSERT_GT(child, 0);
+  for (;;) {  // the blank check has begun
+    std::error_code error;
+    const auto size = std::filesystem::file_size(trace.Path(), error);
+    if (!error && size > 50'000) break;
+    ASSERT_NE(ProcessState(child), 'Z') << "the command ended first";
+    sched_yield();
+  }
+  kill(child, SIGTSTP);
+  char state = 0;
+  while ((state = ProcessState(child)) != 'T' && state != 'Z' && state != 0) sched_yield();
+  EXPECT_EQ(state, 'T') << "the command did not suspend";
+  kill(child, SIGCONT);
+  EXPECT_EQ(WaitForChild(child), 0) << err.Content();
+  // Asked during the blank check: it stops once the blank check is over.
+  EXPECT_NE(err.Content().find("z8prog: suspended before programming"), std::string::npos)
+      << err.Content();
+  EXPECT_NE(err.Content().find(", the adapter parked; fg or SIGCONT goes on"), std::string::npos);
+  const Image memory = chip.Memory();
+  ASSERT_GE(memory.size(), 256u);
+  EXPECT_EQ(Image(memory.begin(), memory.begin() + 256), Pattern(256));
+}
+
+}  // namespace
+}  // namespace batch_test
