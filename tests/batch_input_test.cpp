@@ -364,16 +364,21 @@ TEST(BatchResults, AFailureBeforeTheChipNamesItsStep) {
   TempFile large("serial-large", "300\n");
   TempFile good("serial-good", "7\n");
   const std::string noFolder = TemporaryPath("gone") + "/journal";
+  const std::string serialFolder = TemporaryPath("serial-folder");
+  std::filesystem::create_directory(serialFolder);
   const struct {
     const char* what;
     std::vector<std::string> args;
     int status;
     std::string step;
+    std::string said;  // on standard error
   } cases[] = {
-      {"journal", {"--journal", noFolder}, 4, "journal"},
-      {"serial file", {"--serial", "40:1:" + word.Path()}, 4, "serial"},
-      {"serial too large", {"--serial", "40:1:" + large.Path()}, 4, "serial"},
-      {"serial over the data", {"--serial", "8:1:" + good.Path()}, 2, "serial"},
+      {"journal", {"--journal", noFolder}, 4, "journal", "--journal " + noFolder},
+      {"serial file", {"--serial", "40:1:" + word.Path()}, 4, "serial", "holds no decimal number"},
+      {"serial too large", {"--serial", "40:1:" + large.Path()}, 4, "serial", "does not fit in 1 byte"},
+      {"serial over the data", {"--serial", "8:1:" + good.Path()}, 2, "serial", "overlap the data"},
+      {"serial folder", {"--serial", "40:1:" + serialFolder}, 4, "serial",
+       serialFolder + ": cannot be read: Is a directory"},
   };
   for (const auto& c : cases) {
     for (const bool json : {false, true}) {
@@ -383,6 +388,7 @@ TEST(BatchResults, AFailureBeforeTheChipNamesItsStep) {
       if (json) args.push_back("--json");
       const ProcessRun run = RunBinary(OnSim(args, chip));
       EXPECT_EQ(run.status, c.status) << c.what << ": " << run.err;
+      EXPECT_NE(run.err.find(c.said), std::string::npos) << c.what << ": " << run.err;
       if (json) {
         EXPECT_EQ(nlohmann::json::parse(run.out)["step"], c.step) << c.what;
       } else {
@@ -393,6 +399,8 @@ TEST(BatchResults, AFailureBeforeTheChipNamesItsStep) {
     }
   }
   EXPECT_EQ(good.Content(), "7\n");
+  std::filesystem::remove_all(serialFolder);
+  std::filesystem::remove(serialFolder + ".lock");
 }
 
 // No port listed at all: said before the command, and the command fails at the port.
