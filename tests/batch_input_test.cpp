@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <sched.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -254,13 +255,13 @@ TEST(BatchInput, AStopWhileStandardInputIsAwaitedNamesTheLoad) {
                                   "--sim", "--sim-chip", chip.Path()},
                                  {fifo, out, err});
   ASSERT_GT(child, 0);
-  // Waits until the program is blocked reading standard input (read is system call 0).
+  // Waits until the program is blocked reading standard input.
   const std::string syscall = "/proc/" + std::to_string(child) + "/syscall";
   for (;;) {
     std::ifstream file(syscall);
     std::string number, fd;
     file >> number >> fd;
-    if (number == "0" && fd == "0x0") break;
+    if (number == std::to_string(SYS_read) && fd == "0x0") break;
     ASSERT_FALSE(number.empty()) << "the program ended: " << ReadWholeFile(err);
     sched_yield();
   }
