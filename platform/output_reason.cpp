@@ -32,6 +32,7 @@ std::string OutputProblem(const std::string& name) {
       return errno == ENXIO ? "is a FIFO that no process reads" : SystemReason("cannot be opened");
     }
     if (access(name.c_str(), W_OK) != 0) return SystemReason("cannot be written");
+    if (!S_ISREG(info.st_mode)) return {};  // a device is written in place, not beside
   } else if (errno != ENOENT) {
     return SystemReason("cannot be created");
   }
