@@ -500,7 +500,7 @@ bool Report(const Run& run, ChipOperation& operation) {
 
 }  // namespace
 
-int RunBatch(const BatchLine& line) {
+int RunBatch(const BatchLine& line, bool (*keepChip)(std::string& error)) {
   buffer.DataBuffer.fill(0xFF);  // bytes no file reaches are left erased
   ResetPulseTelemetry();  // the figures of this chip alone
 
@@ -536,6 +536,14 @@ int RunBatch(const BatchLine& line) {
   }
   StopProgressBars();
   AbandonOutput(run);
+  if (status == Success && keepChip != nullptr) {
+    std::string error;
+    if (!keepChip(error)) {
+      SetStep(operation, "chip file");
+      Complain(error);
+      status = FileProblem;
+    }
+  }
   operation.ok = status == Success;
   if (operation.ok) operation.step.clear();
   // The status is the result's from here on (also for a command that ended before the

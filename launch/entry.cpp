@@ -185,6 +185,7 @@ struct Ports {
   std::vector<std::string> problems;
   std::array<std::string, 3> files;  // each LPT's device file, for the journal
   std::vector<PortToCheck> toCheck;  // every port, for --check-ports
+  bool chipKept = false;  // the simulated chip was written back already (by a batch command)
 };
 
 // False with `error` set when the simulated PC cannot be built.
@@ -257,7 +258,7 @@ int TakeDown(int status, Ports& ports, const std::string& traceFile, const std::
   if (StoppedBySignal() != 0) Complain(StopMessage(StoppedBySignal()));
   std::string error;
   if (ports.simulated.adapter) {
-    if (!WriteBackChip(*ports.simulated.adapter, error)) outputCutShort(error);
+    if (!ports.chipKept && !WriteBackChip(*ports.simulated.adapter, error)) outputCutShort(error);
     SetCrashRecordKeeper(nullptr);
     crashRecords = CrashRecords{};
     if (const int faults = FaultCount(*ports.simulated.adapter); faults != 0)
@@ -371,7 +372,16 @@ constexpr int BatchFileProblem = 4;  // a file batch mode could not read or writ
 // The batch command of the run, for the program procedure that runs it.
 BatchLine batchLine;
 int batchStatus = 0;
-void RunBatchLine() { batchStatus = RunBatch(batchLine); }
+Ports* batchPorts = nullptr;  // the run's, while it runs
+
+// The simulated chip written back before the command's result, so that the result can say
+// when it could not be.
+bool KeepBatchChip(std::string& error) {
+  if (batchPorts == nullptr || !batchPorts->simulated.adapter) return true;
+  batchPorts->chipKept = true;
+  return WriteBackChip(*batchPorts->simulated.adapter, error);
+}
+void RunBatchLine() { batchStatus = RunBatch(batchLine, KeepBatchChip); }
 
 }  // namespace
 
@@ -425,7 +435,9 @@ int RunBatchPlatform(int argc, char** argv) {
     InstallStopSignals();
     InstallPc(std::move(ports.setup));
     batchStatus = 0;
+    batchPorts = &ports;
     status = RunProgram(RunBatchLine);
+    batchPorts = nullptr;
     if (status == 0) status = batchStatus;
     refusal = RealTimeRefusal();
     ResetSequenceTiming();
