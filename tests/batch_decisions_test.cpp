@@ -205,6 +205,27 @@ TEST(BatchDecisions, AByteThatDriftsAfterProgrammingFailsAtVerify) {
   }
 }
 
+// A simulated chip whose image cannot be written back (the file size limit) is no chip kept:
+// the result and the journal say so, not ok with status 4.
+TEST(BatchDecisions, ASimulatedChipThatCannotBeKeptIsAFailedResult) {
+  TempFile input("image.hex", HexFile(Pattern(16)));
+  TempFile journal("journal", {}, false);
+  ChipFile chip;
+  const ProcessRun run = RunWithFileSizeLimit(
+      Args({"program", input.Path(), "--range", "0-F", "--json", "--journal", journal.Path()},
+           chip),
+      1000);
+  EXPECT_EQ(run.status, 4) << run.err;
+  const Json result = Json::parse(run.out);
+  EXPECT_EQ(result["result"], "failed");
+  EXPECT_EQ(result["step"], "chip file");
+  EXPECT_EQ(Json::parse(journal.Content())["step"], "chip file");
+  EXPECT_NE(run.err.find("the simulated chip could not be written back to " + chip.Path()),
+            std::string::npos)
+      << run.err;
+  EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << "said once: " << run.err;
+}
+
 // A serial file or a journal that cannot take what it must: status 4, and the serial file
 // never again offers a number a chip took. The file size limit cuts the new number (the
 // file's old one is kept and no chip is touched) or the journal line (the number is counted
