@@ -67,12 +67,15 @@ bool RegularMadeBlocking(int handle) {
 }
 
 // `path` opened with `flags` (and O_NONBLOCK while opening, so that a FIFO cannot hang it),
-// refusing anything but a regular file (-1 with errno EINVAL); links are followed.
+// refusing anything but a regular file (-1 with errno EISDIR for a folder, else EINVAL);
+// links are followed.
 int OpenRegular(const std::string& path, int flags) {
   const int handle = open(path.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (handle < 0 || RegularMadeBlocking(handle)) return handle;
+  struct stat info {};
+  const bool folder = fstat(handle, &info) == 0 && S_ISDIR(info.st_mode);
   close(handle);
-  errno = EINVAL;
+  errno = folder ? EISDIR : EINVAL;
   return -1;
 }
 
@@ -133,13 +136,13 @@ bool AppendJournalLine(const std::string& path, const std::function<std::string(
       WaitForLock(handle, wait, "--journal " + path, "the record waits", holder);
   bool ok = locked == LockOutcome::Taken;
   if (locked == LockOutcome::Failed) error = SystemText(path + ": lock");
-  // Given up: the record goes whole into the message, on a line of its own, so that it can be
-  // added by hand; the journal is left as it was.
+  // Given up: the record goes whole at the end of the message, so that it can be added by
+  // hand; the journal is left as it was.
   if (locked == LockOutcome::Stopped || locked == LockOutcome::TimedOut)
     error = path + ": locked by " + holder +
             (locked == LockOutcome::Stopped ? ", and a stop was asked for"
                                             : " for " + LimitText(wait)) +
-            "; this record was not written to it:\n" + makeLine();
+            "; this record was not written to it: " + makeLine();
   // A line cut short (a full disk, a size limit, a power cut) is ended first, so that this
   // line stands whole on its own.
   std::string text = ok ? makeLine() + "\n" : "";
@@ -217,7 +220,9 @@ bool TakeCounter(const std::string& path, CounterLock& lock, uint64_t& value, st
 
   const int file = OpenRegular(target, O_RDONLY);
   if (file < 0) {
-    error = errno == EINVAL ? path + ": is not a regular file" : SystemText(path);
+    error = errno == EINVAL    ? path + ": is not a regular file"
+            : errno == EISDIR ? path + ": cannot be read: " + std::strerror(errno)
+                              : SystemText(path);
     ReleaseCounter(lock);
     return false;
   }

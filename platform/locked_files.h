@@ -23,7 +23,7 @@
 // Appends the line that `makeLine` gives once the lock is held (so that it tells what was
 // known when it was written), waiting for the lock as `wait` says. A wait given up (a stop
 // asked for, or the limit reached) leaves the journal as it was, with `error` naming the
-// holder and holding the whole line after a line end, for the caller to show. False with
+// holder and ending in the whole line, for the caller to show. False with
 // `error` set when the line could not be appended in full.
 // `repaired`: the journal ended in a cut line, which was ended first.
 bool AppendJournalLine(const std::string& path, const std::function<std::string()>& makeLine,

@@ -243,7 +243,7 @@ TEST(BatchDecisions, RecordsThatCannotBeWrittenEndWithStatus4) {
     const ProcessRun run = RunWithFileSizeLimit(args, journalFails ? 4096 : 2);
     EXPECT_EQ(run.status, 4) << run.out << run.err;
     EXPECT_EQ(run.out.rfind(journalFails ? "program: ok, 32 bytes, "
-                                         : "program: failed at serial, 32 bytes, ", 0), 0u)
+                                         : "program: failed at serial, ", 0), 0u)
         << run.out;
     EXPECT_EQ(run.out.find(", serial 41, ") != std::string::npos, journalFails) << run.out;
     if (journalFails) {

@@ -44,7 +44,7 @@ std::string Sha256Of(const std::string& text) {
 // The record that a run gave up writing to its journal, from its standard error: the line
 // after the message that names the lock's holder.
 Json RecordNotWritten(const std::string& err) {
-  const std::string mark = "; this record was not written to it:\n";
+  const std::string mark = "; this record was not written to it: ";
   const size_t at = err.find(mark);
   if (at == std::string::npos) return Json();
   const size_t begin = at + mark.size();
@@ -97,7 +97,7 @@ TEST(BatchRecords, AFinishedChipWaitingForTheJournalKeepsItsRecords) {
         << done.out;
     EXPECT_EQ(serial.Content(), "42\n");  // a failed chip's number is void
     EXPECT_EQ(journal.Content(), "{\"an\":\"old line\"}\n");
-    EXPECT_NE(done.err.find(", and a stop was asked for; this record was not written to it:\n"),
+    EXPECT_NE(done.err.find(", and a stop was asked for; this record was not written to it: {"),
               std::string::npos)
         << done.err;
     const Json entry = RecordNotWritten(done.err);

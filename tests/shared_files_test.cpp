@@ -196,7 +196,7 @@ TEST_F(SharedFilesTest, AReaderHoldingTheJournalsLockIsNamedAndWaitedForOnlyToTh
                             std::to_string(holder.Pid()) + " (z8tests, user daemon)";
   EXPECT_NE(run.err.find(named + "; the record waits (at most 1.5 s)\n"), std::string::npos)
       << run.err;
-  const std::string gaveUp = named + " for 1.5 s; this record was not written to it:\n";
+  const std::string gaveUp = named + " for 1.5 s; this record was not written to it: ";
   const size_t at = run.err.find(gaveUp);
   ASSERT_NE(at, std::string::npos) << run.err;
   const std::string record = run.err.substr(at + gaveUp.size());
