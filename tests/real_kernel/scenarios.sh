@@ -94,6 +94,18 @@ chip_holds() {
   cmp "$OUT/$1.bin" "$DATA/W.bin" || why "the chip does not hold W.bin"
 }
 
+# The guest kernel's own numbering (only where its tree is there, not on the host): LPT(N+1)
+# is parportN at the base the kernel shows.
+ports_follow_the_kernel() {
+  for port in /proc/sys/dev/parport/parport*; do
+    [ -f "$port/base-addr" ] || continue
+    number=${port##*parport}
+    base=$(printf %04X "$(cut -f1 "$port/base-addr")")
+    has "$OUT/$1.out" "^LPT$((number + 1)) parport$number /dev/parport$number base $base:" ||
+      why "LPT$((number + 1)) is not parport$number at $base, as the kernel numbers it"
+  done
+}
+
 # Every port the guest kernel lists, in its own numbering: LPT(N+1) is parportN at its base.
 scenario_check_ports() {
   z8 check_ports --check-ports
@@ -104,6 +116,7 @@ scenario_check_ports() {
     why "LPT2 at 0278 is missing"
   ! grep -qi usb "$OUT/check_ports.out" || why "a parport_pc port is taken for a USB port"
   [ "$(grep -c '^LPT' "$OUT/check_ports.out")" = 2 ] || why "not two ports"
+  ports_follow_the_kernel check_ports
 }
 scenario_identify() {
   z8 identify identify --port LPT1
@@ -190,7 +203,7 @@ scenario_held_by_other_user() {
   z8 held_second identify --port LPT2
   running "$holder" || why "the holder is gone"
   [ "$rc" = 5 ] || why "the run on the held port got status $rc, not 5"
-  has "$OUT/held_second.err" "port_holder" || why "the refusal does not name the holder"
+  has "$OUT/held_second.err" "held by.*\(port_holder\|ppdev\)" || why "the refusal does not name the holder"
   z8_collect held_first
   release
   [ "$rc" = 0 ] || why "the run on LPT1 ended with status $rc"
@@ -216,6 +229,7 @@ scenario_check_ports_d010() {
     why "LPT1 is not the port at 0378"
   has "$OUT/check_ports_d010.out" "^LPT2 parport1 /dev/parport1 base D010: open and claim: ok; adapter: answered 47E08A25" ||
     why "LPT2 is not the adapter at D010"
+  ports_follow_the_kernel check_ports_d010
 }
 scenario_identify_d010() {
   z8 identify_d010 identify --port LPT2
@@ -249,7 +263,7 @@ scenario_held_port_no_sleep() {
   pid=$first
   z8_collect held_first
   [ "$second_rc" = 5 ] || why "the run on the held port got status $second_rc, not 5"
-  has "$OUT/held_second.err" "port_holder" || why "the refusal does not name the holder"
+  has "$OUT/held_second.err" "held by.*\(port_holder\|ppdev\)" || why "the refusal does not name the holder"
   [ "$rc" = 0 ] || why "the blank check on LPT2 ended with status $rc"
 }
 
