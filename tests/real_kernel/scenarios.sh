@@ -22,7 +22,7 @@ COMPARED="check_ports identify blank auto_whole program_range program_whole read
 pending_sigkill="the guardian opens the port anew: the kernel's claim writes 0Ch over 03h, raising the latch clock while the select bits change"
 pending_held_port_no_sleep="the probe's claim of /dev/parport0, which another ppdev user holds, sleeps, and with it every ppdev call on every port"
 pending_unused_ports_released="a run without --port keeps every port it found claimed, so LPT2 is refused to a second run"
-pending_guardian_park_elsewhere="the guardian's park scans the ports again and its claim of the held /dev/parport0 sleeps with the voltages on"
+pending_guardian_park_elsewhere="a run on LPT2 cannot start while another ppdev user holds /dev/parport0 (the port scan claims it first and sleeps, or is refused), and the guardian's park scans the ports again, whose claim of the held /dev/parport0 sleeps with the voltages on"
 
 why() {
   echo "why: $*"
@@ -274,7 +274,7 @@ scenario_guardian_park_elsewhere() {
   z8_start park program "$DATA/W.bin" --port LPT2
   if ! until_true 30 test -s "$OUT/park.trace"; then
     release
-    kill -INT "$pid"
+    kill -INT "$pid" 2>/dev/null
     z8_collect park
     why "the run on LPT2 never got going while LPT1 was held"
   fi
