@@ -5,7 +5,9 @@
 // parport drivers are not loaded, with no port and no /proc tree, and --sim-bases B1,B2,B3:
 // the ports' base addresses (hexadecimal) as a card that is no legacy port presents them,
 // and --sim-usb N: port N (1 to 3) is provided by a USB adapter (its sysfs device under a
-// USB interface), whose writes a real kernel queues.
+// USB interface), whose writes a real kernel queues. --sim-adapter takes a list too, one port
+// per adapter (--sim-adapter 1,2), and --sim-chip then a list of as many chip files
+// (a.bin,b.bin), chip k in adapter k's socket: a line of several adapters on one machine.
 // With Z8PPDEV_STATE the machine is one for every process (ppdev/shared_machine.h).
 #pragma once
 #include <array>
