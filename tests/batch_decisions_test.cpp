@@ -242,9 +242,11 @@ TEST(BatchDecisions, RecordsThatCannotBeWrittenEndWithStatus4) {
     if (journalFails) args.insert(args.end(), {"--journal", journal.Path()});
     const ProcessRun run = RunWithFileSizeLimit(args, journalFails ? 4096 : 2);
     EXPECT_EQ(run.status, 4) << run.out << run.err;
-    EXPECT_EQ(run.out.rfind(journalFails ? "program: ok, 32 bytes, "
-                                         : "program: failed at serial, ", 0), 0u)
+    // A number that cannot be stored stops the run before the chip: no byte moved, none shown.
+    EXPECT_EQ(run.out.rfind(journalFails ? "program: ok, 32 bytes, " : "program: failed at serial, ",
+                            0), 0u)
         << run.out;
+    EXPECT_EQ(run.out.find("bytes") != std::string::npos, journalFails) << run.out;
     EXPECT_EQ(run.out.find(", serial 41, ") != std::string::npos, journalFails) << run.out;
     if (journalFails) {
       EXPECT_EQ(serial.Content(), "42\n");
