@@ -42,8 +42,8 @@ TEST(CommandLine, BadOptionsAndValuesEndWithStatus2AndOneLine) {
       {{"--sim", "--sim-chip", "a.bin", "--sim-chip", "b.bin"}, "--sim-chip"},
       {{"--sim", "--sim-ports", "0"}, "--sim-ports"},
       {{"--sim", "--sim-ports"}, "--sim-ports"},  // the value is missing
-      {{"--sim", "foo"}, "unexpected argument \"foo\"; try z8prog --help"},
-      {{"-"}, "unexpected argument \"-\""},
+      {{"--sim", "foo"}, "unknown command \"foo\"; the commands are "},
+      {{"-"}, "unknown command \"-\""},
       {{"--sim", "--real-time"}, "--real-time: only with --keys"},
       {{"-x"}, "unknown option \"-x\"; try z8prog --help"},
       {{"--check-ports", "--sim", "--keys", "-"}, "--check-ports"},
@@ -228,7 +228,7 @@ TEST(CommandLine, AChipThatCannotBeWrittenBackIsReportedAndKeepsItsOldImage) {
   // Nothing is left beside it.
   const std::filesystem::path folder = std::filesystem::path(chip).parent_path();
   for (const auto& entry : std::filesystem::directory_iterator(folder))
-    EXPECT_EQ(entry.path().string().find(chip + ".z8tmp"), std::string::npos) << entry.path();
+    EXPECT_EQ(entry.path().filename().string().find(".z8tmp-"), std::string::npos) << entry.path();
   for (const std::string& path : {chip, chip + ".options"}) std::remove(path.c_str());
 }
 

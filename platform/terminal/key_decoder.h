@@ -5,10 +5,11 @@
 #include <cstdint>
 #include <string>
 
-// One read from the terminal: nothing (the wait ran out), a character (a Unicode code point)
-// or a function key (a curses KEY_* code, or a code defined at run time).
+// One read from the terminal: nothing (the wait ran out), a character (a Unicode code point),
+// a function key (a curses KEY_* code, or a code defined at run time), or the end: the
+// terminal hung up (closed) and no input will come again.
 struct TerminalInput {
-  enum class Kind { Nothing, Character, FunctionKey };
+  enum class Kind { Nothing, Character, FunctionKey, HangUp };
   Kind kind = Kind::Nothing;
   uint32_t code = 0;
 };
@@ -35,7 +36,7 @@ struct DosKey {
 };
 
 struct DecodedInput {
-  enum class Kind { Nothing, Key, Resize };
+  enum class Kind { Nothing, Key, Resize, HangUp };
   Kind kind = Kind::Nothing;
   DosKey key;
 };
@@ -46,12 +47,13 @@ struct DecodedInput {
 // console's Esc [ [ and one byte; SS3: Esc O and one byte) and looks them up: a known one is
 // its key, any other is the one key Unrecognised, which no part of the program takes. An Alt
 // key comes as Esc and its letter, or as its letter with bit 7 set (U+00E1 or byte E1h for
-// Alt-A), which is then no character of its own.
+// Alt-A), which is then no character of its own; the bytes C3 A1 (U+00E1 in UTF-8, as a
+// terminal that sends UTF-8 in any locale sends it) read as the character they encode.
 class KeyDecoder {
  public:
   explicit KeyDecoder(TerminalInputSource& source) : source_(source) {}
   // Reads and decodes one input. Nothing when the wait ran out or the input has no DOS
-  // key (it is dropped); Resize for a change of the terminal's size.
+  // key (it is dropped); Resize for a change of the terminal's size; HangUp at the end.
   DecodedInput Next();
 
  private:

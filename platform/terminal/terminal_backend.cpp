@@ -1,12 +1,14 @@
 #include "platform/terminal/terminal_backend.h"
 
 #include <langinfo.h>
+#include <signal.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <clocale>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -140,6 +142,13 @@ class TerminalBackend final : public Backend {
         continue;
       }
       const DecodedInput input = decoder_.Next();
+      // A terminal that hung up without a SIGHUP reaching the program (the window closed
+      // while a shell held the terminal's foreground) ends the run as SIGHUP would.
+      if (input.kind == DecodedInput::Kind::HangUp) {
+        raise(SIGHUP);
+        if (!StopRequested()) EndProgram(128 + SIGHUP);
+        continue;
+      }
       if (input.kind == DecodedInput::Kind::Resize) {
         renderer_.Invalidate();
         DrawScreen();
@@ -166,6 +175,8 @@ class TerminalBackend final : public Backend {
   }
 
   void Bell() override { beep(); }
+
+  bool ScreenOnStandardError() const override { return isatty(STDERR_FILENO) != 0; }
 
   void RunShell() override {
     def_prog_mode();
@@ -241,8 +252,9 @@ std::unique_ptr<Backend> OpenTerminalBackend(std::string& error, bool holdMessag
   if (holdMessages) WaitForEnter();
   const bool utf8 = ChooseLocale();
   InstallSuspendRequest();
-  static constexpr const char* kUnusable =
-      "the terminal type (TERM) is unknown or cannot drive a full screen";
+  const char* term = std::getenv("TERM");
+  const std::string kUnusable = "TERM=" + std::string(term != nullptr ? term : "") +
+                                ": a terminal type unknown here or unfit for a full screen";
   crashTerminal.saved = tcgetattr(STDIN_FILENO, &crashTerminal.modes) == 0;
   SCREEN* screen = newterm(nullptr, stdout, stdin);
   if (screen == nullptr) {
