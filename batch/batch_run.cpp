@@ -26,6 +26,7 @@
 #include "device/operation_range.h"
 #include "platform/bios.h"
 #include "platform/dos_file.h"
+#include "platform/guardian.h"
 #include "platform/locked_files.h"
 #include "platform/output_reason.h"
 #include "platform/pc_state.h"
@@ -284,6 +285,8 @@ int TakeSerial(Run& run) {
   // file read): a number counted past is always in the record, and so in a journal line.
   std::string error;
   const bool stored = StoreCounter(counter, value + 1, error);
+  // Where the guardian of a run killed from now on finds it, for the chip's line.
+  if (stored) operationUnderWay.serialOffered = static_cast<int64_t>(value);
   ReleaseCounter(counter);
   if (!stored) {
     Complain("--serial " + error + " (no chip was touched)");
@@ -446,6 +449,14 @@ int Perform(Run& run) {
   // The chip operation is over: its records are completed whatever signal comes now.
   HoldStopRequests();
   if (status == Success && run.operation.hasSerial) run.operation.serialUsed = true;
+  // Its record held for the guardian from here on: a kill before its journal line is written
+  // still leaves the chip's line, with its number.
+  {
+    ChipOperation result = run.operation;
+    result.ok = status == Success;
+    if (result.ok) result.step.clear();
+    HoldRecord(result);
+  }
   if (run.adapterStarted) AdapterShutdown();
   SuspendIfAsked("the result");
   return status;
@@ -481,7 +492,14 @@ std::string ResultLine(const BatchLine& line, const ChipOperation& operation, bo
     if (operation.wanted >= 0 && operation.read >= 0)
       text += ": wanted " + ByteToHex(static_cast<uint8_t>(operation.wanted)) + ", read " +
               ByteToHex(static_cast<uint8_t>(operation.read));
-    if (operation.stopped) text += ", port " + SelectedPortName() + " stopped answering";
+    if (operation.stopped && GuardianDroveThePort()) {
+      // Held stopped inside a chip sequence: the pulse that was running then is named.
+      text += ", held stopped while its guardian parked the adapter";
+      if (pulseTelemetry.longestMicroseconds > LongPulseMicroseconds)
+        text += ", a program pulse lasted " + Seconds(pulseTelemetry.longestMicroseconds / 1e6);
+    } else if (operation.stopped) {
+      text += ", port " + SelectedPortName() + " stopped answering";
+    }
   }
   if (line.command == BatchCommand::Identify) {
     text += ", " + SelectedPortName();
@@ -544,13 +562,17 @@ int RunBatch(const BatchLine& line, bool (*keepChip)(std::string& error)) {
     EndProgressStep(false);
     StopProgressBars();
     AbandonOutput(run);
+    // A pulse that ran while the run was held stopped ended when its guardian parked.
+    if (GuardianDroveThePort() && pulseInProgress.running) PulseEnds(Now() - GuardianDroveAgo());
     operation.ok = false;
     operation.stopped = true;
     operation.address = AddressCutShort();
     operation.signal = StoppedBySignal();
     Report(run, operation);
-    // A port lost in the middle is a port problem, as one that never opened.
-    if (operation.signal == 0 && !FatalMessage().empty()) throw ProgramEnded{NoPort};
+    // A port lost in the middle is a port problem, as one that never opened; one the
+    // guardian parked while the run was held stopped is a failed chip.
+    if (operation.signal == 0 && !FatalMessage().empty())
+      throw ProgramEnded{GuardianDroveThePort() ? ChipFailed : NoPort};
     throw end;
   }
   StopProgressBars();

@@ -221,7 +221,7 @@ bool OpenPorts(bool sim, const SimOptions& options, const PortChoice& choice, bo
                                              : UsbPortText(name));
   }
   if (report) ReportProblems(ports.problems);
-  GuardPorts(ports.files, ports.setup.portBase);
+  GuardPorts(ports.files, ports.setup.portBase, real.portFiles);
   return true;
 }
 
@@ -305,7 +305,7 @@ int RunPlatform(int argc, char** argv, void (*program)()) {
     Complain("--journal " + error);
     return 2;
   }
-  // Before any file or port is opened, so that the guardian holds none of them.
+  // Ready before the ports are opened: the guardian starts once they are, holding their files.
   const PortGuardian guardian(!line.sim, line.journalFile, VersionText);
   if (!OpenTraceFile(line.traceFile)) return 2;
   // The real clock wherever waits take real time: real ports, a terminal, --real-time.
@@ -396,7 +396,7 @@ int RunBatchPlatform(int argc, char** argv) {
   }
   if (batchLine.help) return Say(BatchUsageText(), "the help");
   if (batchLine.command == BatchCommand::Check) return RunCheck(batchLine);  // no PC at all
-  // Before any file or port is opened, so that the guardian holds none of them.
+  // Ready before the ports are opened: the guardian starts once they are, holding their files.
   const PortGuardian guardian(!line.sim, batchLine.journalFile, VersionText);
   if (!OpenTraceFile(line.traceFile)) return BatchFileProblem;
   // Real ports run on the real clock; the simulator on the virtual one unless asked.

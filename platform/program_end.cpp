@@ -68,6 +68,8 @@ struct InstalledSignals {
   sigset_t previousMask{};
 };
 InstalledSignals installedSignals;
+// The process ends once the run has: its signals stay as the run had them (HeldToTheEnd).
+bool heldToTheEnd = false;
 
 // The crash handler's own stack: a stack overflow leaves none to run on.
 alignas(16) char crashStack[64 * 1024];
@@ -82,6 +84,7 @@ extern "C" void CrashHandler(int signal) {
   if (crashHooks.restPorts != nullptr) crashHooks.restPorts();
   // The guardian, if one runs, has only to say where the run stopped.
   if (crashHooks.stop != nullptr) NoteCrashStopDone();
+  NoteEndingSignal(signal);
   FlushTraceForCrash();
   if (crashHooks.keepRecords != nullptr) crashHooks.keepRecords();
   if (crashHooks.restoreTerminal != nullptr) crashHooks.restoreTerminal();
@@ -206,12 +209,22 @@ void InstallStopSignals() {
   stack.ss_size = sizeof crashStack;
   sigaltstack(&stack, &installedSignals.previousStack);
   for (int signal : CrashSignals) Install(signal, CrashHandler, SA_ONSTACK, handled);
+  NoteEndingsCaught(true);
 }
+
+void HoldSignalsToTheEnd() { heldToTheEnd = true; }
 
 void BlockEndingSignals() { BlockStopSignals(); }
 
 void RestoreStopSignals() {
   if (!installedSignals.installed) return;
+  if (heldToTheEnd) {
+    // The result is written: a stop signal that comes now stays pending until the process
+    // has ended with the result's status.
+    BlockStopSignals();
+    return;
+  }
+  NoteEndingsCaught(false);
   // Still blocked: a stop signal that came during the teardown is dropped here (ignoring a
   // pending signal discards it) instead of killing the process once unblocked.
   BlockStopSignals();

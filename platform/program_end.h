@@ -35,6 +35,9 @@ void SetCrashStop(void (*stop)());
 // those signals for the rest of the run, runs the emergency stop and ends with status
 // 128 + signal.
 bool StopRequested();
+// For a process that ends with its run (the program's main): the run's end leaves the stop
+// signals blocked and caught, so that none that comes after the result changes the status.
+void HoldSignalsToTheEnd();
 [[noreturn]] void HonourStopRequest();
 // Once a command's chip operation is over, its records (the result, the journal line, the
 // serial number) are completed whatever comes: from then on a stop request is no longer

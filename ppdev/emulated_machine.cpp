@@ -1,5 +1,6 @@
 #include "ppdev/emulated_machine.h"
 
+#include <pthread.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -13,6 +14,7 @@
 
 #include "platform/timing.h"
 #include "ppdev/device_trace.h"
+#include "ppdev/ppdev_device.h"
 #include "ppdev/shared_machine.h"
 #include "platform/trace.h"
 #include "ppdev/device_vcd.h"
@@ -253,6 +255,8 @@ bool MachineBuilt() { return state.machine != nullptr; }
 
 EmulatedMachine& Machine() {
   if (state.machine) return *state.machine;
+  static const bool forksNoted = pthread_atfork(nullptr, nullptr, NoteForkedCopies) == 0;
+  (void)forksNoted;
   auto machine = std::make_unique<EmulatedMachine>();
   std::string error;
   SimOptions options;

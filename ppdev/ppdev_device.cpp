@@ -193,6 +193,25 @@ bool OpenDevice(int fd, int port) {
   return false;
 }
 
+void NoteForkedCopies() {
+  std::map<int, int> copies;
+  {
+    const std::lock_guard<std::mutex> lock(device.slotsLock);
+    copies = device.slots;
+  }
+  if (copies.empty()) return;
+  const MachineHold hold;
+  for (const auto& [fd, slot] : copies) {
+    DeviceFile& file = Image().files[slot];
+    if (file.pid == 0 || file.fd != fd) continue;
+    for (pid_t& sharer : file.sharers) {
+      if (sharer != 0 && !FileHolderEnded(sharer)) continue;
+      sharer = getpid();
+      break;
+    }
+  }
+}
+
 bool IsDevice(int fd) { return SlotOf(fd) >= 0; }
 int DevicePort(int fd) {
   const MachineHold hold;
@@ -205,11 +224,13 @@ void CloseDevice(int fd) {
   {
     const MachineHold hold;
     DeviceFile& file = Image().files[slot];
-    // A forked child's copy of the descriptor is not the parent's open file.
-    if (file.pid == getpid()) {
+    // The open file goes with its last descriptor; a forked child's copy only leaves it.
+    if (file.pid == getpid() && !HandOverFile(slot)) {
       if (file.claimed) Release(file);
       file = DeviceFile{};
     }
+    for (pid_t& sharer : file.sharers)
+      if (sharer == getpid()) sharer = 0;
   }
   const std::lock_guard<std::mutex> lock(device.slotsLock);
   device.slots.erase(fd);

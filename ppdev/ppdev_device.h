@@ -15,6 +15,8 @@
 // the machine has no room for another open file.
 bool OpenDevice(int fd, int port);
 bool IsDevice(int fd);
+// In a forked child: its copies of the parent's device descriptors keep the open files.
+void NoteForkedCopies();
 int DevicePort(int fd);  // of a descriptor that IsDevice
 bool DeviceClaimed(int fd);
 void CloseDevice(int fd);

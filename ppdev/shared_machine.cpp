@@ -1,10 +1,12 @@
 #include "ppdev/shared_machine.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -136,6 +138,17 @@ bool ProcessEnded(pid_t pid) {
   return name != nullptr && name[1] == ' ' && (name[2] == 'Z' || name[2] == 'X');
 }
 
+// Whether `pid` lives and still has descriptor `fd` on an emulated device file (the library
+// backs each with /dev/null): a child that ran another program has its copy closed.
+bool HoldsCopy(pid_t pid, int fd) {
+  if (pid == 0 || ProcessEnded(pid)) return false;
+  char path[48];
+  std::snprintf(path, sizeof path, "/proc/%d/fd/%d", static_cast<int>(pid), fd);
+  char target[32] = {};
+  const long got = syscall(SYS_readlinkat, AT_FDCWD, path, target, sizeof target - 1);
+  return got > 0 && std::strcmp(target, "/dev/null") == 0;
+}
+
 void FreeSlot(MachineImage& image, int slot) {
   DeviceFile& file = image.files[slot];
   if (file.claimed && image.ports[file.port].holder == slot) image.ports[file.port].holder = -1;
@@ -208,13 +221,31 @@ std::recursive_mutex& ThreadLock() {
   return lock;
 }
 
+// Signals wait while the machine is held, as the kernel delivers none inside a system call:
+// a handler (the program's crash stop) never runs in the middle of an access, whose
+// writes would otherwise not reach the machine before the process ends.
+namespace {
+sigset_t heldMask;
+}  // namespace
+
 void HoldMachine() {
   ThreadLock().lock();
+  if (sharing.depth == 0) {
+    sigset_t all;
+    sigfillset(&all);
+    pthread_sigmask(SIG_BLOCK, &all, &heldMask);
+  }
   if (sharing.depth++ != 0 || !MachineShared()) return;
   if (sharing.pid != getpid()) {
     // A forked child has the parent's open file, and with it the parent's lock: its own.
+    // Its mapping goes too, as a mapping keeps the parent's open file (and a lock the
+    // parent held when it died) alive.
     const int fd = ::open(sharing.path.c_str(), O_RDWR | O_CLOEXEC);
     if (fd < 0) Refuse(std::string("cannot open it (") + std::strerror(errno) + ")");
+    void* mapped = mmap(nullptr, sizeof(MachineImage), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    if (mapped == MAP_FAILED) Refuse(std::string("cannot map it (") + std::strerror(errno) + ")");
+    munmap(sharing.image, sizeof(MachineImage));
+    sharing.image = static_cast<MachineImage*>(mapped);
     ::close(sharing.fd);
     sharing.fd = fd;
     sharing.pid = getpid();
@@ -229,14 +260,30 @@ void LetMachineGo() {
     FlushDeviceTrace();
     flock(sharing.fd, LOCK_UN);
   }
+  if (sharing.depth == 0) pthread_sigmask(SIG_SETMASK, &heldMask, nullptr);
   ThreadLock().unlock();
+}
+
+bool FileHolderEnded(pid_t pid) { return ProcessEnded(pid); }
+
+bool HandOverFile(int slot) {
+  DeviceFile& file = Image().files[slot];
+  for (pid_t& sharer : file.sharers) {
+    if (sharer == 0 || sharer == getpid()) continue;
+    const pid_t next = sharer;
+    sharer = 0;
+    if (!HoldsCopy(next, file.fd)) continue;
+    file.pid = next;
+    return true;
+  }
+  return false;
 }
 
 void DropFilesOfEndedProcesses() {
   MachineImage& image = Image();
   for (int slot = 0; slot < DeviceFileLimit; ++slot) {
     const pid_t pid = image.files[slot].pid;
-    if (pid != 0 && pid != getpid() && ProcessEnded(pid)) FreeSlot(image, slot);
+    if (pid != 0 && pid != getpid() && ProcessEnded(pid) && !HandOverFile(slot)) FreeSlot(image, slot);
   }
 }
 
@@ -244,5 +291,5 @@ void DropFilesOfThisProcess() {
   const MachineHold hold;
   MachineImage& image = Image();
   for (int slot = 0; slot < DeviceFileLimit; ++slot)
-    if (image.files[slot].pid == getpid()) FreeSlot(image, slot);
+    if (image.files[slot].pid == getpid() && !HandOverFile(slot)) FreeSlot(image, slot);
 }

@@ -108,7 +108,12 @@ void ExpectRecord(const GuardedRun& run, int signal, bool operation) {
   ASSERT_FALSE(journal.empty()) << err;
   const nlohmann::json record = nlohmann::json::parse(journal.back());
   EXPECT_EQ(record["signal"], std::string("SIG") + sigabbrev_np(signal));
-  EXPECT_EQ(record["stopped"], true);
+  // A crash once the chip's operation was over leaves the chip's own record, not a stop.
+  if (err.find("chip operation was over") != std::string::npos) {
+    EXPECT_FALSE(record.contains("stopped")) << journal.back();
+  } else {
+    EXPECT_EQ(record["stopped"], true) << journal.back();
+  }
 }
 
 TEST(BatchCrashStop, ACrashAtAnyControlWriteOfEveryCommandParksTheAdapter) {

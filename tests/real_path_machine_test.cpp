@@ -138,7 +138,7 @@ bool WaitUntilReading(const std::string& trace, pid_t pid) {
 }
 
 // A second process that wants the port one process is programming through is refused with
-// status 5, naming the first; the first goes on undisturbed.
+// status 5, naming the first, and touches nothing; the first is not disturbed by it.
 TEST(RealPathMachine, ASecondProcessOnAHeldPortIsRefusedNamingTheFirst) {
   SKIP_WITHOUT_PORT_ACCESS();
   const SharedMachine machine;
@@ -171,10 +171,16 @@ TEST(RealPathMachine, ASecondProcessOnAHeldPortIsRefusedNamingTheFirst) {
             std::string::npos)
       << second.err;
   EXPECT_EQ(RegisterLines(ProgramAccesses(second.deviceTrace)), std::vector<std::string>{});
-  EXPECT_EQ(firstRun.status, 0) << firstRun.err;
-  Image expected = BlankImage();
-  std::fill(expected.begin(), expected.begin() + 0x40, 0x5A);
-  EXPECT_EQ(chip.Memory(), expected);
+  // Stopped inside a chip sequence long enough for its guardian to see it, the first run has
+  // its adapter parked and ends as a failed chip; else it goes on undisturbed.
+  if (firstRun.err.find("held stopped") != std::string::npos) {
+    EXPECT_EQ(firstRun.status, 1) << firstRun.err;
+  } else {
+    EXPECT_EQ(firstRun.status, 0) << firstRun.err;
+    Image expected = BlankImage();
+    std::fill(expected.begin(), expected.begin() + 0x40, 0x5A);
+    EXPECT_EQ(chip.Memory(), expected);
+  }
 }
 
 // A process killed while it holds the port lets go of it as it dies, as the kernel closes its

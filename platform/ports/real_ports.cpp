@@ -18,6 +18,7 @@
 #include <utility>
 
 #include "platform/pc_state.h"
+#include "platform/guardian.h"
 #include "platform/ports/claim_watch.h"
 #include "platform/ports/line_levels.h"
 #include "platform/ports/resting_state.h"
@@ -81,11 +82,15 @@ class RealPort : public ParallelPortRegisters {
     for (RealPort*& slot : openPorts)
       if (slot == this) slot = nullptr;
     Rest();
+    NotePortLetGo(File());  // the guardian's copy goes first: the port is then free at once
     ieee1284_release(port_);
     ieee1284_close(port_);
   }
   RealPort(const RealPort&) = delete;
   RealPort& operator=(const RealPort&) = delete;
+
+  // Its ppdev file, open and claimed; -1 when the library has none.
+  int File() { return ieee1284_get_irq_fd(port_); }
 
   void WriteData(uint8_t value) override { ieee1284_write_data(port_, value); }
   void WriteControl(uint8_t value) override {
@@ -135,6 +140,13 @@ class RealPort : public ParallelPortRegisters {
     return true;
   }
   [[noreturn]] void Lost(const std::string& why) {
+    // Parked and let go of by the guardian while the run was held stopped: the sequence
+    // that was running failed.
+    if (GuardianDroveThePort())
+      FatalError(name_ + ": the run was held stopped during a chip sequence, and its guardian "
+                         "switched the programming voltage and supply off meanwhile: the chip "
+                         "operation failed",
+                 1);
     FatalError(name_ + ": the port stopped answering (" + why +
                    "): it was removed or its driver unloaded, so the adapter could not be "
                    "parked through it; unplug the adapter before taking the chip out",
@@ -337,7 +349,9 @@ RealPorts OpenRealPorts(const PortChoice& choice) {
       result.problems.push_back(name + ": " + info.problem);  // this LPT stays absent
     } else {
       info.opened = true;
-      result.ports[lpt] = std::make_unique<RealPort>(&port, name);
+      auto opened = std::make_unique<RealPort>(&port, name);
+      result.portFiles[lpt] = opened->File();
+      result.ports[lpt] = std::move(opened);
       if (port.base_addr != 0 && port.base_addr <= 0xFFFF) {
         result.portBase[lpt] = static_cast<uint16_t>(port.base_addr);
       } else {

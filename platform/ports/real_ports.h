@@ -29,6 +29,7 @@ struct RealPorts {
   std::vector<RealPortInfo> listed;    // every listed port, in the system's order
   std::array<std::string, 3> files;    // each listed port's device file ("" when not listed)
   std::array<bool, 3> usb{};           // each LPT provided by a USB adapter
+  std::array<int, 3> portFiles{-1, -1, -1};  // each opened port's ppdev file (its guardian's)
 };
 
 // Which of the system's ports a run opens and claims: all of them (the full screen), or
