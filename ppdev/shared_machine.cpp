@@ -1,6 +1,7 @@
 #include "ppdev/shared_machine.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/mman.h>
@@ -29,6 +30,7 @@ struct Sharing {
   pid_t pid = 0;                  // the process that opened it (a forked child reopens)
   std::string path;
   int depth = 0;
+  sigset_t signalsBefore{};       // the mask the outermost hold found
   uint64_t seenGeneration = 0;    // the adapter generation this process last had
   size_t programPulsesStored = 0; // the adapter's pulse records at the last store
   size_t optionPulsesStored = 0;
@@ -198,9 +200,18 @@ std::recursive_mutex& ThreadLock() {
   return lock;
 }
 
+// A system call is whole to a signal handler: the kernel runs the handler only once the
+// call has returned. So that a handler (the program's crash path) that drives the ports
+// finds the machine between two calls, as it would find the kernel, signals wait from the
+// outermost HoldMachine to its LetMachineGo.
 void HoldMachine() {
+  sigset_t all, before;
+  sigfillset(&all);
+  pthread_sigmask(SIG_BLOCK, &all, &before);
   ThreadLock().lock();
-  if (sharing.depth++ != 0 || !MachineShared()) return;
+  if (sharing.depth++ != 0) return;
+  sharing.signalsBefore = before;
+  if (!MachineShared()) return;
   if (sharing.pid != getpid()) {
     // A forked child has the parent's open file, and with it the parent's lock: its own.
     const int fd = ::open(sharing.path.c_str(), O_RDWR | O_CLOEXEC);
@@ -214,12 +225,15 @@ void HoldMachine() {
 }
 
 void LetMachineGo() {
-  if (--sharing.depth == 0 && MachineShared()) {
+  const bool outermost = --sharing.depth == 0;
+  if (outermost && MachineShared()) {
     StoreAdapter();
     FlushDeviceTrace();
     flock(sharing.fd, LOCK_UN);
   }
+  const sigset_t before = sharing.signalsBefore;
   ThreadLock().unlock();
+  if (outermost) pthread_sigmask(SIG_SETMASK, &before, nullptr);
 }
 
 void DropFilesOfEndedProcesses() {

@@ -75,11 +75,13 @@ class RealPort : public ParallelPortRegisters {
     }
     SetCrashPortRest(RestOpenPortsOnCrash);
   }
-  // The port is let go at rest, as the next driver's claim will find it.
+  // The port is let go at rest, as the next driver's claim will find it. The crash path
+  // knows the port until it is at rest (a crash in the middle of resting completes it) and
+  // not from then on (it must not reach a port that is being closed).
   ~RealPort() override {
+    Rest();
     for (RealPort*& slot : openPorts)
       if (slot == this) slot = nullptr;
-    Rest();
     ieee1284_release(port_);
     ieee1284_close(port_);
   }
@@ -87,12 +89,15 @@ class RealPort : public ParallelPortRegisters {
   RealPort& operator=(const RealPort&) = delete;
 
   void WriteData(uint8_t value) override { ieee1284_write_data(port_, value); }
+  // The value is recorded once written: a crash between the two finds the value before,
+  // and resting from there repeats this write first, which changes nothing.
   void WriteControl(uint8_t value) override {
-    control_ = value;
     ieee1284_write_control(port_, ControlLinesFromRegister(value));
+    control_ = value;
     // Between the steps of a sequence the port is asked whether it is still there: a
     // sequence that only writes (an option pulse) would otherwise end as if it had worked.
-    if (!resting_ && std::chrono::steady_clock::now() >= nextCheck_) {
+    // Never on the crash path, which must not end the program another way.
+    if (!resting_ && !CrashPathRunning() && std::chrono::steady_clock::now() >= nextCheck_) {
       nextCheck_ = std::chrono::steady_clock::now() + StillThereInterval;
       int error = 0;
       if (Removed(error)) Lost(std::strerror(error));
