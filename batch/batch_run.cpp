@@ -258,6 +258,8 @@ int StartAdapter(Run& run) {
     present = SearchAdapter();
     if (SelectedPortName() != searched) searched += " or " + SelectedPortName();
   }
+  // The other ports are not this run's: a printer or another adapter's run may have them.
+  if (present && lpt == 0) ReleasePortsBut(adapter.PortBase);
   if (!present) {
     Complain("no adapter answered on " + searched +
              ": check the cable and the adapter's supply, name the adapter's port with --port, "

@@ -169,6 +169,7 @@ struct Ports {
   std::vector<std::string> problems;
   std::array<std::string, 3> files;  // each LPT's device file, for the journal
   std::vector<PortToCheck> toCheck;  // every port, for --check-ports
+  bool held = false;  // the ports could not be looked at: a port's holder would have made it wait
 };
 
 // False with `error` set when the simulated PC cannot be built.
@@ -193,6 +194,7 @@ bool OpenPorts(bool sim, const SimOptions& options, const PortChoice& choice, bo
   if (!riskUsbTiming) ports.setup.writesQueued = real.usb;
   ports.files = real.files;
   ports.problems = std::move(real.problems);
+  ports.held = real.held;
   for (const RealPortInfo& port : real.listed) {
     ports.toCheck.push_back(
         {port.lpt, port.name, port.deviceFile, port.base, port.opened, port.problem, port.usb});
@@ -329,6 +331,7 @@ int RunPlatform(int argc, char** argv, void (*program)()) {
     ports.setup.backend = MakeHeadlessBackend({}, false);
     InstallPc(std::move(ports.setup));
     status = CheckPorts(ports.toCheck, ports.problems.empty() ? "" : ports.problems.front(), std::cout);
+    if (ports.held) status = PortStoppedStatus;  // the ports' own problem, not the adapter's
     std::cout << RealTimeCheckText() << '\n';
     ports.problems.clear();
   } else if (status == 0) {

@@ -22,9 +22,11 @@ inline constexpr std::array<uint16_t, EmulatedPortLimit> EmulatedPortBases = {0x
 struct PortFaults {
   bool refuseOpen = false;     // eacces
   bool sharedByOther = false;  // shared: another driver has it registered, idle, not exclusively
+  bool printerDriver = false;  // lp: the printer driver has it registered and claimed (printing)
+                               // for the whole run: it never lets go
   long vanishAt = 0;           // vanish: from this ioctl (counted from 1) on the port is dead
-  long heldSeconds = 0;        // held: another driver has it claimed this long from the start
-  Microseconds heldUntil{0};   // ... until then, on Now()
+  long heldSeconds = 0;        // held: another ppdev user has it registered and claimed this
+  Microseconds heldUntil{0};   // long from the process's start, then closes it (on Now())
 };
 
 struct EmulatedMachine {

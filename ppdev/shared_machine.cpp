@@ -112,6 +112,8 @@ void StoreAdapter() {
   sharing.seenGeneration = ++image.adapterGeneration;
 }
 
+}  // namespace
+
 // Gone, or ended and not yet collected: the kernel closes a process's files as it ends,
 // before it waits as a zombie, so a zombie holds no port.
 bool ProcessEnded(pid_t pid) {
@@ -128,6 +130,8 @@ bool ProcessEnded(pid_t pid) {
   const char* name = std::strrchr(text, ')');
   return name != nullptr && name[1] == ' ' && (name[2] == 'Z' || name[2] == 'X');
 }
+
+namespace {
 
 void FreeSlot(MachineImage& image, int slot) {
   DeviceFile& file = image.files[slot];

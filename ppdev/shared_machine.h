@@ -51,6 +51,7 @@ struct MachineImage {
   char sim[1024] = {};                 // the Z8PPDEV_SIM it was made from
   PortRegisters ports[PortLimit];
   DeviceFile files[DeviceFileLimit];
+  pid_t claimSleeper = 0;              // the process whose claim sleeps now (ppdev's lock)
   uint64_t adapterGeneration = 0;      // raised at every change of the adapter below
   SimulatedAdapter::Registers adapter;
   uint16_t chipSize = 0;
@@ -84,5 +85,7 @@ struct MachineHold {
 
 // Frees the slots of processes that have ended (the kernel closed their files).
 void DropFilesOfEndedProcesses();
+// Whether process `pid` has ended (gone, or a zombie: the kernel closed its files).
+bool ProcessEnded(pid_t pid);
 // Frees every slot of this process, releasing its claims: it is ending.
 void DropFilesOfThisProcess();

@@ -68,8 +68,9 @@ INSTANTIATE_TEST_SUITE_P(
                   "(No such device or address); if it is the printer driver, free the port with: "
                   "sudo modprobe -r lp",
                   false},
-        // Removed after the library's look at it (a claim and a release), before it opens.
-        FaultCase{"PortGoneBeforeItOpens", {}, "vanish:1:2", "x", 0,
+        // Removed after the look at the ports (its guard's PPEXCL, claim and release around
+        // the library's refused claim), before it opens.
+        FaultCase{"PortGoneBeforeItOpens", {}, "vanish:1:5", "x", 0,
                   "parport0 (/dev/parport0): /dev/parport0 has gone away (No such device): the "
                   "port was removed or its driver unloaded",
                   false},
@@ -116,9 +117,9 @@ TEST(RealPathFaults, BadDeviceVariablesAreRefused) {
       {{}, "eacces:0", "libz8ppdev: Z8PPDEV_FAULT: \"eacces:0\": ports are numbered 1 to 1 "
                        "(port 1 is /dev/parport0)\n"},
       {{}, "vanish:1", "libz8ppdev: Z8PPDEV_FAULT: \"vanish:1\": expected eacces:N, shared:N, "
-                       "held:N:SECONDS or vanish:N:K\n"},
+                       "lp:N, held:N:SECONDS or vanish:N:K\n"},
       {{}, "ebusy:1", "libz8ppdev: Z8PPDEV_FAULT: \"ebusy:1\": expected eacces:N, shared:N, "
-                      "held:N:SECONDS or vanish:N:K\n"},
+                      "lp:N, held:N:SECONDS or vanish:N:K\n"},
       {{"--sim-bases", "378,0"}, "", "libz8ppdev: Z8PPDEV_SIM: --sim-bases: bad value \"378,0\"\n"},
   };
   for (const Case& c : cases) {
@@ -128,29 +129,59 @@ TEST(RealPathFaults, BadDeviceVariablesAreRefused) {
   }
 }
 
-// A port that another driver has claimed makes every claim wait, as the kernel does: the
-// run says within moments which port, held by whom, and how to free it, and Ctrl-C ends the
-// wait before anything reached the port. A hold that ends lets the run go on.
-TEST(RealPathFaults, AHeldPortIsSaidAndCtrlCEndsTheWait) {
+// A claim of a port that another driver has claimed would sleep in the kernel, and stop every
+// other program on every port meanwhile: no claim is made then. The library's look at the
+// ports claims the first port, so a holder there refuses the run at once (status 5) naming
+// it, before anything reaches a port; the program's own claims are exclusive and refused at
+// once where another driver is registered (the printer driver, loaded on a port, never lets
+// go), and the other ports go on.
+TEST(RealPathFaults, AHeldPortIsRefusedAtOnceNamingItsHolder) {
   SKIP_WITHOUT_PORT_ACCESS();
-  const std::string held =
-      "z8prog: parport0 (/dev/parport0) is held by the printer driver (lp0): waiting until it "
-      "lets go; free the port with: sudo modprobe -r lp, or press Ctrl-C to stop waiting\n";
-  for (const std::vector<std::string>& args :
-       {std::vector<std::string>{"identify"}, std::vector<std::string>{"--check-ports"}}) {
-    auto started = StartRealPath("", {{}, "held:1:600"}, args);
-    while (ErrorsSoFar(*started).find(held) == std::string::npos &&
-           kill(RunPid(*started), 0) == 0)
-      usleep(10000);
-    kill(RunPid(*started), SIGINT);
-    const PathRun run = WaitForRun(std::move(started));
-    EXPECT_EQ(run.status, 128 + SIGINT) << args[0] << ": " << run.err;
-    EXPECT_EQ(run.err, held) << args[0];
-    EXPECT_EQ(RegisterLines(run.deviceTrace), std::vector<std::string>{}) << args[0];
+  const std::string wouldWait =
+      ", and a claim of it would wait for it and stop every other parallel port's program "
+      "meanwhile: ";
+  const std::string byProgram = "parport0 (/dev/parport0) is held by another driver or program "
+                                "(ppdev0)" + wouldWait + "end the program that uses the port, "
+                                "then try again";
+  const std::string byPrinter = "parport0 (/dev/parport0) is held by the printer driver (lp0)" +
+                                wouldWait + "let it finish or free the port with: sudo modprobe -r lp";
+  const std::string secondRefused =
+      "z8prog: parport1 (/dev/parport1): /dev/parport1 is held by another driver or program (No "
+      "such device or address); if it is the printer driver, free the port with: sudo modprobe "
+      "-r lp\n";
+  struct Case {
+    const char* name;
+    std::string faults;
+    std::vector<std::string> sim, args;
+    int status;
+    std::string out, err;  // out: its start; err: whole
+    bool touched;          // a port was written to
+  };
+  const std::vector<std::string> two = {"--sim-ports", "2"};
+  const Case cases[] = {
+      {"another program holds the first port", "held:1:600", {}, {"identify"}, 5,
+       "identify: failed", "z8prog: " + byProgram + "\nz8prog: no parallel port could be opened\n",
+       false},
+      {"the adapter on the second port", "held:1:600", {"--sim-ports", "2", "--sim-adapter", "2"},
+       {"identify", "--port", "LPT2"}, 5, "identify: failed",
+       "z8prog: " + byProgram + "\nz8prog: LPT2: the port is not there or could not be opened\n",
+       false},
+      {"the printer driver prints on the first port", "lp:1", {}, {"identify"}, 5,
+       "identify: failed", "z8prog: " + byPrinter + "\nz8prog: no parallel port could be opened\n",
+       false},
+      {"the port check", "lp:1", {}, {"--check-ports"}, 5, byPrinter + "\n", "", false},
+      {"the printer driver on the second port", "lp:2", two, {"identify"}, 0, "identify: ok, LPT1",
+       secondRefused, true},
+      {"another program holds the second port", "held:2:600", two, {"identify"}, 0,
+       "identify: ok, LPT1", secondRefused, true},
+  };
+  for (const Case& c : cases) {
+    const PathRun run = RunRealPath("", {c.sim, c.faults}, c.args);
+    EXPECT_EQ(run.status, c.status) << c.name << ": " << run.err;
+    EXPECT_EQ(run.out.rfind(c.out, 0), 0u) << c.name << ": " << run.out;
+    EXPECT_EQ(run.err, c.err) << c.name;
+    EXPECT_EQ(!RegisterLines(run.deviceTrace).empty(), c.touched) << c.name;
   }
-  const PathRun waited = RunRealPath("", {{}, "held:1:2"}, {"identify"});
-  EXPECT_EQ(waited.status, 0) << waited.err;
-  EXPECT_EQ(waited.out.rfind("identify: ok", 0), 0u) << waited.out;
 }
 
 // A device trace that cannot be written in full is no record of the run: one that takes

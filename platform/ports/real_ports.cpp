@@ -17,7 +17,7 @@
 #include <utility>
 
 #include "platform/pc_state.h"
-#include "platform/ports/claim_watch.h"
+#include "platform/ports/probe_guard.h"
 #include "platform/ports/line_levels.h"
 #include "platform/ports/resting_state.h"
 #include "platform/program_end.h"
@@ -168,8 +168,8 @@ int OpenError(const std::string& deviceFile) {
   return errno == ENXIO || errno == ENOENT ? ENODEV : errno;
 }
 
-// A claim that another driver's or process's registration shuts out. (A port another driver
-// has claimed makes a claim wait, not fail: see ClaimWatch.)
+// A claim that another driver's or process's registration shuts out. The claims here are
+// exclusive: refused at once, they never wait for another driver (platform/ports/port_holder.h).
 bool ClaimRefused(int systemError) { return systemError == ENXIO; }
 
 // Opens and claims `port` exclusively for pin-level access (the port stays claimed for the
@@ -269,8 +269,13 @@ RealPorts OpenRealPorts(const PortChoice& choice) {
   parport_list list{};
   int found = E1284_OK;
   {
-    // The library claims the first port it can open to look at it.
-    const ClaimWatch watch(ListedPortNumbers());
+    // The library claims the first port it can open to look at it; its claim must not wait.
+    const ProbeGuard guard;
+    if (!guard.Refusal().empty()) {
+      result.problems.push_back(guard.Refusal());
+      result.held = true;
+      return result;
+    }
     found = ieee1284_find_ports(&list, 0);
   }
   if (found != E1284_OK) {
@@ -305,7 +310,6 @@ RealPorts OpenRealPorts(const PortChoice& choice) {
     if (libraryFile.empty()) {
       info.problem = MissingDeviceText(number);
     } else {
-      const ClaimWatch watch({number});
       info.problem = OpenAndClaim(port, deviceFile);
     }
     const std::string name = info.name + " (" + info.deviceFile + ")";
@@ -359,8 +363,8 @@ std::string UsbPortText(const std::string& name) {
          "allows them)";
 }
 
-std::string PortHolders(const std::string& deviceFile) {
-  std::string holders;
+std::vector<PortHolder> PortHolderList(const std::string& deviceFile) {
+  std::vector<PortHolder> holders;
   std::error_code error;
   const std::string self = std::to_string(getpid());
   for (const auto& process : std::filesystem::directory_iterator("/proc", error)) {
@@ -374,10 +378,18 @@ std::string PortHolders(const std::string& deviceFile) {
       std::ifstream comm(process.path() / "comm");
       std::string name;
       std::getline(comm, name);
-      if (!holders.empty()) holders += ", ";
-      holders += "process " + pid + (name.empty() ? "" : " (" + name + ")");
+      holders.push_back({pid, name});
       break;
     }
   }
   return holders;
+}
+
+std::string PortHolders(const std::string& deviceFile) {
+  std::string text;
+  for (const PortHolder& holder : PortHolderList(deviceFile)) {
+    if (!text.empty()) text += ", ";
+    text += "process " + holder.pid + (holder.name.empty() ? "" : " (" + holder.name + ")");
+  }
+  return text;
 }

@@ -29,6 +29,8 @@ struct RealPorts {
   std::vector<RealPortInfo> listed;    // every listed port, in the system's order
   std::array<std::string, 3> files;    // each listed port's device file ("" when not listed)
   std::array<bool, 3> usb{};           // each LPT provided by a USB adapter
+  bool held = false;  // the ports could not be looked at: a claim would have waited for a
+                      // port's holder (the reason is in `problems`)
 };
 
 // Which of the system's ports a run opens and claims: all of them (the full screen), or
@@ -47,8 +49,14 @@ bool UsbPort(int number);
 // What is said of such a port at start-up and in the port check.
 std::string UsbPortText(const std::string& name);
 
-// The processes other than this one that hold `deviceFile` open, as "process PID (NAME)",
-// comma-separated; empty when none is found.
+// The processes other than this one that hold `deviceFile` open, as far as this user may
+// see them.
+struct PortHolder {
+  std::string pid;
+  std::string name;  // its command name, "" when unknown
+};
+std::vector<PortHolder> PortHolderList(const std::string& deviceFile);
+// The same as "process PID (NAME)", comma-separated; empty when none is found.
 std::string PortHolders(const std::string& deviceFile);
 
 // Gives each port marked in `unknown` a made-up base: non-zero, and clear of the three
