@@ -168,6 +168,7 @@ struct Ports {
   SimulatedPc simulated;
   std::vector<std::string> problems;
   std::array<std::string, 3> files;  // each LPT's device file, for the journal
+  std::array<std::string, 3> listedFiles;  // each port the system lists, opened or not
   std::vector<PortToCheck> toCheck;  // every port, for --check-ports
   bool held = false;  // the ports could not be looked at: a port's holder would have made it wait
 };
@@ -183,7 +184,7 @@ bool OpenPorts(bool sim, const SimOptions& options, const PortChoice& choice, bo
     ports.setup.portBase = ports.simulated.portBase;
     for (int i = 0; i < 3; ++i) {
       if (!ports.setup.ports[i]) continue;
-      ports.files[i] = "simulated";
+      ports.files[i] = ports.listedFiles[i] = "simulated";
       ports.toCheck.push_back({i + 1, "simulated", "", ports.setup.portBase[i], true, ""});
     }
     return built;
@@ -193,6 +194,7 @@ bool OpenPorts(bool sim, const SimOptions& options, const PortChoice& choice, bo
   ports.setup.portBase = real.portBase;
   if (!riskUsbTiming) ports.setup.writesQueued = real.usb;
   ports.files = real.files;
+  ports.listedFiles = real.listedFiles;
   ports.problems = std::move(real.problems);
   ports.held = real.held;
   for (const RealPortInfo& port : real.listed) {
@@ -401,6 +403,7 @@ int RunBatchPlatform(int argc, char** argv) {
   }
   StartPinRecordingClock();
   ports.problems.clear();  // said once, before the command: nothing hides them there
+  batchLine.listedPorts = ports.listedFiles;
   if (status == 0 && !batchLine.portFile.empty()) {
     // The device file's place in the system's list is its LPT number; -1: it is not there.
     batchLine.portLpt = -1;

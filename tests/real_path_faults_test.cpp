@@ -164,7 +164,7 @@ TEST(RealPathFaults, AHeldPortIsRefusedAtOnceNamingItsHolder) {
        false},
       {"the adapter on the second port", "held:1:600", {"--sim-ports", "2", "--sim-adapter", "2"},
        {"identify", "--port", "LPT2"}, 5, "identify: failed",
-       "z8prog: " + byProgram + "\nz8prog: LPT2: the port is not there or could not be opened\n",
+       "z8prog: " + byProgram + "\nz8prog: LPT2: the port could not be opened\n",
        false},
       {"the printer driver prints on the first port", "lp:1", {}, {"identify"}, 5,
        "identify: failed", "z8prog: " + byPrinter + "\nz8prog: no parallel port could be opened\n",

@@ -1,5 +1,8 @@
 #include "platform/ports/port_holder.h"
 
+#include <dirent.h>
+
+#include <algorithm>
 #include <fstream>
 
 #include "platform/ports/real_ports.h"
@@ -34,4 +37,19 @@ bool HeldOnlyByThisProgram(const std::string& deviceFile) {
   for (const PortHolder& holder : holders)
     if (holder.name != name) return false;
   return true;
+}
+
+std::vector<int> ListedPortNumbers() {
+  std::vector<int> ports;
+  DIR* tree = opendir("/proc/sys/dev/parport");
+  if (tree == nullptr) return ports;
+  while (const dirent* entry = readdir(tree)) {
+    const std::string name = entry->d_name;
+    if (!name.starts_with("parport") || name.size() == 7 || name.size() > 10) continue;
+    if (name.find_first_not_of("0123456789", 7) != std::string::npos) continue;
+    ports.push_back(std::stoi(name.substr(7)));
+  }
+  closedir(tree);
+  std::sort(ports.begin(), ports.end());
+  return ports;
 }

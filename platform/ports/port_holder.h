@@ -7,6 +7,7 @@
 // is libieee1284's look at the ports (platform/ports/probe_guard.h).
 #pragma once
 #include <string>
+#include <vector>
 
 // The driver that has port `number` (parportN) claimed now, as its devices/active names it
 // ("lp0", "ppdev0"); "none" when it is free or the system does not say.
@@ -19,3 +20,6 @@ std::string HeldPortText(int number, const std::string& active, const std::strin
 // Whether `deviceFile` is open in other processes, all of them this same program: it claims
 // its ports exclusively, so that another claim of the port is refused at once.
 bool HeldOnlyByThisProgram(const std::string& deviceFile);
+
+// The kernel's numbers of the ports it lists under /proc/sys/dev/parport, in order.
+std::vector<int> ListedPortNumbers();

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -17,6 +18,7 @@
 #include <utility>
 
 #include "platform/pc_state.h"
+#include "platform/ports/port_holder.h"
 #include "platform/ports/probe_guard.h"
 #include "platform/ports/line_levels.h"
 #include "platform/ports/resting_state.h"
@@ -274,6 +276,9 @@ RealPorts OpenRealPorts(const PortChoice& choice) {
     if (!guard.Refusal().empty()) {
       result.problems.push_back(guard.Refusal());
       result.held = true;
+      const std::vector<int> numbers = ListedPortNumbers();
+      for (size_t i = 0; i < numbers.size() && i < 3; ++i)
+        result.listedFiles[i] = "/dev/parport" + std::to_string(numbers[i]);
       return result;
     }
     found = ieee1284_find_ports(&list, 0);
@@ -293,6 +298,7 @@ RealPorts OpenRealPorts(const PortChoice& choice) {
     const std::string libraryFile = PpdevFile(port);
     const std::string deviceFile =
         libraryFile.empty() ? "/dev/parport" + std::to_string(number) : libraryFile;
+    result.listedFiles[lpt] = deviceFile;
     // A run that drives one port opens and claims that port only; the others keep their LPT.
     if ((choice.onlyIndex >= 0 && choice.onlyIndex != lpt) ||
         (!choice.onlyFile.empty() && choice.onlyFile != deviceFile)) {
@@ -331,7 +337,8 @@ RealPorts OpenRealPorts(const PortChoice& choice) {
   AssignMadeUpBases(result.portBase, needsBase);
   for (RealPortInfo& info : result.listed)
     if (info.opened) info.base = result.portBase[info.lpt - 1];
-  if (result.listed.empty())
+  if (std::all_of(result.listedFiles.begin(), result.listedFiles.end(),
+                  [](const std::string& file) { return file.empty(); }))
     result.problems.push_back(
         "no parallel port found: the system lists none. If this machine has one, load its "
         "drivers with: sudo modprobe parport_pc ppdev (--sim tries the program without hardware)");

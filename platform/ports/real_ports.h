@@ -27,7 +27,9 @@ struct RealPorts {
   std::vector<std::string> problems;   // ports that could not be opened or claimed, and why;
                                        // or that the system lists none
   std::vector<RealPortInfo> listed;    // every listed port, in the system's order
-  std::array<std::string, 3> files;    // each listed port's device file ("" when not listed)
+  std::array<std::string, 3> files;    // each opened or refused port's device file ("" for
+                                       // one not listed or not chosen)
+  std::array<std::string, 3> listedFiles;  // each listed port's device file, chosen or not
   std::array<bool, 3> usb{};           // each LPT provided by a USB adapter
   bool held = false;  // the ports could not be looked at: a claim would have waited for a
                       // port's holder (the reason is in `problems`)
