@@ -4,8 +4,9 @@
 // --sim-adapter numbers LPT1 to LPT3. Z8PPDEV_SIM also takes --sim-ports 0: a machine whose
 // parport drivers are not loaded, with no port and no /proc tree, and --sim-bases B1,B2,B3:
 // the ports' base addresses (hexadecimal) as a card that is no legacy port presents them,
-// and --sim-usb N: port N (1 to 3) is provided by a USB adapter (its sysfs device under a
-// USB interface), whose writes a real kernel queues.
+// and --sim-usb N: port N (1 to 3) is provided by a USB adapter as the kernel shows a uss720
+// port (base 0 in base-addr, ppdev's class device under a USB interface), whose writes a
+// real kernel queues.
 // With Z8PPDEV_STATE the machine is one for every process (ppdev/shared_machine.h).
 #pragma once
 #include <array>

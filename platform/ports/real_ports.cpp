@@ -356,8 +356,14 @@ void AssignMadeUpBases(std::array<uint16_t, 3>& bases, const std::array<bool, 3>
 }
 
 bool UsbPort(int number) {
-  const std::string link = "/sys/bus/parport/devices/parport" + std::to_string(number);
+  const std::string name = "parport" + std::to_string(number);
+  // A USB adapter's driver registers its port with base 0.
+  std::ifstream baseFile("/proc/sys/dev/parport/" + name + "/base-addr");
+  unsigned long base = 0;
+  if (baseFile >> base && base == 0) return true;
+  // ppdev's class device of the port sits under the port's hardware.
   char target[512];
+  const std::string link = "/sys/class/ppdev/" + name;
   const ssize_t length = readlink(link.c_str(), target, sizeof target - 1);
   if (length <= 0) return false;
   const std::string_view path(target, static_cast<size_t>(length));

@@ -44,9 +44,10 @@ struct PortChoice {
 
 RealPorts OpenRealPorts(const PortChoice& choice = {});
 
-// Whether the kernel's port `number` (parportN) is provided by a USB adapter: its device in
-// sysfs sits under a USB interface. Such a port queues its writes: the call returns before
-// the pin changes, so no pulse width at the pins is known.
+// Whether the kernel's port `number` (parportN) is provided by a USB adapter, as the kernel
+// shows it: the port's base is 0 (a USB adapter's driver has no I/O base), or ppdev's class
+// device of the port sits under a USB device. Such a port queues its writes: the call
+// returns before the pin changes, so no pulse width at the pins is known.
 bool UsbPort(int number);
 // What is said of such a port at start-up and in the port check.
 std::string UsbPortText(const std::string& name);
