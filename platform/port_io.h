@@ -15,3 +15,6 @@ bool PortWritesQueued(uint16_t base);
 // is left at rest and released, so that other programs and drivers (a printer, a second
 // adapter's run) may have it. Its LPT stays in the BIOS table; accesses to it reach nothing.
 void ReleasePortsBut(uint16_t base);
+
+// Asks every port whether the writes so far reached it (ParallelPortRegisters::ConfirmWrites).
+void ConfirmPortWrites();

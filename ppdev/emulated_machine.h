@@ -26,6 +26,7 @@ struct PortFaults {
   bool printerDriver = false;  // lp: the printer driver has it registered and claimed (printing)
                                // for the whole run: it never lets go
   long vanishAt = 0;           // vanish: from this ioctl (counted from 1) on the port is dead
+  long failStatusRead = 0;     // eio: this status read (counted from 1) answers EIO, once
   long heldSeconds = 0;        // held: another ppdev user has it registered and claimed this
   Microseconds heldUntil{0};   // long from the process's start, then closes it (on Now())
 };

@@ -33,6 +33,7 @@ struct DeviceState {
   std::mutex slotsLock;  // any thread may ask whether a descriptor is a device
   std::map<int, int> slots;
   std::array<long, EmulatedPortLimit> ioctls{};
+  std::array<long, EmulatedPortLimit> statusReads{};
 };
 DeviceState device;
 
@@ -287,6 +288,8 @@ int DeviceIoctl(int fd, unsigned long request, void* argument) {
   PortRegisters& hw = Port(port);
   switch (request) {
     case PPRSTATUS: {
+      // A read that fails (Z8PPDEV_FAULT eio) reaches no register.
+      if (++device.statusReads[port] == Machine().faults[port].failStatusRead) return -EIO;
       const uint8_t status = Hardware(port).ReadStatus();
       TraceRegisterRead(port, StatusOffset, status);
       Answer(argument, status);

@@ -7,8 +7,10 @@
 #include <unistd.h>
 
 #include <ostream>
+#include <filesystem>
 #include <string_view>
 
+#include "tests/child_process.h"
 #include "tests/device_fixture.h"
 #include "tests/real_path_run.h"
 
@@ -117,9 +119,9 @@ TEST(RealPathFaults, BadDeviceVariablesAreRefused) {
       {{}, "eacces:0", "libz8ppdev: Z8PPDEV_FAULT: \"eacces:0\": ports are numbered 1 to 1 "
                        "(port 1 is /dev/parport0)\n"},
       {{}, "vanish:1", "libz8ppdev: Z8PPDEV_FAULT: \"vanish:1\": expected eacces:N, shared:N, "
-                       "lp:N, held:N:SECONDS or vanish:N:K\n"},
+                       "lp:N, held:N:SECONDS, vanish:N:K or eio:N:K\n"},
       {{}, "ebusy:1", "libz8ppdev: Z8PPDEV_FAULT: \"ebusy:1\": expected eacces:N, shared:N, "
-                      "lp:N, held:N:SECONDS or vanish:N:K\n"},
+                      "lp:N, held:N:SECONDS, vanish:N:K or eio:N:K\n"},
       {{"--sim-bases", "378,0"}, "", "libz8ppdev: Z8PPDEV_SIM: --sim-bases: bad value \"378,0\"\n"},
   };
   for (const Case& c : cases) {
@@ -181,6 +183,53 @@ TEST(RealPathFaults, AHeldPortIsRefusedAtOnceNamingItsHolder) {
     EXPECT_EQ(run.out.rfind(c.out, 0), 0u) << c.name << ": " << run.out;
     EXPECT_EQ(run.err, c.err) << c.name;
     EXPECT_EQ(!RegisterLines(run.deviceTrace).empty(), c.touched) << c.name;
+  }
+}
+
+// A status read that fails is never taken for the chip's data: a read ends with status 5 at
+// the failed read and writes no file.
+TEST(RealPathFaults, AFailedStatusReadEndsTheRunAndIsNoData) {
+  SKIP_WITHOUT_PORT_ACCESS();
+  ChipFile chip(DistinctImage());
+  const std::string out = TemporaryPath("failed-read.hex");
+  std::filesystem::remove(out);
+  // The 40th status read is in the chip's first bytes, past the adapter search's 32.
+  const PathRun run = RunRealPath("", {{"--sim-chip", chip.Path()}, "eio:1:40"}, {"read", out});
+  EXPECT_EQ(run.status, 5) << run.err;
+  EXPECT_NE(run.err.find("z8prog: parport0 (/dev/parport0): the port stopped answering "
+                         "(Input/output error)"),
+            std::string::npos)
+      << run.err;
+  EXPECT_EQ(run.out.rfind("read: failed at read, address ", 0), 0u) << run.out;
+  EXPECT_FALSE(std::filesystem::exists(out));
+  std::filesystem::remove(out);
+}
+
+// A port removed in the middle of a Lock, which only writes, is found at the end of its
+// sequence at the latest, also where the port's descriptor is 0 (standard input closed,
+// no trace file).
+TEST(RealPathFaults, APortRemovedDuringALockIsFoundWithStandardInputClosed) {
+  SKIP_WITHOUT_PORT_ACCESS();
+  // A lock's run makes about 830 ioctls on the port, the adapter search about 620.
+  for (const char* vanish : {"vanish:1:700", "vanish:1:800"}) {
+    ChipFile chip(BlankImage());
+    const std::string err = TemporaryPath("lock-err"), out = TemporaryPath("lock-out");
+    const pid_t child = StartChild({Z8PROG_BINARY, "lock", "protect"}, {"/dev/null", out, err}, [&] {
+      PreloadIntoProgram(Z8PPDEV_LIBRARY);
+      setenv("Z8PPDEV_SIM", ("--sim-chip " + chip.Path()).c_str(), 1);
+      setenv("Z8PPDEV_FAULT", vanish, 1);
+      unsetenv("Z8PPDEV_STATE");
+      unsetenv("Z8PPDEV_TRACE");
+      close(0);
+    });
+    EXPECT_EQ(WaitForChild(child), 5) << vanish << ": " << ReadWholeFile(err);
+    EXPECT_NE(ReadWholeFile(err).find("the port stopped answering (No such device)"),
+              std::string::npos)
+        << vanish << ": " << ReadWholeFile(err);
+    EXPECT_EQ(ReadWholeFile(out).rfind("lock protect: failed at protect, ", 0), 0u)
+        << vanish << ": " << ReadWholeFile(out);
+    std::filesystem::remove(err);
+    std::filesystem::remove(out);
   }
 }
 

@@ -105,6 +105,10 @@ class RealPort : public ParallelPortRegisters {
       if (Removed(error)) Lost(std::strerror(error));
     }
   }
+  void ConfirmWrites() override {
+    int error = 0;
+    if (!resting_ && control_ >= 0 && Removed(error)) Lost(std::strerror(error));
+  }
   // A port the program never wrote to holds the claim's own value: nothing to do. Never
   // ends the program (it runs in the destructor and on the crash path).
   void Rest() {
