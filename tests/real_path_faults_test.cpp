@@ -70,9 +70,9 @@ INSTANTIATE_TEST_SUITE_P(
                   "(No such device or address); if it is the printer driver, free the port with: "
                   "sudo modprobe -r lp",
                   false},
-        // Removed after the look at the ports (its guard's PPEXCL, claim and release around
-        // the library's refused claim), before it opens.
-        FaultCase{"PortGoneBeforeItOpens", {}, "vanish:1:5", "x", 0,
+        // Removed at the end of the look at the ports (the guard's PPEXCL and claim, the
+        // library's refused claim, the guard's release), before it opens.
+        FaultCase{"PortGoneBeforeItOpens", {}, "vanish:1:4", "x", 0,
                   "parport0 (/dev/parport0): /dev/parport0 has gone away (No such device): the "
                   "port was removed or its driver unloaded",
                   false},
