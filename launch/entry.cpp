@@ -405,7 +405,7 @@ int RunBatchPlatform(int argc, char** argv) {
   ports.problems.clear();  // said once, before the command: nothing hides them there
   batchLine.listedPorts = ports.listedFiles;
   if (status == 0 && !batchLine.portFile.empty()) {
-    // The device file's place in the system's list is its LPT number; -1: it is not there.
+    // The device file's LPT (parportN is LPT(N+1)); -1: it is not among the opened ports.
     batchLine.portLpt = -1;
     for (int i = 0; i < 3; ++i)
       if (ports.files[i] == batchLine.portFile && ports.setup.ports[i]) batchLine.portLpt = i + 1;

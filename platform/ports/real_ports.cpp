@@ -292,11 +292,14 @@ RealPorts OpenRealPorts(const PortChoice& choice) {
     return result;
   }
   std::array<bool, 3> needsBase{};
-  int lpt = 0;
-  for (int i = 0; i < list.portc && lpt < 3; ++i) {
+  for (int i = 0; i < list.portc; ++i) {
     parport& port = *list.portv[i];
     const int number = ListedPortNumber(port);
     if (number < 0) continue;  // a guess at a legacy address: never touched
+    // LPTN is the kernel's parport(N-1), whatever the order of the bases, as ppdev numbers
+    // its files; a port past the third has no LPT.
+    const int lpt = number;
+    if (lpt >= 3) continue;
     // The library leaves out a device file it could not open (one this user may not open,
     // say); the port is still known by the kernel's file for it.
     const std::string libraryFile = PpdevFile(port);
@@ -305,10 +308,8 @@ RealPorts OpenRealPorts(const PortChoice& choice) {
     result.listedFiles[lpt] = deviceFile;
     // A run that drives one port opens and claims that port only; the others keep their LPT.
     if ((choice.onlyIndex >= 0 && choice.onlyIndex != lpt) ||
-        (!choice.onlyFile.empty() && choice.onlyFile != deviceFile)) {
-      ++lpt;
+        (!choice.onlyFile.empty() && choice.onlyFile != deviceFile))
       continue;
-    }
     RealPortInfo info;
     info.name = port.name;
     info.usb = UsbPort(number);
@@ -335,7 +336,6 @@ RealPorts OpenRealPorts(const PortChoice& choice) {
       }
     }
     result.listed.push_back(info);
-    ++lpt;
   }
   ieee1284_free_ports(&list);  // the open ports keep their own references
   AssignMadeUpBases(result.portBase, needsBase);

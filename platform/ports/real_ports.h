@@ -13,7 +13,7 @@ struct RealPortInfo {
   std::string name;        // the kernel's name, "parport0"
   std::string deviceFile;  // its ppdev file, /dev/parportN (present or not)
   unsigned long base = 0;  // I/O base (made up when unknown, for an opened port)
-  int lpt = 0;             // the LPT (1 to 3) it is, in the system's order
+  int lpt = 0;             // the LPT (1 to 3) it is: parportN is LPT(N+1)
   bool opened = false;     // opened and claimed
   bool usb = false;        // provided by a USB adapter: its writes are queued
   std::string problem;     // why it could not be opened or claimed
@@ -22,7 +22,7 @@ struct RealPortInfo {
 // Ports the library only guesses at legacy addresses, without the system listing them, are
 // never opened: nothing is written to an I/O address that is not a listed parallel port.
 struct RealPorts {
-  std::array<std::unique_ptr<ParallelPortRegisters>, 3> ports;  // LPT1..3 in the system's order
+  std::array<std::unique_ptr<ParallelPortRegisters>, 3> ports;  // LPT1..3: parport0..2
   std::array<uint16_t, 3> portBase{};  // base address, or a distinct made-up one when unknown
   std::vector<std::string> problems;   // ports that could not be opened or claimed, and why;
                                        // or that the system lists none
@@ -36,7 +36,7 @@ struct RealPorts {
 };
 
 // Which of the system's ports a run opens and claims: all of them (the full screen), or
-// only one, by its place in the system's list (0 to 2) or by its device file.
+// only one, by its LPT index (0 to 2: parport0 to parport2) or by its device file.
 struct PortChoice {
   int onlyIndex = -1;
   std::string onlyFile;
