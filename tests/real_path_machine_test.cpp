@@ -230,6 +230,40 @@ TEST(RealPathMachine, ARunOnAnotherPortGoesOnBesideAHolder) {
   EXPECT_EQ(firstRun.status, 0) << firstRun.err;
 }
 
+// While another program holds the first port, a run starting beside one that programs through
+// the second is refused at once, before it claims anything: its look at the ports would sleep
+// in the kernel and stop the programming run's accesses with it.
+TEST(RealPathMachine, ARunBesideAHeldFirstPortIsRefusedWithoutAClaim) {
+  SKIP_WITHOUT_PORT_ACCESS();
+  const SharedMachine machine;
+  ChipFile chip(BlankImage());
+  const std::string input = TemporaryPath("machine-input.hex");
+  WriteWholeFile(input, IntelHexText(Image(64, 0x5A), 0));
+  const std::vector<std::string> sim = {"--sim-chip", chip.Path(), "--sim-ports", "2",
+                                        "--sim-adapter", "2"};
+  auto first = StartRealPath("", machine.Setup(sim),
+                             {"program", input, "--range", "0-3F", "--port", "LPT2"});
+  const pid_t programming = RunPid(*first);
+  ASSERT_TRUE(WaitUntilReading(machine.trace, programming));
+  const PathRun second = RunRealPath("", machine.Setup({}, "held:1:600"), {"identify"});
+  const PathRun firstRun = WaitForRun(std::move(first));
+  std::filesystem::remove(input);
+
+  EXPECT_EQ(second.status, 5) << second.err;
+  EXPECT_NE(second.err.find("parport0 (/dev/parport0) is held by another driver or program"),
+            std::string::npos)
+      << second.err;
+  for (const auto& [process, lines] : ByProcess(ReadWholeFile(machine.trace))) {
+    if (process != std::to_string(programming)) {
+      EXPECT_EQ(RegisterLines(lines), std::vector<std::string>{}) << "process " << process;
+    }
+  }
+  EXPECT_EQ(firstRun.status, 0) << firstRun.err;
+  Image expected = BlankImage();
+  std::fill(expected.begin(), expected.begin() + 0x40, 0x5A);
+  EXPECT_EQ(chip.Memory(), expected);
+}
+
 // A process killed while it holds the port lets go of it as it dies, as the kernel closes its
 // files, even before its parent has waited for it: the next run has the port.
 TEST(RealPathMachine, AKilledHolderLetsGoOfThePort) {
