@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <random>
@@ -161,43 +162,54 @@ TEST(BatchCrashStop, ACrashAtAnyControlWriteOfEveryCommandParksTheAdapter) {
   }
 }
 
-// A crash while a port is being left at rest, once the run is over, completes the rest from
-// the signal handler: whichever resting write it comes at, the port ends at 0Ch, and no write
-// raises the latch clock while the select bits change.
+// A crash while a port is being left at rest completes the rest from the signal handler:
+// whichever resting write it comes at, the port ends at 0Ch, and no write raises the latch
+// clock while the select bits change. With two ports, the first (searched, then let go
+// once the adapter answered on the second) is long closed by then: the handler must not
+// reach it.
 TEST(BatchCrashStop, ACrashWhileThePortIsLeftAtRestCompletesTheRest) {
   if (!HasPortAccess()) GTEST_SKIP() << "needs access to the emulated ports (root or group lp)";
-  const Command identify = Commands().front();
-  GuardedRun clean;
-  StartCommand(clean, identify);
-  clean.Reap();
-  // The process's own control writes: all but the driver's claim writes before them.
-  std::vector<std::string> device = RegisterLines(FileLines(clean.File("device")));
-  device.erase(device.begin(), std::find_if(device.begin(), device.end(),
-                                            [](const std::string& line) { return !IsClaimWrite(line); }));
-  std::vector<std::string> controls;
-  for (const std::string& line : device)
-    if (line.starts_with("out 037A ")) controls.push_back(line);
-  ASSERT_GE(controls.size(), 2u);
-  ASSERT_EQ(controls.back(), "out 037A 0C") << "the run ends at rest";
-  // The resting writes: the last two (the select code with the clock low, then 0Ch).
-  for (const size_t from_end : {size_t{1}, size_t{2}}) {
-    GuardedRun run;
-    run.crashAt = std::to_string(controls.size() + 1 - from_end) + ":" + std::to_string(SIGSEGV);
-    StartCommand(run, identify);
-    run.WaitEnded();
-    for (pid_t other : run.Others()) EXPECT_TRUE(GuardedRun::WaitGone(other, std::chrono::seconds(20)));
-    run.Reap();
-    SCOPED_TRACE("crash at the resting write " + std::to_string(from_end) + " from the end");
-    EXPECT_EQ(run.status, 128 + SIGSEGV) << ReadWholeFile(run.File("err"));
-    uint8_t control = 0x0C;
-    for (const std::string& line : FileLines(run.File("device"))) {
-      if (!line.starts_with("out 037A ")) continue;
-      const auto value = static_cast<uint8_t>(std::stoul(line.substr(9), nullptr, 16));
-      EXPECT_FALSE(!(control & 0x04) && (value & 0x04) && ((control ^ value) & 0x0B))
-          << line << " after " << int(control);
-      control = value;
+  const std::vector<std::string> controlRegisters = {"out 037A ", "out 027A "};
+  const auto isControl = [&](const std::string& line) {
+    return line.starts_with(controlRegisters[0]) || line.starts_with(controlRegisters[1]);
+  };
+  for (const std::string machine : {"", " --sim-ports 2 --sim-adapter 2"}) {
+    const auto start = [&](GuardedRun& run) {
+      run.Start({"identify"}, "--sim-chip " + run.File("chip.bin") + machine);
+    };
+    GuardedRun clean;
+    start(clean);
+    clean.Reap();
+    // The process's own control writes: all but the driver's claim writes before them.
+    std::vector<std::string> device = RegisterLines(FileLines(clean.File("device")));
+    device.erase(device.begin(), std::find_if(device.begin(), device.end(), [](const std::string& line) {
+                   return !IsClaimWrite(line);
+                 }));
+    const long controls = std::count_if(device.begin(), device.end(), isControl);
+    ASSERT_GE(controls, 2) << machine;
+    // The resting writes: the last two (the select code with the clock low, then 0Ch).
+    for (const long fromEnd : {1L, 2L}) {
+      GuardedRun run;
+      run.crashAt = std::to_string(controls + 1 - fromEnd) + ":" + std::to_string(SIGSEGV);
+      start(run);
+      run.WaitEnded();
+      for (pid_t other : run.Others()) EXPECT_TRUE(GuardedRun::WaitGone(other, std::chrono::seconds(20)));
+      run.Reap();
+      SCOPED_TRACE("machine" + machine + ", crash at the resting write " + std::to_string(fromEnd) +
+                   " from the end");
+      EXPECT_EQ(run.status, 128 + SIGSEGV) << ReadWholeFile(run.File("err"));
+      std::map<std::string, uint8_t> control;
+      for (const std::string& line : FileLines(run.File("device"))) {
+        if (!isControl(line)) continue;
+        const std::string reg = line.substr(0, 9);
+        const uint8_t before = control.count(reg) != 0 ? control[reg] : 0x0C;
+        const auto value = static_cast<uint8_t>(std::stoul(line.substr(9), nullptr, 16));
+        EXPECT_FALSE(!(before & 0x04) && (value & 0x04) && ((before ^ value) & 0x0B))
+            << line << " after " << int(before);
+        control[reg] = value;
+      }
+      for (const auto& [reg, value] : control) EXPECT_EQ(value, 0x0C) << reg;
     }
-    EXPECT_EQ(control, 0x0C);
   }
 }
 
