@@ -48,15 +48,13 @@ int BlankCells(uint16_t deviceTop) {
   return size < BlankFirstCell ? 0 : (size - BlankFirstCell) / BlankCellEvery + 1;
 }
 
-// What one run keeps besides the operation record: the serial file's lock and whether the
-// adapter has been started (and so must be shut down).
+// What one run keeps besides the operation record: whether the adapter has been started
+// (and so must be shut down).
 struct Run {
   const BatchLine& line;
   ChipOperation& operation;
-  CounterLock counter;
   DosOutputFile output;  // read's OUT, created before the chip is read
   bool adapterStarted = false;
-  bool serialStored = false;  // the number after the chip's is in the serial file
 };
 
 // The operation is at `step`, where a guardian finds it too.
@@ -202,27 +200,59 @@ bool WriteOutput(const BatchLine& line, DosOutputFile& file, uint16_t last) {
   return code == 0;
 }
 
-// The number from the serial file into the buffer, big-endian.
-int TakeSerial(Run& run) {
+// The number in the serial file under its lock, which is then held; false (the lock let
+// go) with a message when the file gives none that fits.
+bool ReadSerial(Run& run, CounterLock& counter, uint64_t& value) {
   const BatchLine& line = run.line;
   std::string error;
-  uint64_t value = 0;
   SetStep(run.operation, "serial");
-  if (!TakeCounter(line.serialFile, run.counter, value, error)) {
+  if (!TakeCounter(line.serialFile, counter, value, error)) {
     Complain("--serial " + error);
-    return FileProblem;
+    return false;
   }
   const int bits = 8 * line.serialBytes;
   if (bits < 64 && value >> bits != 0) {
+    ReleaseCounter(counter);
     Complain("--serial " + line.serialFile + ": " + std::to_string(value) + " does not fit in " +
              std::to_string(line.serialBytes) + (line.serialBytes == 1 ? " byte" : " bytes"));
+    return false;
+  }
+  return true;
+}
+
+// Whether the serial file gives a number, asked before any port is opened; none is taken.
+int CheckSerialFile(Run& run) {
+  CounterLock counter;
+  uint64_t value = 0;
+  if (!ReadSerial(run, counter, value)) return FileProblem;
+  ReleaseCounter(counter);
+  return Success;
+}
+
+// The number from the serial file into the buffer, big-endian. It is taken in one moment
+// (lock, read, store the next, unlock), before the chip: the lock is never held while a chip
+// is programmed, so the lines on other ports run at the same time. From the store on the
+// number is this chip's alone; a chip that then fails keeps it as void (serial_offered).
+int TakeSerial(Run& run) {
+  const BatchLine& line = run.line;
+  CounterLock counter;
+  uint64_t value = 0;
+  if (!ReadSerial(run, counter, value)) return FileProblem;
+  // No stop is honoured between the store and the record taking the number (no wait, no
+  // file read): a number counted past is always in the record, and so in a journal line.
+  std::string error;
+  const bool stored = StoreCounter(counter, value + 1, error);
+  ReleaseCounter(counter);
+  if (!stored) {
+    Complain("--serial " + error + " (no chip was touched)");
     return FileProblem;
   }
+  run.operation.hasSerial = true;
+  run.operation.serial = value;
+  run.operation.serialUsed = false;  // void until the chip is good
   for (int i = 0; i < line.serialBytes; ++i)
     buffer.DataBuffer[line.serialAddress + static_cast<size_t>(i)] =
         static_cast<uint8_t>(value >> (8 * (line.serialBytes - 1 - i)));
-  run.operation.hasSerial = true;
-  run.operation.serial = value;
   return Success;
 }
 
@@ -387,24 +417,15 @@ int Perform(Run& run) {
   }
   if (line.serial) {
     if (const int status = CheckSerialPlace(run, loaded); status != Success) return status;
-    if (const int status = TakeSerial(run); status != Success) return status;
+    if (const int status = CheckSerialFile(run); status != Success) return status;
   }
   int status = StartAdapter(run);
+  // The number once the adapter answered, so that a missing adapter voids none.
+  if (status == Success && line.serial) status = TakeSerial(run);
   if (status == Success) status = RunCommand(run);
   // The chip operation is over: its records are completed whatever signal comes now.
   HoldStopRequests();
-  if (status != Success && run.operation.hasSerial) run.operation.serialUsed = false;
-  if (status == Success && line.serial) {
-    SetStep(run.operation, "serial");
-    std::string error;
-    if (!StoreCounter(run.counter, run.operation.serial + 1, error)) {
-      Complain("--serial " + error + " (the chip took number " +
-               std::to_string(run.operation.serial) + ")");
-      status = FileProblem;
-    } else {
-      run.serialStored = true;
-    }
-  }
+  if (status == Success && run.operation.hasSerial) run.operation.serialUsed = true;
   if (run.adapterStarted) AdapterShutdown();
   return status;
 }
@@ -486,7 +507,7 @@ int RunBatch(const BatchLine& line) {
                         line.command == BatchCommand::Program || line.command == BatchCommand::Auto;
   operation.bytesMoved = true;  // the figures of the bytes that went to or came from the chip
 
-  Run run{line, operation, {}, {}, false, false};
+  Run run{line, operation, {}, false};
   EnableProgressBars(!line.quiet && StandardErrorIsTerminal());
   int status = Success;
   try {
@@ -500,11 +521,9 @@ int RunBatch(const BatchLine& line) {
     AbandonOutput(run);
     operation.ok = false;
     operation.stopped = true;
-    if (operation.hasSerial) operation.serialUsed = run.serialStored;
     operation.address = AddressCutShort();
     operation.signal = StoppedBySignal();
     Report(line, operation);
-    ReleaseCounter(run.counter);
     // A port lost in the middle is a port problem, as one that never opened.
     if (operation.signal == 0 && !FatalMessage().empty()) throw ProgramEnded{NoPort};
     throw end;
@@ -515,12 +534,9 @@ int RunBatch(const BatchLine& line) {
   if (operation.ok) operation.step.clear();
   // The status is the result's from here on (also for a command that ended before the
   // chip): a stop while the journal's lock is awaited no longer loses the records, and a
-  // failed write of them makes a good chip's run end with 4. The serial file stays locked
-  // until the chip's journal line is written, so the journal holds the numbers in the order
-  // they were taken.
+  // failed write of them makes a good chip's run end with 4.
   HoldStopRequests();
   const bool reported = Report(line, operation);
-  ReleaseCounter(run.counter);
   if (!journal.problem.empty()) {
     Complain(journal.problem);
     journal.problem.clear();

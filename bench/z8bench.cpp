@@ -3,11 +3,12 @@
 // and how wide the program pulses are on the real clock: once with ordinary scheduling and
 // once with real-time scheduling, each time also as one whole-chip Auto Program.
 //
-//   z8bench [--terminal] [--load [N]] | --real-path
+//   z8bench [--terminal] [--load [N]] | --real-path | --line [CHIPS]
 //
 // --terminal waits through the terminal backend (which draws the screen as the progress
 // cells come) instead of the headless one; it needs an 80 x 25 terminal. --real-path
-// measures the real-port path beside the simulator (bench/real_path.h).
+// measures the real-port path beside the simulator (bench/real_path.h); --line a production
+// line of 1 to 3 processes at once, CHIPS chips each (bench/production_line.h).
 // --load runs N busy threads beside the sequences (without N: one per processor), so that
 // a figure on a busy machine can be reproduced.
 // Each line: wall time, the waits the sequence must make (the physical limit), their ratio,
@@ -38,6 +39,7 @@
 #include "app/program_state.h"
 #include "bench/busy_load.h"
 #include "bench/measuring_backend.h"
+#include "bench/production_line.h"
 #include "bench/real_path.h"
 #include "buffer/data_buffer.h"
 #include "device/screen_progress.h"
@@ -257,9 +259,13 @@ bool RunPass(Bench& bench) {
 
 int main(int argc, char** argv) {
   if (argc == 2 && std::string(argv[1]) == "--real-path") return RunRealPathBench(argv[0]);
+  if (argc >= 2 && std::string(argv[1]) == "--line") {
+    const long chips = argc == 3 ? std::strtol(argv[2], nullptr, 10) : 2;
+    if (argc <= 3 && chips >= 1 && chips <= 100) return RunLineBench(argv[0], static_cast<int>(chips));
+  }
   const std::optional<Options> options = ParseOptions(argc, argv);
   if (!options) {
-    std::fprintf(stderr, "usage: z8bench [--terminal] [--load [N]] | --real-path\n");
+    std::fprintf(stderr, "usage: z8bench [--terminal] [--load [N]] | --real-path | --line [CHIPS]\n");
     return 2;
   }
   std::unique_ptr<Backend> waits = MakeHeadlessBackend({}, true);

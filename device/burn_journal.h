@@ -24,8 +24,8 @@ struct ChipOperation {
   std::string sha256;       // of the bytes loaded, as the loader read them
   bool hasSerial = false;
   uint64_t serial = 0;
-  bool serialUsed = true;   // false: the number was offered to a chip that failed, and the
-                            // next chip gets it again ("serial_offered" in place of "serial")
+  bool serialUsed = true;   // false: the number was offered to a chip that failed and is
+                            // void ("serial_offered" in place of "serial")
   bool ok = false;
   std::string step;         // the step that failed; empty on success
   int32_t address = -1;     // the failing device address; -1: none

@@ -47,6 +47,7 @@ int CheckPorts(const std::vector<PortToCheck>& ports, const std::string& none, s
   }
   bool anyAnswered = false;
   bool anyStopped = false;
+  std::vector<std::string> adapters;  // the ports where an adapter answered, as named below
   for (const PortToCheck& port : ports) {
     out << "LPT" << port.lpt << ' ' << port.name;
     if (!port.deviceFile.empty()) out << ' ' << port.deviceFile;
@@ -58,10 +59,21 @@ int CheckPorts(const std::vector<PortToCheck>& ports, const std::string& none, s
     bool answered = false;
     const std::string adapter = TryAdapter(static_cast<uint16_t>(port.base), answered, anyStopped);
     anyAnswered = anyAnswered || answered;
+    if (answered)
+      adapters.push_back("LPT" + std::to_string(port.lpt) +
+                         (port.deviceFile.empty() ? "" : " " + port.deviceFile));
     out << "open and claim: ok; adapter: " << adapter;
     if (port.usb)
       out << "; USB port: writes queued, no pulse width at the pins known, programming refused";
     out << '\n';
+  }
+  // Several adapters, as on a production line: which port has which, for the command each
+  // one's line runs.
+  if (adapters.size() > 1) {
+    out << adapters.size() << " adapters:";
+    for (size_t k = 0; k < adapters.size(); ++k)
+      out << (k == 0 ? " " : ", ") << "adapter " << k + 1 << " on " << adapters[k];
+    out << "; a line runs one command per adapter, each with its own --port\n";
   }
   if (anyStopped) return PortStoppedStatus;
   return anyAnswered ? 0 : 1;

@@ -1,7 +1,8 @@
 // z8prog --check-ports: for each port the system lists (or the simulated PC has), whether
 // this user may open and claim it and whether the adapter answers its identification there.
 // Nothing is programmed: each port gets the start-up sequence, the identification and the
-// parking that Quit leaves. One line a port on standard output, fit for a bug report.
+// parking that Quit leaves. One line a port on standard output, fit for a bug report; where
+// adapters answered on several ports, a line after them says which port has which.
 #pragma once
 #include <ostream>
 #include <string>

@@ -164,7 +164,7 @@ const std::vector<OptionRow> Table = {
     {"serial", 0, "ADDR:BYTES:FILE", Commands,
      "ADDR:BYTES:FILE, ADDR hexadecimal, BYTES 1 to 4, within the buffer", TakeSerial, nullptr,
      "writes the number in FILE as BYTES bytes (1 to 4, big-endian)\n"
-     "at buffer address ADDR of each chip; FILE is counted up only\nafter the chip verified"},
+     "at buffer address ADDR of each chip; FILE is counted up before\nthe chip (a failed chip's number is void)"},
     {"quiet", 0, nullptr, Commands, "", [](O& o, S) { return Flag(o.batch.quiet); }, nullptr,
      "no progress bar"},
     {"json", 0, nullptr, Commands, "", [](O& o, S) { return Flag(o.batch.json); }, nullptr,

@@ -30,7 +30,7 @@ int VcdWriter::AddVariable(std::string_view name, int width) {
   Variable variable;
   variable.id = IdentifierOf(variables_.size());
   variable.width = width;
-  text_ += width == 1 ? "$var wire 1 " : "$var reg " + std::to_string(width) + " ";
+  text_ += width == 1 ? "$var wire 1 " : "$var real 64 ";
   text_ += variable.id + " ";
   text_ += name;
   text_ += " $end\n";
@@ -50,9 +50,7 @@ void VcdWriter::EndHeader() {
     if (variable.width == 1) {
       text_ += 'x';
     } else {
-      text_ += 'b';
-      text_.append(static_cast<size_t>(variable.width), 'x');
-      text_ += ' ';
+      text_ += "rnan ";
     }
     text_ += variable.id;
     text_ += '\n';
@@ -71,9 +69,8 @@ void VcdWriter::Change(int variable, int64_t value, int64_t microseconds) {
   if (target.width == 1) {
     text_ += value == Unknown ? 'x' : (value != 0 ? '1' : '0');
   } else {
-    text_ += 'b';
-    for (int bit = target.width - 1; bit >= 0; --bit)
-      text_ += value == Unknown ? 'x' : ((value >> bit) & 1 ? '1' : '0');
+    text_ += 'r';
+    text_ += value == Unknown ? "nan" : std::to_string(value & ((int64_t{1} << target.width) - 1));
     text_ += ' ';
   }
   text_ += target.id;

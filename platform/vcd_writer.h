@@ -1,6 +1,8 @@
 // A Value Change Dump as text: the header with its scopes and variables, then value changes
-// in time order. Times are microseconds (`$timescale 1 us`); a value is an unsigned number
-// of the variable's width, or Unknown (all bits x). The text gathers in memory; the owner
+// in time order. Times are microseconds (`$timescale 1 us`). A one-bit variable is a `wire`
+// (0, 1, or x when Unknown); a wider one is a `real` holding its unsigned value as a number
+// (`r12`, or `rnan` when Unknown): sigrok's VCD reader (libsigrok 0.5) skips real values
+// but stops reading a block at a binary vector, and GTKWave shows a real as a number. The text gathers in memory; the owner
 // takes it out (TakeText) and writes it where and when it may.
 #pragma once
 #include <cstdint>
@@ -14,7 +16,7 @@ class VcdWriter {
 
   // Declarations, before the first change: a scope, then its variables.
   void BeginScope(std::string_view name);
-  // The variable's handle; width 1 is a `wire`, wider ones a `reg`. Starts Unknown.
+  // The variable's handle; width 1 is a `wire`, wider ones (in bits) a `real`. Starts Unknown.
   int AddVariable(std::string_view name, int width);
 
   // The value of `variable` from `microseconds` on. Times never go back: an earlier time is

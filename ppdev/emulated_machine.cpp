@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <charconv>
 #include <chrono>
 #include <cstdio>
@@ -51,16 +52,19 @@ void FinishMachine() {
   if (!state.machine || state.owner != getpid()) return;
   SimulatedPc& pc = state.machine->pc;
   if (MachineShared()) DropFilesOfThisProcess();
-  if (pc.adapter) {
+  int faults = 0;
+  for (const auto& adapter : pc.adapters) {
+    if (!adapter) continue;
     std::string error;
     {
       const MachineHold hold;
-      if (!WriteBackChip(*pc.adapter, error)) std::fprintf(stderr, "libz8ppdev: %s\n", error.c_str());
+      if (!WriteBackChip(*adapter, error)) std::fprintf(stderr, "libz8ppdev: %s\n", error.c_str());
     }
-    if (const int faults = FaultCount(*pc.adapter); faults != 0)
-      std::fprintf(stderr, "libz8ppdev: the simulator saw %d electrical fault%s\n", faults,
-                   faults == 1 ? "" : "s");
+    faults += FaultCount(*adapter);
   }
+  if (faults != 0)
+    std::fprintf(stderr, "libz8ppdev: the simulator saw %d electrical fault%s\n", faults,
+                 faults == 1 ? "" : "s");
   CloseDeviceTrace();
   CloseDeviceVcd();
 }
@@ -84,6 +88,47 @@ bool ParseBases(const std::string& value, std::array<uint16_t, EmulatedPortLimit
   return true;
 }
 
+// --sim-adapter's value: one port 0 to 3, or a list of different ports 1 to 3.
+bool ParseAdapterPorts(const std::string& value, std::vector<int>& ports) {
+  ports.clear();
+  const std::vector<std::string> parts = Split(value, ',');
+  if (parts.empty() || parts.size() > EmulatedPortLimit || value.back() == ',') return false;
+  for (const std::string& part : parts) {
+    long port = 0;
+    const long lowest = parts.size() == 1 ? 0 : 1;
+    if (!ParseNumber(part, 10, port) || port < lowest || port > 3) return false;
+    if (std::find(ports.begin(), ports.end(), port) != ports.end()) return false;
+    ports.push_back(static_cast<int>(port));
+  }
+  return true;
+}
+
+// The adapters on their ports, chip k in adapter k's socket. One adapter takes --sim-chip's
+// value whole, as a file name; several take a list of the same length.
+bool PlaceAdapters(const std::vector<int>& ports, const std::string& chips, SimOptions& options,
+                   std::string& error) {
+  options.adapterPort = ports.front();
+  options.moreAdapters.clear();
+  if (ports.size() == 1) {
+    options.chipFile = chips;
+    return true;
+  }
+  std::vector<std::string> files(ports.size());
+  if (!chips.empty()) {
+    files = Split(chips, ',');
+    if (chips.back() == ',') files.push_back({});
+    if (files.size() != ports.size() ||
+        std::find(files.begin(), files.end(), std::string()) != files.end()) {
+      error = "--sim-chip: " + std::to_string(ports.size()) +
+              " adapters take a list of as many chip files (a.bin,b.bin), not \"" + chips + "\"";
+      return false;
+    }
+  }
+  options.chipFile = files.front();
+  for (size_t k = 1; k < ports.size(); ++k) options.moreAdapters.push_back({ports[k], files[k]});
+  return true;
+}
+
 }  // namespace
 
 // The simulator's clock and fault trace, inside this library: real time (the emulated chip
@@ -100,6 +145,8 @@ bool ParseSimVariable(const std::string& text, SimOptions& options, EmulatedMach
   machine.bases = EmulatedPortBases;
   machine.usb = {};
   std::vector<long> usbPorts;
+  std::vector<int> adapterPorts = {1};
+  std::string chips;
   std::vector<std::string> words;
   std::istringstream stream(text);
   for (std::string word; stream >> word;) words.push_back(word);
@@ -111,13 +158,18 @@ bool ParseSimVariable(const std::string& text, SimOptions& options, EmulatedMach
     }
     const std::string& value = words[++i];
     long number = 0;
-    if (option == "--sim-ports" || option == "--sim-adapter") {
-      const bool ports = option == "--sim-ports";
+    if (option == "--sim-ports") {
       if (!ParseNumber(value, 10, number) || number < 0 || number > 3) {
         error = option + ": bad value \"" + value + "\"";
         return false;
       }
-      (ports ? options.ports : options.adapterPort) = static_cast<int>(number);
+      options.ports = static_cast<int>(number);
+    } else if (option == "--sim-adapter") {
+      if (!ParseAdapterPorts(value, adapterPorts)) {
+        error = option + ": bad value \"" + value + "\" (a port 0 to 3, or a list of "
+                "different ports 1 to 3: 1,2)";
+        return false;
+      }
     } else if (option == "--sim-usb") {
       if (!ParseNumber(value, 10, number) || number < 1 || number > 3) {
         error = option + ": bad value \"" + value + "\"";
@@ -130,7 +182,7 @@ bool ParseSimVariable(const std::string& text, SimOptions& options, EmulatedMach
         return false;
       }
     } else if (option == "--sim-chip") {
-      options.chipFile = value;
+      chips = value;
     } else if (option == "--sim-weak") {
       const size_t colon = value.find(':');
       long pulses = 0;
@@ -147,7 +199,8 @@ bool ParseSimVariable(const std::string& text, SimOptions& options, EmulatedMach
   }
   // No port at all (the parport drivers not loaded) has no adapter either.
   if (options.ports == 0 && std::string(" " + text + " ").find(" --sim-adapter ") == std::string::npos)
-    options.adapterPort = 0;
+    adapterPorts = {0};
+  if (!PlaceAdapters(adapterPorts, chips, options, error)) return false;
   for (const long port : usbPorts) {
     if (port > options.ports) {
       error = "--sim-usb " + std::to_string(port) + ": only " + std::to_string(options.ports) +
@@ -156,10 +209,12 @@ bool ParseSimVariable(const std::string& text, SimOptions& options, EmulatedMach
     }
     machine.usb[static_cast<size_t>(port - 1)] = true;
   }
-  if (options.adapterPort > options.ports) {
-    error = "--sim-adapter " + std::to_string(options.adapterPort) + ": only " +
-            std::to_string(options.ports) + " port(s) listed";
-    return false;
+  for (const int port : adapterPorts) {
+    if (port > options.ports) {
+      error = "--sim-adapter " + std::to_string(port) + ": only " +
+              std::to_string(options.ports) + " port(s) listed";
+      return false;
+    }
   }
   return true;
 }
@@ -222,9 +277,10 @@ EmulatedMachine& Machine() {
     port.heldUntil = Now() + std::chrono::seconds(port.heldSeconds);
   if (const char* trace = std::getenv("Z8PPDEV_TRACE"); trace != nullptr && *trace != '\0')
     OpenDeviceTrace(trace, sharing);
-  if (machine->pc.adapter) {
-    machine->pc.adapter->SetClock(&Now);
-    AdoptAdapter(*machine->pc.adapter);
+  for (int port = 0; port < EmulatedPortLimit; ++port) {
+    if (!machine->pc.adapters[port]) continue;
+    machine->pc.adapters[port]->SetClock(&Now);
+    AdoptAdapter(port, *machine->pc.adapters[port]);
   }
   if (!OpenDeviceVcd()) Refuse(std::string("Z8PPDEV_VCD: cannot create ") + std::getenv("Z8PPDEV_VCD"), 2);
   state.owner = getpid();

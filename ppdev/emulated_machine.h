@@ -6,7 +6,9 @@
 // the ports' base addresses (hexadecimal) as a card that is no legacy port presents them,
 // and --sim-usb N: port N (1 to 3) is provided by a USB adapter as the kernel shows a uss720
 // port (base 0 in base-addr, ppdev's class device under a USB interface), whose writes a
-// real kernel queues.
+// real kernel queues. --sim-adapter takes a list too, one port per adapter (--sim-adapter
+// 1,2), and --sim-chip then a list of as many chip files (a.bin,b.bin), chip k in adapter k's
+// socket: a line of several adapters on one machine.
 // With Z8PPDEV_STATE the machine is one for every process (ppdev/shared_machine.h).
 #pragma once
 #include <array>

@@ -31,9 +31,12 @@ struct Sharing {
   std::string path;
   int depth = 0;
   sigset_t signalsBefore{};       // the mask the outermost hold found
-  uint64_t seenGeneration = 0;    // the adapter generation this process last had
-  size_t programPulsesStored = 0; // the adapter's pulse records at the last store
-  size_t optionPulsesStored = 0;
+  bool fresh = false;             // this process made the file
+  // By port: the adapter generation this process last had, the adapter's pulse records at
+  // the last store.
+  uint64_t seenGeneration[PortLimit] = {};
+  size_t programPulsesStored[PortLimit] = {};
+  size_t optionPulsesStored[PortLimit] = {};
 };
 Sharing sharing;
 
@@ -58,7 +61,7 @@ int Lock(int fd) {
   return result;
 }
 
-void StoreChip(const SimulatedChip& chip, MachineImage& image, bool wholeChip) {
+void StoreChip(const SimulatedChip& chip, AdapterImage& image, bool wholeChip) {
   image.chipAddress = chip.address;
   image.protect = chip.protect;
   image.lowNoise = chip.lowNoise;
@@ -69,7 +72,7 @@ void StoreChip(const SimulatedChip& chip, MachineImage& image, bool wholeChip) {
   std::copy(chip.pulseCount.begin(), chip.pulseCount.end(), image.pulseCount);
 }
 
-void LoadChip(const MachineImage& image, SimulatedChip& chip) {
+void LoadChip(const AdapterImage& image, SimulatedChip& chip) {
   const size_t size = image.chipSize;
   chip.memory.assign(image.memory, image.memory + size);
   chip.pulseNeed.assign(image.pulseNeed, image.pulseNeed + size);
@@ -79,37 +82,43 @@ void LoadChip(const MachineImage& image, SimulatedChip& chip) {
   chip.lowNoise = image.lowNoise;
 }
 
-SimulatedAdapter* Adapter() {
-  return MachineBuilt() ? Machine().pc.adapter.get() : nullptr;
+SimulatedAdapter* Adapter(int port) {
+  return MachineBuilt() ? Machine().pc.adapters[port].get() : nullptr;
 }
 
-// The adapter as another process left it.
-void LoadAdapter() {
-  SimulatedAdapter* adapter = Adapter();
-  MachineImage& image = *sharing.image;
-  if (adapter == nullptr || image.adapterGeneration == sharing.seenGeneration) return;
-  adapter->RestoreRegisters(image.adapter);
-  LoadChip(image, adapter->Chip());
-  sharing.seenGeneration = image.adapterGeneration;
+// The adapters as other processes left them.
+void LoadAdapters() {
+  for (int port = 0; port < PortLimit; ++port) {
+    SimulatedAdapter* adapter = Adapter(port);
+    const AdapterImage& image = sharing.image->adapters[port];
+    if (adapter == nullptr || image.generation == sharing.seenGeneration[port]) continue;
+    adapter->RestoreRegisters(image.registers);
+    LoadChip(image, adapter->Chip());
+    sharing.seenGeneration[port] = image.generation;
+  }
 }
 
-// The adapter back into the file when this access changed it.
-void StoreAdapter() {
-  SimulatedAdapter* adapter = Adapter();
-  if (adapter == nullptr) return;
-  MachineImage& image = *sharing.image;
-  const SimulatedAdapter::Registers now = adapter->SavedRegisters();
-  const SimulatedChip& chip = adapter->Chip();
-  const bool pulsed = adapter->ProgramPulses().size() != sharing.programPulsesStored ||
-                      adapter->OptionPulses().size() != sharing.optionPulsesStored;
-  if (!pulsed && std::memcmp(&now, &image.adapter, sizeof now) == 0 &&
-      chip.address == image.chipAddress)
-    return;
-  image.adapter = now;
-  StoreChip(chip, image, pulsed);
-  sharing.programPulsesStored = adapter->ProgramPulses().size();
-  sharing.optionPulsesStored = adapter->OptionPulses().size();
-  sharing.seenGeneration = ++image.adapterGeneration;
+// Each adapter back into the file when this access changed it.
+void StoreAdapters() {
+  for (int port = 0; port < PortLimit; ++port) {
+    SimulatedAdapter* adapter = Adapter(port);
+    if (adapter == nullptr) continue;
+    AdapterImage& image = sharing.image->adapters[port];
+    const SimulatedAdapter::Registers now = adapter->SavedRegisters();
+    const SimulatedChip& chip = adapter->Chip();
+    const bool pulsed = adapter->ProgramPulses().size() != sharing.programPulsesStored[port] ||
+                        adapter->OptionPulses().size() != sharing.optionPulsesStored[port];
+    if (!pulsed && std::memcmp(&now, &image.registers, sizeof now) == 0 &&
+        chip.address == image.chipAddress)
+      continue;
+    image.registers = now;
+    // The whole chip too the first time: a process that attached to a new machine before its
+    // maker stored the adapters must leave a chip in the socket, not an empty one.
+    StoreChip(chip, image, pulsed || image.generation == 0);
+    sharing.programPulsesStored[port] = adapter->ProgramPulses().size();
+    sharing.optionPulsesStored[port] = adapter->OptionPulses().size();
+    sharing.seenGeneration[port] = ++image.generation;
+  }
 }
 
 }  // namespace
@@ -175,22 +184,23 @@ void AttachSharedMachine(const char* path, std::string& simText) {
   sharing.image = image;
   sharing.fd = fd;
   sharing.pid = getpid();
-  // A new machine's adapter is taken from the variables (AdoptAdapter); an old one's from
+  // A new machine's adapters are taken from the variables (AdoptAdapter); an old one's from
   // the file, at the first access.
-  sharing.seenGeneration = fresh ? 1 : 0;
-  if (fresh) image->adapterGeneration = 0;  // AdoptAdapter makes it 1
+  sharing.fresh = fresh;
 }
 
 bool MachineShared() { return sharing.fd >= 0; }
 
-void AdoptAdapter(const SimulatedAdapter& adapter) {
-  if (!MachineShared()) return;
-  MachineImage& image = *sharing.image;
-  if (sharing.seenGeneration != 1 || image.adapterGeneration != 0) return;  // not new
+void AdoptAdapter(int port, const SimulatedAdapter& adapter) {
+  if (!MachineShared() || !sharing.fresh) return;
   Lock(sharing.fd);
-  image.adapter = adapter.SavedRegisters();
-  StoreChip(adapter.Chip(), image, true);
-  image.adapterGeneration = 1;
+  AdapterImage& image = sharing.image->adapters[port];
+  if (image.generation == 0) {  // no process has stored it yet
+    image.registers = adapter.SavedRegisters();
+    StoreChip(adapter.Chip(), image, true);
+    image.generation = 1;
+    sharing.seenGeneration[port] = 1;
+  }
   flock(sharing.fd, LOCK_UN);
 }
 
@@ -225,13 +235,13 @@ void HoldMachine() {
     sharing.pid = getpid();
   }
   Lock(sharing.fd);
-  LoadAdapter();
+  LoadAdapters();
 }
 
 void LetMachineGo() {
   const bool outermost = --sharing.depth == 0;
   if (outermost && MachineShared()) {
-    StoreAdapter();
+    StoreAdapters();
     FlushDeviceTrace();
     flock(sharing.fd, LOCK_UN);
   }

@@ -6,8 +6,9 @@
 // process's claim as the kernel does, and a process that dies loses its files (and claims)
 // as the kernel closes them.
 // Every access to the machine runs between HoldMachine and LetMachineGo (a MachineHold):
-// with a shared file that is an exclusive lock, the adapter brought up to date from the file
-// before and written back to it after, and the device trace's lines written out before the
+// with a shared file that is an exclusive lock, the adapters brought up to date from the file
+// before and written back to it after (each adapter on its own, so that processes on
+// different ports copy only their own), and the device trace's lines written out before the
 // lock goes.
 #pragma once
 #include <sys/types.h>
@@ -44,16 +45,10 @@ struct PortRegisters {
   int holder = -1;                   // the slot of the open file that has it claimed
 };
 
-// The whole machine, plain bytes: the layout of the Z8PPDEV_STATE file.
-struct MachineImage {
-  uint32_t magic = 0;
-  uint32_t layout = 0;                 // sizeof(MachineImage) of the library that made it
-  char sim[1024] = {};                 // the Z8PPDEV_SIM it was made from
-  PortRegisters ports[PortLimit];
-  DeviceFile files[DeviceFileLimit];
-  pid_t claimSleeper = 0;              // the process whose claim sleeps now (ppdev's lock)
-  uint64_t adapterGeneration = 0;      // raised at every change of the adapter below
-  SimulatedAdapter::Registers adapter;
+// One port's adapter with the chip in its socket, plain bytes.
+struct AdapterImage {
+  uint64_t generation = 0;             // raised at every change below; 0: not yet stored
+  SimulatedAdapter::Registers registers;
   uint16_t chipSize = 0;
   uint16_t chipAddress = 0;
   bool protect = false;
@@ -63,14 +58,26 @@ struct MachineImage {
   int32_t pulseCount[Z86E08Size] = {};
 };
 
+// The whole machine, plain bytes: the layout of the Z8PPDEV_STATE file.
+struct MachineImage {
+  uint32_t magic = 0;
+  uint32_t layout = 0;                 // sizeof(MachineImage) of the library that made it
+  char sim[1024] = {};                 // the Z8PPDEV_SIM it was made from
+  PortRegisters ports[PortLimit];
+  DeviceFile files[DeviceFileLimit];
+  pid_t claimSleeper = 0;              // the process whose claim sleeps now (ppdev's lock)
+  AdapterImage adapters[PortLimit];    // by port; used where Z8PPDEV_SIM plugs an adapter in
+};
+
 // Attaches the machine named by Z8PPDEV_STATE (`path`), creating it when new: `simText` is
 // this process's Z8PPDEV_SIM and becomes the one the machine was made with. A file that
 // cannot be used, or a Z8PPDEV_SIM that disagrees, ends the process with status 2. The
 // adapter's state is taken from the file at the first HoldMachine.
 void AttachSharedMachine(const char* path, std::string& simText);
 bool MachineShared();
-// The adapter just built from the variables: a new shared machine starts with it.
-void AdoptAdapter(const SimulatedAdapter& adapter);
+// The adapter on `port` (0 to 2) just built from the variables: a new shared machine starts
+// with it.
+void AdoptAdapter(int port, const SimulatedAdapter& adapter);
 
 MachineImage& Image();
 

@@ -42,6 +42,17 @@ bool CheckOptions(const SimOptions& options, std::string& error) {
             " with " + std::to_string(options.ports) + " port(s) listed";
     return false;
   }
+  std::array<bool, 3> taken{};
+  if (options.adapterPort != 0) taken[options.adapterPort - 1] = true;
+  for (const AdapterPlace& place : options.moreAdapters) {
+    if (options.adapterPort == 0 || place.port < 1 || place.port > options.ports ||
+        taken[place.port - 1]) {
+      error = "a further simulated adapter cannot be on LPT" + std::to_string(place.port) +
+              " with " + std::to_string(options.ports) + " port(s) listed";
+      return false;
+    }
+    taken[place.port - 1] = true;
+  }
   return true;
 }
 
@@ -74,32 +85,45 @@ bool ApplyDriftingBytes(const std::vector<uint16_t>& drift, SimulatedChip& chip,
   return true;
 }
 
+// The chip for one socket: its file's image (blank without one) with the weak and drifting
+// bytes the options name.
+bool MakeSocketChip(const SimOptions& options, const std::string& chipFile, SimulatedChip& chip,
+                    std::string& error) {
+  ChipImage image;
+  if (chipFile.empty()) {
+    image.memory.assign(Z86E08Size, BlankByte);
+  } else if (!CheckChipFileFolder(chipFile, error) || !ReadChipFile(chipFile, image, error)) {
+    return false;
+  }
+  chip = MakeChip(std::move(image.memory), image.protect, image.lowNoise);
+  return ApplyWeakBytes(options.weak, chip, error) &&
+         ApplyDriftingBytes(options.drift, chip, error);
+}
+
 }  // namespace
 
 bool BuildSimulatedPc(const SimOptions& options, SimulatedPc& pc, std::string& error) {
   pc = SimulatedPc{};
   if (!CheckOptions(options, error)) return false;
 
-  ChipImage image;
-  if (options.chipFile.empty()) {
-    image.memory.assign(Z86E08Size, BlankByte);
-  } else if (!CheckChipFileFolder(options.chipFile, error) ||
-             !ReadChipFile(options.chipFile, image, error)) {
-    return false;
-  }
-  SimulatedChip chip = MakeChip(std::move(image.memory), image.protect, image.lowNoise);
-  if (!ApplyWeakBytes(options.weak, chip, error)) return false;
-  if (!ApplyDriftingBytes(options.drift, chip, error)) return false;
-
+  std::array<const std::string*, 3> chipFiles{};  // the socket of each LPT with an adapter
+  if (options.adapterPort != 0) chipFiles[options.adapterPort - 1] = &options.chipFile;
+  for (const AdapterPlace& place : options.moreAdapters) chipFiles[place.port - 1] = &place.chipFile;
   for (int i = 0; i < options.ports; ++i) {
     pc.portBase[i] = SimulatedPortBases[i];
-    if (i + 1 == options.adapterPort) {
-      pc.adapter = std::make_shared<SimulatedAdapter>(std::move(chip), options.chipFile);
-      pc.adapter->SetLateIdentifications(options.lateIdentifications);
-      pc.ports[i] = std::make_unique<AdapterPort>(pc.adapter);
-    } else {
+    if (chipFiles[i] == nullptr) {
       pc.ports[i] = std::make_unique<BarePort>();
+      continue;
     }
+    SimulatedChip chip;
+    if (!MakeSocketChip(options, *chipFiles[i], chip, error)) {
+      pc = SimulatedPc{};  // no adapter left to write a chip back
+      return false;
+    }
+    pc.adapters[i] = std::make_shared<SimulatedAdapter>(std::move(chip), *chipFiles[i]);
+    pc.adapters[i]->SetLateIdentifications(options.lateIdentifications);
+    pc.ports[i] = std::make_unique<AdapterPort>(pc.adapters[i]);
+    if (i + 1 == options.adapterPort) pc.adapter = pc.adapters[i];
   }
   return true;
 }

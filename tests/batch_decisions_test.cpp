@@ -205,10 +205,10 @@ TEST(BatchDecisions, AByteThatDriftsAfterProgrammingFailsAtVerify) {
   }
 }
 
-// A serial file or a journal that cannot take what the chip gave: status 4, and the serial
-// file never again offers a number a chip took. The file size limit cuts the new number
-// (the file's old one is kept and the message names the number taken) or the journal line
-// (the number is counted up all the same: the chip has it).
+// A serial file or a journal that cannot take what it must: status 4, and the serial file
+// never again offers a number a chip took. The file size limit cuts the new number (the
+// file's old one is kept and no chip is touched) or the journal line (the number is counted
+// up all the same: the chip has it).
 TEST(BatchDecisions, RecordsThatCannotBeWrittenEndWithStatus4) {
   TempFile input("image.hex", HexFile(Pattern(16)));
   for (const bool journalFails : {false, true}) {
@@ -224,14 +224,14 @@ TEST(BatchDecisions, RecordsThatCannotBeWrittenEndWithStatus4) {
     EXPECT_EQ(run.out.rfind(journalFails ? "program: ok, 32 bytes, "
                                          : "program: failed at serial, 32 bytes, ", 0), 0u)
         << run.out;
-    EXPECT_NE(run.out.find(", serial 41, "), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find(", serial 41, ") != std::string::npos, journalFails) << run.out;
     if (journalFails) {
       EXPECT_EQ(serial.Content(), "42\n");
       EXPECT_EQ(journal.Content(), whole);
       EXPECT_NE(run.err.find("--journal " + journal.Path()), std::string::npos) << run.err;
     } else {
       EXPECT_EQ(serial.Content(), "41\n");
-      EXPECT_NE(run.err.find("(the chip took number 41)"), std::string::npos) << run.err;
+      EXPECT_NE(run.err.find("(no chip was touched)"), std::string::npos) << run.err;
     }
   }
 }

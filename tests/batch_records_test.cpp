@@ -115,7 +115,7 @@ TEST(BatchRecords, AFinishedChipWaitingForTheJournalKeepsItsRecords) {
         << done.out;
     EXPECT_NE(done.out.find("; SIGTERM came once the chip was done\n"), std::string::npos)
         << done.out;
-    EXPECT_EQ(serial.Content(), good ? "42\n" : "41\n");
+    EXPECT_EQ(serial.Content(), "42\n");  // a failed chip's number is void
     const std::vector<std::string> lines = Lines(journal.Content());
     ASSERT_EQ(lines.size(), 1u);
     const Json entry = Json::parse(lines[0]);

@@ -1,10 +1,13 @@
 // Production lines at once: batch processes sharing one serial file and one journal, some
 // chips failing, some processes stopped by SIGTERM or killed by SIGKILL at random moments.
 // Whatever the moments, the records must hold: every journal line valid JSON, every number
-// used once, the numbers used consecutive but for those a killed process may have taken,
-// every good chip with status 0, its number and its journal line. The suite runs a small
-// sample; scripts/stress-batch runs it with many processes, many times
-// (Z8_STRESS_PROCESSES, Z8_STRESS_SEED).
+// given once (to a good chip, or void with a failed one), every number given in a journal
+// line but for those a killed process may have taken, every good chip with status 0, its
+// number and its journal line. And the lines run at the same time: the serial file is
+// locked only for the moment a number is taken, so at some moment at least two processes
+// hold numbers whose journal lines are still to come. The suite runs a small sample;
+// scripts/stress-batch runs it with many processes, many times (Z8_STRESS_PROCESSES,
+// Z8_STRESS_SEED).
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
@@ -20,6 +23,9 @@
 #include <random>
 #include <set>
 #include <thread>
+#include <atomic>
+#include <fstream>
+#include <sstream>
 
 #include "tests/batch_fixture.h"
 
@@ -53,6 +59,22 @@ uint64_t NumberOnChip(const ChipFile& chip) {
   return uint64_t{memory[SerialAddress]} << 8 | memory[SerialAddress + 1];
 }
 
+// The numbers taken from the serial file and not yet in a journal line, as the files stand:
+// the serial file is read first, so the journal read after can only hold more lines.
+int64_t NumbersOutstanding(const std::string& serialPath, const std::string& journalPath) {
+  std::ifstream serialFile(serialPath);
+  int64_t next = 0;
+  if (!(serialFile >> next)) return 0;  // between the rename and the read: try again
+  std::ifstream journalFile(journalPath);
+  std::stringstream text;
+  text << journalFile.rdbuf();
+  int64_t journalled = 0;
+  std::string line;
+  while (std::getline(text, line))
+    if (!text.eof() && line.find("\"serial") != std::string::npos) ++journalled;
+  return next - static_cast<int64_t>(FirstNumber) - journalled;
+}
+
 TEST(BatchStress, ProductionLinesSharingOneSerialFileAndJournalKeepEveryRecord) {
   const int processes = EnvironmentNumber("Z8_STRESS_PROCESSES", 8);
   const unsigned seed =
@@ -69,8 +91,10 @@ TEST(BatchStress, ProductionLinesSharingOneSerialFileAndJournalKeepEveryRecord) 
     line.weak = random() % 5 == 0;
     const unsigned ending = random() % 10;
     line.ending = ending < 6 ? Ending::Runs : ending < 8 ? Ending::Terminated : Ending::Killed;
-    // Over the time the lines take together, so that stops land in every step.
-    line.stopAfter = std::chrono::microseconds(random() % (100000u * static_cast<unsigned>(processes)));
+    // Over the time the lines take together, so that stops land in every step: they run at
+    // once, so about one chip's time and their start-up, which grows with their number.
+    line.stopAfter = std::chrono::microseconds(
+        random() % (200000u + 20000u * static_cast<unsigned>(processes)));
   }
   const auto began = std::chrono::steady_clock::now();
   for (Line& line : lines) {
@@ -81,6 +105,15 @@ TEST(BatchStress, ProductionLinesSharingOneSerialFileAndJournalKeepEveryRecord) 
     if (line.weak) args.insert(args.end(), {"--sim-weak", "5:0"});
     line.process = std::make_unique<Background>(args);
   }
+  // Watches the files until every process has ended: the most numbers outstanding at once.
+  std::atomic<bool> ended{false};
+  int64_t mostOutstanding = 0;
+  std::thread watcher([&] {
+    while (!ended) {
+      mostOutstanding = std::max(mostOutstanding, NumbersOutstanding(serial.Path(), journal.Path()));
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));  // the pace of looking
+    }
+  });
   std::vector<Line*> stops;
   for (Line& line : lines)
     if (line.ending != Ending::Runs) stops.push_back(&line);
@@ -91,6 +124,8 @@ TEST(BatchStress, ProductionLinesSharingOneSerialFileAndJournalKeepEveryRecord) 
     kill(line->process->Pid(), line->ending == Ending::Killed ? SIGKILL : SIGTERM);
   }
   for (Line& line : lines) line.run = line.process->Wait();
+  ended = true;
+  watcher.join();
 
   // Every journal line is whole, valid JSON.
   const std::string text = journal.Content();
@@ -101,11 +136,15 @@ TEST(BatchStress, ProductionLinesSharingOneSerialFileAndJournalKeepEveryRecord) 
   }
   std::set<uint64_t> used;
   std::map<uint64_t, const Json*> okBySerial;
+  int goodWithNumber = 0;
   for (const Json& entry : entries) {
-    if (!entry.contains("serial")) continue;
-    const uint64_t number = entry["serial"].get<uint64_t>();
-    EXPECT_TRUE(used.insert(number).second) << "number " << number << " used twice";
+    const char* field = entry.contains("serial") ? "serial" : "serial_offered";
+    if (!entry.contains(field)) continue;
+    const uint64_t number = entry[field].get<uint64_t>();
+    EXPECT_TRUE(used.insert(number).second) << "number " << number << " given twice";
+    EXPECT_EQ(entry["result"] == "ok", std::string(field) == "serial") << entry.dump();
     if (entry["result"] == "ok") okBySerial[number] = &entry;
+    goodWithNumber += entry["result"] == "ok";
   }
 
   int killed = 0, unkilled = 0;
@@ -142,17 +181,23 @@ TEST(BatchStress, ProductionLinesSharingOneSerialFileAndJournalKeepEveryRecord) 
   }
   std::cout << "lines: " << processes << ", killed " << killed;
   for (const auto& [ending, count] : endings) std::cout << ", " << ending << " " << count;
-  std::cout << '\n';
+  std::cout << ", most numbers outstanding at once " << mostOutstanding << '\n';
   // Every process that was not killed journalled its chip; a killed one may have too.
   EXPECT_GE(static_cast<int>(entries.size()), unkilled);
   EXPECT_LE(static_cast<int>(entries.size()), unkilled + killed);
 
-  // The numbers used run on from the first; one that a killed process stored but could
-  // not journal is the only gap there may be.
+  // The numbers given run on from the first; one that a killed process took but could not
+  // journal is the only gap there may be.
   const uint64_t next = std::stoull(serial.Content());
   for (const uint64_t number : used) EXPECT_LT(number, next);
   EXPECT_GE(next, FirstNumber);
-  EXPECT_LE(next - FirstNumber - used.size(), static_cast<uint64_t>(killed));
+  const uint64_t lost = next - FirstNumber - used.size();
+  EXPECT_LE(lost, static_cast<uint64_t>(killed));
+  // Two good chips of processes started together were programmed at the same time: beyond
+  // the numbers lost for good, two at least were out at one moment.
+  if (goodWithNumber >= 2) {
+    EXPECT_GE(mostOutstanding - static_cast<int64_t>(lost), 2) << "the lines ran one after another";
+  }
   for (const auto& file : std::filesystem::directory_iterator(std::filesystem::path(serial.Path()).parent_path()))
     if (file.path().string().rfind(serial.Path() + ".z8tmp-", 0) == 0) std::filesystem::remove(file);
 }

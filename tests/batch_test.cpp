@@ -565,9 +565,10 @@ TEST(Batch, AProgressBarOnlyOnATerminal) {
 
 // --- serial numbers and the journal ---------------------------------------------------------
 
-// A failed chip's line shows the number as offered, not used: counting the "serial" fields
-// counts the numbers used.
-TEST(Batch, SerialNumbersGoOnlyToChipsThatVerified) {
+// A failed chip keeps its number as void: its line shows it as offered, not used, and the
+// next chip takes the next number, so counting the "serial" fields counts the good chips
+// and every number taken has a line.
+TEST(Batch, AFailedChipKeepsItsSerialNumberAsVoid) {
   TempFile serial("serial", "4660\n");  // 1234h
   TempFile journal("journal", {}, false);
   TempFile input("image.hex", HexFile(Pattern(16)));  // 10-1F left to the serial number
@@ -590,9 +591,9 @@ TEST(Batch, SerialNumbersGoOnlyToChipsThatVerified) {
   EXPECT_EQ(statuses, (std::vector<int>{0, 1, 0}));
   EXPECT_EQ(chips[0]->Memory()[0x10], 0x12);
   EXPECT_EQ(chips[0]->Memory()[0x11], 0x34);
-  EXPECT_EQ(chips[2]->Memory()[0x10], 0x12);  // the failed chip took no number
-  EXPECT_EQ(chips[2]->Memory()[0x11], 0x35);
-  EXPECT_EQ(serial.Content(), "4662\n");
+  EXPECT_EQ(chips[2]->Memory()[0x10], 0x12);  // 4661 went with the failed chip
+  EXPECT_EQ(chips[2]->Memory()[0x11], 0x36);
+  EXPECT_EQ(serial.Content(), "4663\n");
 
   const std::vector<std::string> lines = Lines(journal.Content());
   ASSERT_EQ(lines.size(), 3u);
@@ -614,7 +615,7 @@ TEST(Batch, SerialNumbersGoOnlyToChipsThatVerified) {
   EXPECT_EQ(Json::parse(lines[1])["step"], "programming");
   EXPECT_EQ(Json::parse(lines[1])["address"], "0003");
   EXPECT_EQ(Json::parse(lines[1])["serial_offered"], 4661);
-  EXPECT_EQ(Json::parse(lines[2])["serial"], 4661);
+  EXPECT_EQ(Json::parse(lines[2])["serial"], 4662);
 }
 
 TEST(Batch, SerialFileThatHoldsNoNumberOrTooLargeANumber) {

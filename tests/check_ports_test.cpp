@@ -119,6 +119,22 @@ TEST(CheckPorts, AUserWithoutAccessSeesTheDeviceFileAndTheFix) {
                 "$USER lp, then log in again); adapter: not tried"}));
 }
 
+// A line of adapters on one machine: each port's line, then which port has which adapter.
+TEST(CheckPorts, SeveralAdaptersAreNamedByTheirPorts) {
+  SKIP_WITHOUT_PORT_ACCESS();
+  const PathRun run = RunRealPath(
+      "", {{"--sim-ports", "3", "--sim-adapter", "3,1"}, "", false, std::nullopt},
+      {"--check-ports"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(Lines(run.out),
+            (std::vector<std::string>{
+                "LPT1 parport0 /dev/parport0 base 0378: " + Answered,
+                "LPT2 parport1 /dev/parport1 base 0278: " + NoAnswer,
+                "LPT3 parport2 /dev/parport2 base 03BC: " + Answered,
+                "2 adapters: adapter 1 on LPT1 /dev/parport0, adapter 2 on LPT3 /dev/parport2; "
+                "a line runs one command per adapter, each with its own --port"}));
+}
+
 TEST(CheckPorts, NoPortAtAllEndsWithStatus1) {
   const PathRun run = RunRealPath("", {{"--sim-ports", "0"}, "", false, std::nullopt},
                                   {"--check-ports"});

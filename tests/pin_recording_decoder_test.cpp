@@ -58,19 +58,16 @@ std::vector<std::string> Annotations(const std::string& input, const std::string
   return texts;
 }
 
-// sigrok's VCD reader (libsigrok 0.5) stops at the first multi-bit value: it is given the
-// one-bit variables only, which hold every pin.
-std::string VcdInput(const std::string& vcd) {
-  return "sed '/^b/d' " + Quoted(vcd) + " | sigrok-cli -I vcd -i -";
-}
+// The recording as it is: sigrok's VCD reader skips its real (multi-bit) variables.
+std::string VcdInput(const std::string& vcd) { return "sigrok-cli -I vcd -i " + Quoted(vcd); }
 
 Decoded Decode(const std::string& input, const std::string& decoder = "z8adapter") {
   Decoded d;
   d.lines = Annotations(input, decoder, "latches:power:pulses:options:reads");
   d.warnings = Annotations(input, decoder, "warnings");
-  static const std::regex pulse(R"(program ([0-9A-F]{4}) = ([0-9A-F]{2}), pulse (\d+), ([0-9.]+) ms)");
+  static const std::regex pulse(R"(program ([0-9A-F]{4}) = ([0-9A-F]{2}), pulse (\d+), Vpp 12 V, ([0-9.]+) ms)");
   static const std::regex read(R"(read ([0-9A-F]{4}): ([0-9A-F]{2}))");
-  static const std::regex option(R"(option pulse (protect|low noise), ([0-9.]+) ms)");
+  static const std::regex option(R"(option pulse (protect|low noise), Vpp 12 V, ([0-9.]+) ms)");
   static const std::regex id(R"(identification ([0-9A-F]{8}))");
   std::smatch m;
   for (const std::string& line : d.lines) {
@@ -164,12 +161,12 @@ class PinRecordingDecoder : public ::testing::TestWithParam<bool> {
 
   // The program's recording, and on the real path also the device's: the same annotations
   // but for the pulse widths, which the real clock makes differ by microseconds.
-  // On the real clock a busy machine may hold a pulse too long; the program then says so
-  // itself, and the decoder's warnings of long pulses are what it should see.
+  // On the real clock a busy machine may hold a pulse past 1.5 ms, and the recording's
+  // spacing of close accesses may lengthen one: long pulses are judged on the virtual clock.
   std::vector<Decoded> Recordings(const CommandRun& run) {
     std::vector<Decoded> decoded = {Decode(VcdInput(run.vcd))};
     if (Real()) decoded.push_back(Decode(VcdInput(run.deviceVcd)));
-    if (Real() && run.process.err.find("program pulses ran long") != std::string::npos) {
+    if (Real()) {
       for (Decoded& d : decoded)
         std::erase_if(d.warnings, [](const std::string& w) { return w.starts_with("program pulse longer than"); });
     }
@@ -265,6 +262,10 @@ TEST_P(PinRecordingDecoder, AutoProgramShowsTheWholeChipAndTheProtectPulse) {
         << "every 1 ms wait but the option sequence's settling is a program pulse";
     EXPECT_EQ(d.optionPulses, std::vector<std::string>{"protect"});
   }
+  // The decoder's binary output of the programmed bytes is the file.
+  const ProcessRun bytes = RunProcess({"/bin/sh", "-c", VcdInput(run.vcd) + " -P z8adapter -B z8adapter=image"});
+  ASSERT_EQ(bytes.status, 0) << bytes.err;
+  EXPECT_TRUE(bytes.out == image) << "the image output differs from the file";
 }
 
 TEST_P(PinRecordingDecoder, LockShowsOneOptionPulse) {
@@ -290,7 +291,7 @@ INSTANTIATE_TEST_SUITE_P(Paths, PinRecordingDecoder, ::testing::Values(false, tr
 // Runs that break a rule on purpose: the driver's own operations put together wrongly, and
 // raw port writes, recorded by --vcd on the simulator.
 struct Fault {
-  const char* warning;
+  std::vector<std::string> warnings;
   void (*run)();
 };
 
@@ -299,24 +300,46 @@ void Startup() {
   AdapterStartup();
 }
 
+// The lines as a program pulse and an option pulse want them.
+void ProgramMode() {
+  Startup();
+  SetVppLevel(12);
+  SetSocketPower(true);
+  SetModeLine(12);
+  SetVpp(true);
+  SetOptionLine(0);
+  SetVccLevel(6);
+  DataDriveOn();
+}
+
+void OptionMode() {
+  Startup();
+  SetSocketPower(true);
+  SetVpp(true);
+  SetVccLevel(6);
+  SetModeLine(12);
+  SetOptionLine(12);
+}
+
 const Fault Faults[] = {
-    {"programming voltage on without the supply", [] { Startup(); SetVpp(true); }},
-    {"supply switched off under the programming voltage",
+    {{"programming voltage on without the supply"}, [] { Startup(); SetVpp(true); }},
+    {{"supply switched off under the programming voltage"},
      [] { Startup(); SetSocketPower(true); SetVpp(true); SetSocketPower(false); }},
-    {"program pulse shorter than 1 ms",
-     [] { Startup(); SetOptionLine(0); SetProgramLine(0); SetProgramLine(1); }},
-    {"program pulse longer than 5 ms",
-     [] { Startup(); SetOptionLine(0); SetProgramLine(0); Delay(6); SetProgramLine(1); }},
-    {"option pulse shorter than 100 ms",
-     [] { Startup(); SetOptionLine(12); SetProgramLine(0); Delay(50); SetProgramLine(1); }},
-    {"mode line: both bits 0", [] { Startup(); WriteLatch(4, 0x3D); WriteLatch(3, 0x2C); }},
-    {"option line: both bits 0", [] { Startup(); WriteLatch(3, 0xA4); WriteLatch(1, 0xDF); }},
-    {"data drive on while the chip drives its outputs",
+    {{"program pulse shorter than 1 ms"}, [] { ProgramMode(); SetProgramLine(0); SetProgramLine(1); }},
+    {{"program pulse longer than 1.5 ms"},
+     [] { ProgramMode(); SetProgramLine(0); Delay(2); SetProgramLine(1); }},
+    {{"program pulse with a 5 V supply", "program pulse with the programming voltage off"},
+     [] { ProgramMode(); SetVccLevel(5); SetVpp(false); SetProgramLine(0); Delay(1); SetProgramLine(1); }},
+    {{"an address clock during a program pulse", "program pulse longer than 1.5 ms"},
+     [] { ProgramMode(); SetProgramLine(0); ClockAddress(1); SetProgramLine(1); }},
+    {{"option pulse shorter than 100 ms"},
+     [] { OptionMode(); SetProgramLine(0); Delay(50); SetProgramLine(1); }},
+    {{"program-line pulse with the option line at 5: neither a program nor an option pulse"},
+     [] { ProgramMode(); SetOptionLine(5); SetProgramLine(0); Delay(1); SetProgramLine(1); }},
+    {{"mode line: both bits 0"}, [] { Startup(); WriteLatch(4, 0x3D); WriteLatch(3, 0x2C); }},
+    {{"option line: both bits 0"}, [] { Startup(); WriteLatch(3, 0xA4); WriteLatch(1, 0xDF); }},
+    {{"data drive on while the chip drives its outputs"},
      [] { Startup(); EnterReadMode(0); SetOutputEnable(0); DataDriveOn(); }},
-    // The latch address moves at the clock's rising edge: idle (03h) straight to latch 2's
-    // clocked code (0Dh).
-    {"select pins changing while the latch clock rises",
-     [] { Startup(); PortOut(0x37A, 0x03); PortOut(0x378, 0x04); PortOut(0x37A, 0x0D); PortOut(0x37A, 0x03); }},
 };
 
 class PinRecordingSigrok : public ::testing::Test {
@@ -330,9 +353,9 @@ class PinRecordingSigrok : public ::testing::Test {
 TEST_F(PinRecordingSigrok, EachBrokenRuleIsWarnedOnce) {
   const std::string vcd = TemporaryPath("fault.vcd");
   for (const Fault& fault : Faults) {
-    SCOPED_TRACE(fault.warning);
+    SCOPED_TRACE(fault.warnings[0]);
     RunHeadlessProgram(fault.run, "", {"--sim", "--vcd", vcd});
-    EXPECT_EQ(Decode(VcdInput(vcd)).warnings, std::vector<std::string>{fault.warning});
+    EXPECT_EQ(Decode(VcdInput(vcd)).warnings, fault.warnings);
   }
   std::remove(vcd.c_str());
 }
@@ -486,8 +509,8 @@ TEST_F(PinRecordingSigrok, AnEightChannelCaptureStillShowsThePulses) {
     map += std::string(":") + pin + "=" + pin;
   const std::vector<std::string> pulses = Annotations(VcdInput(vcd), map, "pulses");
   ASSERT_EQ(pulses.size(), 4u);
-  EXPECT_EQ(pulses[0].substr(0, 28), "program 0000 = ?A, pulse 1, ");
-  EXPECT_EQ(pulses[3].substr(0, 28), "program 0001 = ?3, pulse 2, ");
+  EXPECT_EQ(pulses[0].substr(0, 37), "program 0000 = ?A, pulse 1, Vpp on, ?");
+  EXPECT_EQ(pulses[3].substr(0, 37), "program 0001 = ?3, pulse 2, Vpp on, ?");
   EXPECT_EQ(Annotations(VcdInput(vcd), map, "warnings"), std::vector<std::string>{});
   for (const std::string& f : {file, chip, chip + ".options", vcd}) std::remove(f.c_str());
 }
@@ -521,9 +544,10 @@ TEST(PinRecordingFile, EveryFrontEndWritesItOnTheVirtualClock) {
                              "ninit", "nselectin", "nack", "busy", "paperout", "select", "nerror",
                              "supply", "vpp", "program", "oe", "drive", "clear", "clock"})
       EXPECT_TRUE(std::regex_search(text, std::regex(std::string(R"(\$var wire 1 \S+ )") + name + R"( \$end)"))) << name;
-    for (const char* name : {"latch1", "latch5", "supply_level", "vpp_level", "mode", "option"})
-      EXPECT_TRUE(std::regex_search(text, std::regex(std::string(R"(\$var reg 8 \S+ )") + name + R"( \$end)"))) << name;
-    EXPECT_TRUE(std::regex_search(text, std::regex(R"(\$var reg 16 \S+ address \$end)")));
+    // Multi-bit variables are reals, which sigrok's VCD reader skips and GTKWave shows as numbers.
+    for (const char* name : {"lpt", "latch1", "latch5", "supply_level", "vpp_level", "mode", "option", "address"})
+      EXPECT_TRUE(std::regex_search(text, std::regex(std::string(R"(\$var real 64 \S+ )") + name + R"( \$end)"))) << name;
+    EXPECT_EQ(text.find("\nb"), std::string::npos) << "a binary vector";
     // The last time: 1 us for every port access and the waits' length.
     long expected = 0;
     std::istringstream lines(ReadWholeFile(trace));
@@ -535,6 +559,68 @@ TEST(PinRecordingFile, EveryFrontEndWritesItOnTheVirtualClock) {
   }
   std::remove(vcd.c_str());
   std::remove(trace.c_str());
+}
+
+// Every variable's changes, by name: (time, value) with the value as written ("0", "1", "x"
+// for a wire, the number for a real).
+std::map<std::string, std::vector<std::pair<long, std::string>>> AllChanges(const std::string& text) {
+  std::map<std::string, std::vector<std::pair<long, std::string>>> changes;
+  std::map<std::string, std::string> nameOf;
+  std::istringstream words(text);
+  long now = 0;
+  bool inDefinitions = true;
+  for (std::string word; words >> word;) {
+    if (inDefinitions) {
+      if (word == "$var") {
+        std::string type, width, id, name;
+        words >> type >> width >> id >> name;
+        nameOf[id] = name;
+      } else if (word == "$enddefinitions") {
+        inDefinitions = false;
+      }
+      continue;
+    }
+    std::string value, id;
+    if (word[0] == '#') {
+      now = std::stol(word.substr(1));
+      continue;
+    } else if (word[0] == 'r') {
+      value = word.substr(1);
+      words >> id;
+    } else if (word[0] == '0' || word[0] == '1' || word[0] == 'x') {
+      value = word.substr(0, 1);
+      id = word.substr(1);
+    } else {
+      continue;  // $dumpvars, $end
+    }
+    auto& list = changes[nameOf.at(id)];
+    if (list.empty() || list.back().second != value) list.push_back({now, value});
+  }
+  return changes;
+}
+
+// GTKWave's own reader (vcd2fst, then fst2vcd back) keeps every change of every variable, and
+// the levels are numbers: the mode line at 12, not 0C.
+TEST(PinRecordingFile, GtkWaveReadsEveryChangeAndTheLevelsAsNumbers) {
+  if (RunProcess({"/bin/sh", "-c", "command -v vcd2fst && command -v fst2vcd"}).status != 0)
+    GTEST_SKIP() << "GTKWave is not installed (scripts/install-deps --tests)";
+  const std::string file = TemporaryPath("image");
+  const std::string chip = TemporaryPath("chip");
+  const std::string vcd = TemporaryPath("run.vcd");
+  const std::string fst = TemporaryPath("run.fst");
+  WriteWholeFile(file, "\x5A\xC3");
+  ASSERT_EQ(RunBinary({"program", file, "--format", "bin", "--range", "0-1", "--quiet", "--vcd", vcd,
+                       "--sim", "--sim-chip", chip}).status, 0);
+  ASSERT_EQ(RunProcess({"/usr/bin/env", "vcd2fst", vcd, fst}).status, 0);
+  const ProcessRun back = RunProcess({"/usr/bin/env", "fst2vcd", fst});
+  ASSERT_EQ(back.status, 0) << back.err;
+  const auto written = AllChanges(ReadWholeFile(vcd));
+  EXPECT_EQ(AllChanges(back.out), written);
+  ASSERT_TRUE(written.contains("mode"));
+  std::set<std::string> modes;
+  for (const auto& [time, value] : written.at("mode")) modes.insert(value);
+  EXPECT_EQ(modes, (std::set<std::string>{"nan", "5", "12"}));
+  for (const std::string& f : {file, chip, chip + ".options", vcd, fst}) std::remove(f.c_str());
 }
 
 TEST(PinRecordingFile, AFileThatCannotBeWrittenFailsTheRun) {

@@ -123,6 +123,17 @@ TEST(RealPathFaults, BadDeviceVariablesAreRefused) {
       {{}, "ebusy:1", "libz8ppdev: Z8PPDEV_FAULT: \"ebusy:1\": expected eacces:N, shared:N, "
                       "lp:N, held:N:SECONDS, vanish:N:K or eio:N:K\n"},
       {{"--sim-bases", "378,0"}, "", "libz8ppdev: Z8PPDEV_SIM: --sim-bases: bad value \"378,0\"\n"},
+      {{"--sim-ports", "2", "--sim-adapter", "1,1"}, "",
+       "libz8ppdev: Z8PPDEV_SIM: --sim-adapter: bad value \"1,1\" (a port 0 to 3, or a list of "
+       "different ports 1 to 3: 1,2)\n"},
+      {{"--sim-ports", "2", "--sim-adapter", "0,1"}, "",
+       "libz8ppdev: Z8PPDEV_SIM: --sim-adapter: bad value \"0,1\" (a port 0 to 3, or a list of "
+       "different ports 1 to 3: 1,2)\n"},
+      {{"--sim-ports", "2", "--sim-adapter", "1,3"}, "",
+       "libz8ppdev: Z8PPDEV_SIM: --sim-adapter 3: only 2 port(s) listed\n"},
+      {{"--sim-ports", "2", "--sim-adapter", "1,2", "--sim-chip", "a.bin"}, "",
+       "libz8ppdev: Z8PPDEV_SIM: --sim-chip: 2 adapters take a list of as many chip files "
+       "(a.bin,b.bin), not \"a.bin\"\n"},
   };
   for (const Case& c : cases) {
     const PathRun run = RunRealPath("x", {c.sim, c.faults, false, std::nullopt});

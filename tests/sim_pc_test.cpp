@@ -31,7 +31,7 @@ TEST(SimPc, PortsAtTheirBasesWithTheAdapterOnOne) {
   for (const Case c : {Case{1, 1}, Case{3, 2}, Case{2, 0}, Case{3, 3}}) {
     SimulatedPc pc;
     std::string error;
-    ASSERT_TRUE(BuildSimulatedPc({c.ports, c.adapterPort, "", {}, {}, 0}, pc, error)) << error;
+    ASSERT_TRUE(BuildSimulatedPc({c.ports, c.adapterPort, "", {}, {}, 0, {}}, pc, error)) << error;
     const std::array<uint16_t, 3> bases = {0x0378, 0x0278, 0x03BC};
     for (int i = 0; i < 3; ++i) {
       const bool listed = i < c.ports;
@@ -47,6 +47,28 @@ TEST(SimPc, PortsAtTheirBasesWithTheAdapterOnOne) {
   }
 }
 
+// A line of adapters on one PC: each port its own adapter with its own chip.
+TEST(SimPc, SeveralAdaptersEachWithItsOwnChip) {
+  const std::string first = TempPath("line_first.bin");
+  const std::string third = TempPath("line_third.bin");
+  WriteFile(first, std::string(1024, '\x11'));
+  WriteFile(third, std::string(2048, '\x33'));
+  SimulatedPc pc;
+  std::string error;
+  ASSERT_TRUE(BuildSimulatedPc({3, 1, first, {}, {}, 0, {{3, third}, {2, ""}}}, pc, error)) << error;
+  ASSERT_TRUE(pc.adapters[0] && pc.adapters[1] && pc.adapters[2]);
+  EXPECT_EQ(pc.adapter, pc.adapters[0]);
+  EXPECT_EQ(pc.adapters[0]->Chip().memory, std::vector<uint8_t>(1024, 0x11));
+  EXPECT_EQ(pc.adapters[1]->Chip().memory, std::vector<uint8_t>(2048, 0xFF));
+  EXPECT_EQ(pc.adapters[2]->Chip().memory, std::vector<uint8_t>(2048, 0x33));
+  EXPECT_EQ(pc.adapters[2]->ChipFile(), third);
+  // A latch written on one port reaches that adapter alone.
+  pc.ports[1]->WriteData(0xA5);
+  EXPECT_NE(pc.adapters[1]->SavedRegisters().data, pc.adapters[0]->SavedRegisters().data);
+  std::filesystem::remove(first);
+  std::filesystem::remove(third);
+}
+
 TEST(SimPc, RefusesWhatCannotBeBuilt) {
   const std::string wrongSize = TempPath("wrong_size.bin");
   WriteFile(wrongSize, std::string(1000, '\xFF'));
@@ -54,13 +76,17 @@ TEST(SimPc, RefusesWhatCannotBeBuilt) {
   WriteFile(badOptions, std::string(1024, '\xFF'));
   WriteFile(badOptions + ".options", "protect=2\n");
   const SimOptions cases[] = {
-      {1, 1, wrongSize, {}, {}, 0},
-      {1, 1, badOptions, {}, {}, 0},
-      {1, 2, "", {}, {}, 0},              // adapter on an unlisted port
-      {4, 1, "", {}, {}, 0},
-      {1, 1, "", {{0x800, 1}}, {}, 0},    // weak byte beyond a Z86E08
-      {1, 1, "", {{0x10, -1}}, {}, 0},
-      {1, 1, "", {}, {0x800}, 0},         // drifting byte beyond a Z86E08
+      {1, 1, wrongSize, {}, {}, 0, {}},
+      {1, 1, badOptions, {}, {}, 0, {}},
+      {1, 2, "", {}, {}, 0, {}},              // adapter on an unlisted port
+      {4, 1, "", {}, {}, 0, {}},
+      {1, 1, "", {{0x800, 1}}, {}, 0, {}},    // weak byte beyond a Z86E08
+      {1, 1, "", {{0x10, -1}}, {}, 0, {}},
+      {1, 1, "", {}, {0x800}, 0, {}},         // drifting byte beyond a Z86E08
+      {2, 1, "", {}, {}, 0, {{1, ""}}},       // two adapters on one port
+      {2, 1, "", {}, {}, 0, {{3, ""}}},       // a further adapter on an unlisted port
+      {2, 0, "", {}, {}, 0, {{2, ""}}},       // a further adapter without a first
+      {2, 1, "", {}, {}, 0, {{2, wrongSize}}},
   };
   for (const SimOptions& options : cases) {
     SimulatedPc pc;
@@ -71,7 +97,7 @@ TEST(SimPc, RefusesWhatCannotBeBuilt) {
   }
   SimulatedPc pc;
   std::string error;
-  BuildSimulatedPc({1, 1, wrongSize, {}, {}, 0}, pc, error);
+  BuildSimulatedPc({1, 1, wrongSize, {}, {}, 0, {}}, pc, error);
   EXPECT_NE(error.find("1000 bytes"), std::string::npos) << error;
   EXPECT_EQ(ReadFile(wrongSize), std::string(1000, '\xFF'));
   std::filesystem::remove(wrongSize);
@@ -83,7 +109,7 @@ TEST(SimChipFile, MissingFileIsABlankZ86E08WrittenBackWithItsOptions) {
   const std::string path = TempPath("missing.bin");
   std::filesystem::remove(path);
   WriteFile(path + ".options", "protect=1\n");  // stale: ignored without the image
-  SimBus bus({1, 1, path, {}, {}, 0});
+  SimBus bus({1, 1, path, {}, {}, 0, {}});
   EXPECT_EQ(bus.sim->Chip().memory, std::vector<uint8_t>(Z86E08Size, 0xFF));
   EXPECT_FALSE(bus.sim->Chip().protect);
   std::string error;
@@ -101,7 +127,7 @@ TEST(SimChipFile, RoundTripOfAZ86E04WithOptions) {
   WriteFile(path, image);
   WriteFile(path + ".options", "lownoise=1\r\nprotect=0\r\n");
   {
-    SimBus bus({1, 1, path, {}, {}, 0});
+    SimBus bus({1, 1, path, {}, {}, 0, {}});
     const SimulatedChip& chip = bus.sim->Chip();
     ASSERT_EQ(chip.memory.size(), 1024u);
     EXPECT_EQ(std::string(chip.memory.begin(), chip.memory.end()), image);

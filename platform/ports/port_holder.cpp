@@ -28,11 +28,10 @@ std::string HeldPortText(int number, const std::string& active, const std::strin
   return text;
 }
 
-bool HeldOnlyByThisProgram(const std::string& deviceFile) {
+bool OnlyThisProgram(const std::vector<PortHolder>& holders) {
   std::ifstream self("/proc/self/comm");
   std::string name;
   std::getline(self, name);
-  const std::vector<PortHolder> holders = PortHolderList(deviceFile);
   if (holders.empty() || name.empty()) return false;
   for (const PortHolder& holder : holders)
     if (holder.name != name) return false;

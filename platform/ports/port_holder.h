@@ -17,9 +17,11 @@ std::string PortActiveDevice(int number);
 // with `holders`, the processes that have its device file open ("" when none is seen).
 std::string HeldPortText(int number, const std::string& active, const std::string& holders);
 
-// Whether `deviceFile` is open in other processes, all of them this same program: it claims
-// its ports exclusively, so that another claim of the port is refused at once.
-bool HeldOnlyByThisProgram(const std::string& deviceFile);
+struct PortHolder;
+// Whether `holders` (the processes that have a port's device file open, not empty) are all
+// this same program: it claims its ports exclusively, so that another claim of the port is
+// refused at once.
+bool OnlyThisProgram(const std::vector<PortHolder>& holders);
 
 // The kernel's numbers of the ports it lists under /proc/sys/dev/parport, in order.
 std::vector<int> ListedPortNumbers();

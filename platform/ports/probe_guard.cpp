@@ -5,7 +5,10 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <thread>
 
 #include "platform/ports/port_holder.h"
 #include "platform/ports/real_ports.h"
@@ -13,6 +16,35 @@
 namespace {
 
 constexpr int NodesLookedAt = 8;  // as the library: /dev/parport0 to /dev/parport7
+// How long a holder that no process shows is looked for again: one that let go between the
+// look at devices/active and the look at the processes (this program's own look at the ports,
+// in another process starting at the same time) is gone by then; a driver (lp) is not.
+constexpr auto HolderPatience = std::chrono::milliseconds(500);
+constexpr auto HolderPoll = std::chrono::milliseconds(5);
+
+// Why the library's claim of port `number` (its node `node`, on which another driver is
+// registered) would sleep; empty when it would not: nothing has the port claimed, or only
+// this same program, whose claims are exclusive.
+std::string HolderRefusal(int number, const std::string& node) {
+  const auto deadline = std::chrono::steady_clock::now() + HolderPatience;
+  for (;;) {
+    const std::string active = PortActiveDevice(number);
+    if (active == "none") return {};
+    const std::vector<PortHolder> holders = PortHolderList(node);
+    if (OnlyThisProgram(holders)) return {};
+    // A holder whose name cannot be read is ending: looked for again.
+    const bool unnamed = std::any_of(holders.begin(), holders.end(),
+                                     [](const PortHolder& holder) { return holder.name.empty(); });
+    if ((!holders.empty() && !unnamed) || std::chrono::steady_clock::now() >= deadline) {
+      std::string names;
+      for (const PortHolder& holder : holders)
+        names += (names.empty() ? "process " : ", process ") + holder.pid +
+                 (holder.name.empty() ? "" : " (" + holder.name + ")");
+      return HeldPortText(number, active, names);
+    }
+    std::this_thread::sleep_for(HolderPoll);
+  }
+}
 
 }  // namespace
 
@@ -29,9 +61,7 @@ ProbeGuard::ProbeGuard() {
     const int error = errno;
     close(fd);
     if (error != ENXIO) return;  // no port behind the node: the library's claim fails at once
-    const std::string active = PortActiveDevice(number);
-    if (active == "none" || HeldOnlyByThisProgram(node)) return;
-    refusal_ = HeldPortText(number, active, PortHolders(node));
+    refusal_ = HolderRefusal(number, node);
     return;
   }
 }

@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <string_view>
@@ -178,10 +179,11 @@ int OpenError(const std::string& deviceFile) {
 // exclusive: refused at once, they never wait for another driver (platform/ports/port_holder.h).
 bool ClaimRefused(int systemError) { return systemError == ENXIO; }
 
-// Opens and claims `port` exclusively for pin-level access (the port stays claimed for the
-// whole run). Never shared: two processes driving one adapter would wreck the chip, so a port
-// that cannot be had alone is refused. Empty on success, else why not.
-std::string OpenAndClaim(parport& port, const std::string& deviceFile) {
+// One try of OpenAndClaim; `shutOut`: another registration refused it (ENXIO), or refused
+// the claim with which the library looks at what the port offers; said in words only on the
+// `last` try.
+std::string TryOpenAndClaim(parport& port, const std::string& deviceFile, bool last,
+                            bool& shutOut) {
   int capabilities = 0;
   errno = 0;
   int code = ieee1284_open(&port, F1284_EXCL, &capabilities);
@@ -195,12 +197,16 @@ std::string OpenAndClaim(parport& port, const std::string& deviceFile) {
       return {};
     }
     if (code == E1284_OK) {
+      // Also what a refused claim inside ieee1284_open leaves: no capabilities seen.
       ieee1284_release(&port);
       ieee1284_close(&port);
+      shutOut = true;
       return "no pin-level access on this port";
     }
     ieee1284_close(&port);
   }
+  shutOut = (code == E1284_SYS || code == E1284_INIT) && ClaimRefused(systemError);
+  if (shutOut && !last) return "refused";
   const bool refused = DeviceFileRefused(deviceFile.c_str());
   // A port another process holds is refused naming that process, where the system shows it.
   if ((code == E1284_SYS || code == E1284_INIT) && ClaimRefused(systemError) && !deviceFile.empty()) {
@@ -208,6 +214,29 @@ std::string OpenAndClaim(parport& port, const std::string& deviceFile) {
     if (!holders.empty()) return deviceFile + " is held by another process: " + holders;
   }
   return OpenFailureText(code, systemError, refused, deviceFile, OwningGroup(deviceFile.c_str()));
+}
+
+// How long a refused exclusive claim is tried again: every program that starts with
+// libieee1284 registers on /dev/parport0 for a moment (its probe claims that port, whatever
+// port it drives), so on a line of several adapters whose processes start together LPT1
+// would now and then be refused for that moment (ENXIO, or a library that saw no pin-level
+// access in its own refused claim). A holder for longer is still refused.
+constexpr auto ProbePatience = std::chrono::milliseconds(500);
+constexpr auto ProbePoll = std::chrono::milliseconds(5);
+
+// Opens and claims `port` exclusively for pin-level access (the port stays claimed for the
+// whole run). Never shared: two processes driving one adapter would wreck the chip, so a port
+// that cannot be had alone is refused. Empty on success, else why not.
+std::string OpenAndClaim(parport& port, const std::string& deviceFile) {
+  const auto deadline = std::chrono::steady_clock::now() + ProbePatience;
+  while (true) {
+    const bool last = std::chrono::steady_clock::now() >= deadline;
+    bool shutOut = false;
+    std::string problem = TryOpenAndClaim(port, deviceFile, last, shutOut);
+    if (!shutOut || last) return problem;
+    const timespec pause{0, std::chrono::duration_cast<std::chrono::nanoseconds>(ProbePoll).count()};
+    nanosleep(&pause, nullptr);
+  }
 }
 
 // The kernel's name of a port it lists ("parport0"), and its number; -1 for a port the library
