@@ -144,10 +144,11 @@ TEST(RealPathFaults, BadDeviceVariablesAreRefused) {
 
 // A claim of a port that another driver has claimed would sleep in the kernel, and stop every
 // other program on every port meanwhile: no claim is made then. The library's look at the
-// ports claims the first port, so a holder there refuses the run at once (status 5) naming
-// it, before anything reaches a port; the program's own claims are exclusive and refused at
-// once where another driver is registered (the printer driver, loaded on a port, never lets
-// go), and the other ports go on.
+// ports claims the first port that opens, so a held one is closed to it and it looks at the
+// next; with no other port the run is refused (status 5) naming the holder, before anything
+// reaches a port. The program's own claims are exclusive and refused where another driver
+// is registered (the printer driver, loaded on a port, never lets go), and the other ports go
+// on.
 TEST(RealPathFaults, AHeldPortIsRefusedAtOnceNamingItsHolder) {
   SKIP_WITHOUT_PORT_ACCESS();
   const std::string wouldWait =
@@ -175,10 +176,15 @@ TEST(RealPathFaults, AHeldPortIsRefusedAtOnceNamingItsHolder) {
       {"another program holds the first port", "held:1:600", {}, {"identify"}, 5,
        "identify: failed", "z8prog: " + byProgram + "\nz8prog: no parallel port could be opened\n",
        false},
+      // The held first port is closed to the library's look, which goes on to the second.
       {"the adapter on the second port", "held:1:600", {"--sim-ports", "2", "--sim-adapter", "2"},
-       {"identify", "--port", "LPT2"}, 5, "identify: failed",
-       "z8prog: " + byProgram + "\nz8prog: LPT2: the port could not be opened\n",
-       false},
+       {"identify", "--port", "LPT2"}, 0, "identify: ok, LPT2", "", true},
+      {"the printer driver prints on the first port, the adapter on the second", "lp:1",
+       {"--sim-ports", "2", "--sim-adapter", "2"}, {"identify"}, 0, "identify: ok, LPT2",
+       "z8prog: parport0 (/dev/parport0): /dev/parport0 is held by another driver or program (No "
+       "such device or address); if it is the printer driver, free the port with: sudo modprobe "
+       "-r lp\n",
+       true},
       {"the printer driver prints on the first port", "lp:1", {}, {"identify"}, 5,
        "identify: failed", "z8prog: " + byPrinter + "\nz8prog: no parallel port could be opened\n",
        false},

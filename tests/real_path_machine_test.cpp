@@ -230,9 +230,10 @@ TEST(RealPathMachine, ARunOnAnotherPortGoesOnBesideAHolder) {
   EXPECT_EQ(firstRun.status, 0) << firstRun.err;
 }
 
-// While another program holds the first port, a run starting beside one that programs through
-// the second is refused at once, before it claims anything: its look at the ports would sleep
-// in the kernel and stop the programming run's accesses with it.
+// While another program holds the first port, a run for it starting beside one that programs
+// through the second is refused, and claims nothing there: its look at the ports does not
+// claim the held port (that would sleep in the kernel and stop the programming run's
+// accesses with it), and its own claim is refused.
 TEST(RealPathMachine, ARunBesideAHeldFirstPortIsRefusedWithoutAClaim) {
   SKIP_WITHOUT_PORT_ACCESS();
   const SharedMachine machine;
@@ -245,18 +246,20 @@ TEST(RealPathMachine, ARunBesideAHeldFirstPortIsRefusedWithoutAClaim) {
                              {"program", input, "--range", "0-3F", "--port", "LPT2"});
   const pid_t programming = RunPid(*first);
   ASSERT_TRUE(WaitUntilReading(machine.trace, programming));
-  const PathRun second = RunRealPath("", machine.Setup({}, "held:1:600"), {"identify"});
+  const PathRun second =
+      RunRealPath("", machine.Setup({}, "held:1:600"), {"identify", "--port", "LPT1"});
   const PathRun firstRun = WaitForRun(std::move(first));
   std::filesystem::remove(input);
 
   EXPECT_EQ(second.status, 5) << second.err;
-  EXPECT_NE(second.err.find("parport0 (/dev/parport0) is held by another driver or program"),
+  EXPECT_NE(second.err.find("/dev/parport0 is held by another driver or program"),
             std::string::npos)
       << second.err;
   for (const auto& [process, lines] : ByProcess(ReadWholeFile(machine.trace))) {
-    if (process != std::to_string(programming)) {
-      EXPECT_EQ(RegisterLines(lines), std::vector<std::string>{}) << "process " << process;
-    }
+    if (process == std::to_string(programming)) continue;
+    for (const std::string& line : lines)
+      EXPECT_FALSE(line.starts_with("out 037") || line.starts_with("in 037"))
+          << "process " << process << ": " << line;
   }
   EXPECT_EQ(firstRun.status, 0) << firstRun.err;
   Image expected = BlankImage();

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "platform/ports/port_holder.h"
+#include "platform/ports/probe_open.h"
 #include "platform/ports/real_ports.h"
 
 namespace {
@@ -49,6 +50,8 @@ std::string HolderRefusal(int number, const std::string& node) {
 }  // namespace
 
 ProbeGuard::ProbeGuard() {
+  unsigned closed = 0;
+  std::string firstRefusal;
   for (int number = 0; number < NodesLookedAt; ++number) {
     const std::string node = "/dev/parport" + std::to_string(number);
     // The library opens each node so; the first that opens is the one it claims.
@@ -56,17 +59,39 @@ ProbeGuard::ProbeGuard() {
     if (fd < 0) continue;
     if (ioctl(fd, PPEXCL) == 0 && ioctl(fd, PPCLAIM) == 0) {
       fd_ = fd;
-      return;
+      break;
     }
     const int error = errno;
     close(fd);
-    if (error != ENXIO) return;  // no port behind the node: the library's claim fails at once
-    refusal_ = HolderRefusal(number, node);
-    return;
+    // Another driver is registered there: the library's claim would be refused at once, or
+    // sleep if the port is claimed now. A node whose claim would sleep is closed to the
+    // library, which then goes on to the next.
+    const std::string refusal = error == ENXIO ? HolderRefusal(number, node) : "";
+    if (refusal.empty()) break;
+    if (firstRefusal.empty()) firstRefusal = refusal;
+    closed |= 1u << number;
   }
+  // No node left for the library to look at: then it cannot list the ports at all.
+  if (closed != 0 && fd_ < 0) {
+    bool another = false;
+    for (int number = 0; number < NodesLookedAt && !another; ++number) {
+      if ((closed >> number) & 1u) continue;
+      const int fd = open(("/dev/parport" + std::to_string(number)).c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC);
+      if (fd >= 0) {
+        another = true;
+        close(fd);
+      }
+    }
+    if (!another) {
+      refusal_ = firstRefusal;
+      return;
+    }
+  }
+  SetNodesClosedToTheLibrary(closed);
 }
 
 ProbeGuard::~ProbeGuard() {
+  SetNodesClosedToTheLibrary(0);
   if (fd_ < 0) return;
   ioctl(fd_, PPRELEASE);
   close(fd_);

@@ -5,7 +5,9 @@
 // library's claim is refused at once and writes nothing. Where the guard's own claim is
 // refused (another driver is registered there) and the port is claimed now by anything but
 // this same program (whose exclusive claim refuses the library's at once too), the library's
-// claim would sleep: Refusal() then says why and the library must not look.
+// claim would sleep: that node is closed to the library (platform/ports/probe_open.h) and
+// the next one is looked at. Where no node is left, Refusal() says why and the library must
+// not look.
 #pragma once
 #include <string>
 
