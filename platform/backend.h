@@ -19,6 +19,9 @@ class Backend {
   virtual void Bell() = 0;
   // Runs the user's command interpreter with the terminal handed over; returns when it ends.
   virtual void RunShell() = 0;
+  // Whether the screen is drawn on the terminal that standard error writes to: a line said
+  // there while the run goes on would break into the screen.
+  virtual bool ScreenOnStandardError() const { return false; }
 };
 
 // The register tier of one parallel port: what a write to the data or control register and

@@ -173,6 +173,17 @@ int HeldStopSignal() {
   return stopState.held && stopState.stoppedBy == 0 ? static_cast<int>(requestedSignal) : 0;
 }
 
+bool StopAwaited() {
+  if (StopRequested() || HeldStopSignal() != 0) return true;
+  if (!installedSignals.installed) return false;
+  // Once one was honoured the stop signals are blocked: a further one waits there.
+  sigset_t pending;
+  if (sigpending(&pending) != 0) return false;
+  for (int signal : StopSignals())
+    if (sigismember(&pending, signal) == 1) return true;
+  return false;
+}
+
 void HonourStopRequest() {
   // From here to the end of the run no signal can end it: the stop, the write-back of the
   // chip and the records all complete.

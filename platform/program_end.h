@@ -41,3 +41,7 @@ bool StopRequested();
 // honoured, and HeldStopSignal names the signal that came (0: none, or it was honoured).
 void HoldStopRequests();
 int HeldStopSignal();
+// Whether a stop is asked for that nothing waits on: one not yet honoured, one that came
+// once stop requests were held, or a further stop signal since one was honoured. A wait
+// whose end is not needed for the records (a lock another process holds) gives up on it.
+bool StopAwaited();
