@@ -301,6 +301,27 @@ int TakeSerial(Run& run) {
   return Success;
 }
 
+// Why the port --port names cannot be driven: it could not be opened (said at start-up), or
+// the system has no such port, and then which ports it has.
+std::string NamedPortMissing(const BatchLine& line) {
+  const std::string name = line.portLpt < 0 ? line.portFile : "LPT" + std::to_string(line.portLpt);
+  std::vector<std::string> present;
+  bool listed = false;
+  for (int i = 0; i < 3; ++i) {
+    const std::string& file = line.listedPorts[static_cast<size_t>(i)];
+    if (file.empty()) continue;
+    const std::string lpt = "LPT" + std::to_string(i + 1);
+    present.push_back(file == "simulated" ? lpt : lpt + " (" + file + ")");
+    listed = listed || (line.portLpt < 0 ? file == line.portFile : i + 1 == line.portLpt);
+  }
+  if (listed) return name + ": the port could not be opened";
+  if (present.empty()) return name + ": there is no such port; the system lists none";
+  std::string list;
+  for (size_t i = 0; i < present.size(); ++i)
+    list += (i == 0 ? "" : i + 1 == present.size() ? " and " : ", ") + present[i];
+  return name + ": there is no such port; the system lists " + list;
+}
+
 // The start-up of the full screen on the chosen port: latches, then the adapter search.
 int StartAdapter(Run& run) {
   SetStep(run.operation, "identify");
@@ -308,8 +329,7 @@ int StartAdapter(Run& run) {
   if (lpt != 0) {
     const uint16_t base = lpt < 0 ? 0 : BiosLptBase(lpt);
     if (base == 0) {
-      Complain((lpt < 0 ? run.line.portFile : "LPT" + std::to_string(lpt)) +
-               ": the port is not there or could not be opened");
+      Complain(NamedPortMissing(run.line));
       return NoPort;
     }
     SelectPort(base);
@@ -333,6 +353,8 @@ int StartAdapter(Run& run) {
     present = SearchAdapter();
     if (SelectedPortName() != searched) searched += " or " + SelectedPortName();
   }
+  // The other ports are not this run's: a printer or another adapter's run may have them.
+  if (present && lpt == 0) ReleasePortsBut(adapter.PortBase);
   if (!present) {
     Complain("no adapter answered on " + searched +
              ": check the cable and the adapter's supply, name the adapter's port with --port, "

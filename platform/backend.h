@@ -33,6 +33,10 @@ class ParallelPortRegisters {
   virtual void WriteData(uint8_t value) = 0;
   virtual void WriteControl(uint8_t value) = 0;
   virtual uint8_t ReadStatus() = 0;
+  // At the end of a chip sequence: whether the writes so far reached the port. A real port
+  // that was removed meanwhile ends the program (status 5), so that a sequence that only
+  // wrote (parking after an option pulse) is not taken for done.
+  virtual void ConfirmWrites() {}
 };
 
 // The PC a run uses. Ports are LPT1..LPT3; a null port is absent (its base is 0).

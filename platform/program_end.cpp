@@ -15,6 +15,8 @@ namespace {
 
 // The signal that asked the run to stop; 0 while none did. Written by the signal handler.
 volatile sig_atomic_t requestedSignal = 0;
+// Set by the crash handler as it starts.
+volatile sig_atomic_t crashing = 0;
 
 struct StopState {
   void (*emergencyStop)() = nullptr;
@@ -80,6 +82,7 @@ extern "C" void NoteStopSignal(int signal) {
 
 extern "C" void CrashHandler(int signal) {
   // Every other handled signal is blocked by the handler's mask; this one runs once.
+  crashing = 1;
   if (crashHooks.stop != nullptr) crashHooks.stop();
   if (crashHooks.restPorts != nullptr) crashHooks.restPorts();
   // The guardian, if one runs, has only to say where the run stopped.
@@ -240,8 +243,11 @@ void RestoreStopSignals() {
   installedSignals.installed = false;
 }
 
+bool CrashPathRunning() { return crashing != 0; }
+
 void ResetStopState() {
   requestedSignal = 0;
+  crashing = 0;
   stopState = StopState{};
   crashHooks = CrashHooks{};
 }

@@ -31,6 +31,7 @@ struct Sharing {
   pid_t pid = 0;                  // the process that opened it (a forked child reopens)
   std::string path;
   int depth = 0;
+  sigset_t signalsBefore{};       // the mask the outermost hold found
   bool fresh = false;             // this process made the file
   // By port: the adapter generation this process last had, the adapter's pulse records at
   // the last store.
@@ -121,6 +122,8 @@ void StoreAdapters() {
   }
 }
 
+}  // namespace
+
 // Gone, or ended and not yet collected: the kernel closes a process's files as it ends,
 // before it waits as a zombie, so a zombie holds no port.
 bool ProcessEnded(pid_t pid) {
@@ -137,6 +140,8 @@ bool ProcessEnded(pid_t pid) {
   const char* name = std::strrchr(text, ')');
   return name != nullptr && name[1] == ' ' && (name[2] == 'Z' || name[2] == 'X');
 }
+
+namespace {
 
 // Whether `pid` lives and still has descriptor `fd` on an emulated device file (the library
 // backs each with /dev/null): a child that ran another program has its copy closed.
@@ -221,21 +226,18 @@ std::recursive_mutex& ThreadLock() {
   return lock;
 }
 
-// Signals wait while the machine is held, as the kernel delivers none inside a system call:
-// a handler (the program's crash stop) never runs in the middle of an access, whose
-// writes would otherwise not reach the machine before the process ends.
-namespace {
-sigset_t heldMask;
-}  // namespace
-
+// A system call is whole to a signal handler: the kernel runs the handler only once the
+// call has returned. So that a handler (the program's crash path) that drives the ports
+// finds the machine between two calls, as it would find the kernel, signals wait from the
+// outermost HoldMachine to its LetMachineGo.
 void HoldMachine() {
+  sigset_t all, before;
+  sigfillset(&all);
+  pthread_sigmask(SIG_BLOCK, &all, &before);
   ThreadLock().lock();
-  if (sharing.depth == 0) {
-    sigset_t all;
-    sigfillset(&all);
-    pthread_sigmask(SIG_BLOCK, &all, &heldMask);
-  }
-  if (sharing.depth++ != 0 || !MachineShared()) return;
+  if (sharing.depth++ != 0) return;
+  sharing.signalsBefore = before;
+  if (!MachineShared()) return;
   if (sharing.pid != getpid()) {
     // A forked child has the parent's open file, and with it the parent's lock: its own.
     // Its mapping goes too, as a mapping keeps the parent's open file (and a lock the
@@ -255,13 +257,15 @@ void HoldMachine() {
 }
 
 void LetMachineGo() {
-  if (--sharing.depth == 0 && MachineShared()) {
+  const bool outermost = --sharing.depth == 0;
+  if (outermost && MachineShared()) {
     StoreAdapters();
     FlushDeviceTrace();
     flock(sharing.fd, LOCK_UN);
   }
-  if (sharing.depth == 0) pthread_sigmask(SIG_SETMASK, &heldMask, nullptr);
+  const sigset_t before = sharing.signalsBefore;
   ThreadLock().unlock();
+  if (outermost) pthread_sigmask(SIG_SETMASK, &before, nullptr);
 }
 
 bool FileHolderEnded(pid_t pid) { return ProcessEnded(pid); }

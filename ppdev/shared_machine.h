@@ -70,6 +70,7 @@ struct MachineImage {
   char sim[1024] = {};                 // the Z8PPDEV_SIM it was made from
   PortRegisters ports[PortLimit];
   DeviceFile files[DeviceFileLimit];
+  pid_t claimSleeper = 0;              // the process whose claim sleeps now (ppdev's lock)
   AdapterImage adapters[PortLimit];    // by port; used where Z8PPDEV_SIM plugs an adapter in
 };
 
@@ -102,5 +103,7 @@ void DropFilesOfEndedProcesses();
 bool HandOverFile(int slot);
 // Gone, or ended and waiting to be collected (its files closed).
 bool FileHolderEnded(pid_t pid);
+// Whether process `pid` has ended (gone, or a zombie: the kernel closed its files).
+bool ProcessEnded(pid_t pid);
 // Frees every slot of this process, releasing its claims: it is ending.
 void DropFilesOfThisProcess();
