@@ -461,15 +461,10 @@ TEST(Guardian, EachEndingAgainstWhatTheGuardianDoesSaysAndJournals) {
   }
 }
 
-// Whether process `pid` waits in flock(2) on its descriptor of `path`.
-bool WaitsForTheLockOf(pid_t pid, const std::string& path) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/syscall");
-  std::string number, first;
-  if (!(in >> number >> first) || number != std::to_string(SYS_flock)) return false;
-  const long fd = std::strtol(first.c_str(), nullptr, 16);
-  std::error_code error;
-  const auto target = std::filesystem::read_symlink("/proc/" + std::to_string(pid) + "/fd/" + std::to_string(fd), error);
-  return !error && target == path;
+// Whether the run has said that its record waits for the journal's lock (its wait for a
+// lock held by another polls, so it is seen in what it says, not in a blocked system call).
+bool SaysItsRecordWaits(const GuardedRun& run) {
+  return ReadWholeFile(run.File("err")).find("the record waits") != std::string::npos;
 }
 
 // A chip whose operation is over keeps its journal line and serial number when the run is
@@ -488,7 +483,7 @@ TEST(Guardian, AFinishedChipKilledBeforeItsJournalLineKeepsItsRecord) {
              "20:2:" + run.File("serial")},
             "--sim-chip " + run.File("chip.bin"));
   const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (!WaitsForTheLockOf(run.pid, run.File("journal")) && !run.Ended() &&
+  while (!SaysItsRecordWaits(run) && !run.Ended() &&
          std::chrono::steady_clock::now() < limit)
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   ASSERT_FALSE(run.Ended()) << ReadWholeFile(run.File("err"));

@@ -233,7 +233,10 @@ TEST(RealPathMachine, ARunOnAnotherPortGoesOnBesideAHolder) {
 
   EXPECT_EQ(second.status, 3) << "no adapter on LPT2: " << second.err;
   EXPECT_EQ(second.err.find("is held"), std::string::npos) << second.err;
-  EXPECT_EQ(firstRun.status, 0) << firstRun.err;
+  // Stopped inside a chip sequence, the first run may have had its adapter parked by its
+  // guardian, and then ends as a failed chip.
+  const bool parked = firstRun.err.find("held stopped") != std::string::npos;
+  EXPECT_EQ(firstRun.status, parked ? 1 : 0) << firstRun.err;
 }
 
 // While another program holds the first port, a run for it starting beside one that programs
