@@ -206,7 +206,15 @@ void JournalHeldRecord(const ProgramEnding& ending, const HeldRecordText& held) 
   front.AddName("host", HostName());
   std::string line = front.Text();
   line.pop_back();
-  line += "," + fields.substr(1);
+  // The record's own fields after the time and host: "{a,b}" joins as ",a,b}", "{}" as "}".
+  // Appended in place (a concatenated temporary draws a false -Wrestrict from GCC 12's
+  // Release build).
+  if (fields.size() > 2) {
+    line += ',';
+    line.append(fields, 1, std::string::npos);
+  } else {
+    line += '}';
+  }
   std::string error;
   bool repaired = false;
   if (!AppendJournalLine(record.journalPath, [&line] { return line; }, repaired, error)) {
