@@ -23,6 +23,10 @@ pending_held_port_no_sleep="the probe's claim of /dev/parport0, which another pp
 pending_unused_ports_released="a run without --port keeps every port it found claimed, so LPT2 is refused to a second run"
 pending_guardian_park_elsewhere="a run on LPT2 cannot start while another ppdev user holds /dev/parport0 (the port scan claims it first and sleeps, or is refused), and the guardian's park scans the ports again, whose claim of the held /dev/parport0 sleeps with the voltages on"
 
+# Under emulation a program pulse may run long now and then: the runs take pulses of up to a
+# minute as given (the program's test seam), so that their statuses say what they test.
+export Z8PROG_LONG_PULSE_US=60000000
+
 why() {
   echo "why: $*"
   exit 1
