@@ -3,7 +3,11 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "adapter/activity.h"
+
 namespace {
+
+int64_t longPulseBound = LongPulseMicroseconds;
 
 void Count(PulseTelemetry& figures, int64_t width, bool option) {
   ++figures.pulses;
@@ -12,11 +16,17 @@ void Count(PulseTelemetry& figures, int64_t width, bool option) {
     figures.longestOptionMicroseconds = std::max(figures.longestOptionMicroseconds, width);
     return;
   }
-  if (width > LongPulseMicroseconds) ++figures.longPulses;
+  if (width > longPulseBound && figures.longPulses++ == 0) {
+    figures.firstLongAddress = AddressCutShort();
+    figures.firstLongMicroseconds = width;
+  }
   figures.longestMicroseconds = std::max(figures.longestMicroseconds, width);
 }
 
 }  // namespace
+
+void SetLongPulseBound(int64_t microseconds) { longPulseBound = microseconds; }
+int64_t LongPulseBound() { return longPulseBound; }
 
 void ResetPulseTelemetry() { pulseTelemetry = PulseTelemetry{}; }
 
@@ -34,11 +44,16 @@ void PulseEnds(Microseconds storedAt) {
   pulseInProgress = PulseInProgress{};
 }
 
+std::string MillisecondsText(int64_t microseconds) {
+  char text[48];
+  std::snprintf(text, sizeof text, "%.3f ms", static_cast<double>(microseconds) / 1000.0);
+  return text;
+}
+
 std::string PulseTelemetryText(const PulseTelemetry& figures) {
   char text[128];
-  std::snprintf(text, sizeof text,
-                "%d pulse%s, %d of them longer than %.1f ms, the longest %.3f ms", figures.pulses,
-                figures.pulses == 1 ? "" : "s", figures.longPulses, LongPulseMicroseconds / 1000.0,
-                static_cast<double>(figures.longestMicroseconds) / 1000.0);
-  return text;
+  std::snprintf(text, sizeof text, "%d pulse%s, %d of them longer than %g ms, the longest ",
+                figures.pulses, figures.pulses == 1 ? "" : "s", figures.longPulses,
+                static_cast<double>(longPulseBound) / 1000.0);
+  return text + MillisecondsText(figures.longestMicroseconds);
 }

@@ -8,15 +8,23 @@
 
 #include "platform/timing.h"
 
-// A program pulse is asked for 1 ms; one that lasted longer than this is counted as long.
+// A program pulse is asked for 1 ms; one that lasted longer than the bound is long: it is
+// counted, and in batch mode it fails its chip, which may be over-stressed.
 inline constexpr int64_t LongPulseMicroseconds = 1500;
+
+// The bound of the run: LongPulseMicroseconds, unless the launch sets another for its run
+// (the tests' seam) and back again at its end.
+void SetLongPulseBound(int64_t microseconds);
+int64_t LongPulseBound();
 
 struct PulseTelemetry {
   int pulses = 0;                   // program and option pulses given
-  int longPulses = 0;               // program pulses longer than LongPulseMicroseconds
+  int longPulses = 0;               // program pulses longer than LongPulseBound()
   int64_t longestMicroseconds = 0;  // the longest program pulse; 0 while none was given
   int optionPulses = 0;             // of `pulses`, the option pulses (protect, low noise)
   int64_t longestOptionMicroseconds = 0;  // the longest option pulse; 0 while none was given
+  int32_t firstLongAddress = -1;    // where the first long pulse was given; -1: none, or unknown
+  int64_t firstLongMicroseconds = 0;  // how long it lasted; 0 while none was long
   bool operator==(const PulseTelemetry&) const = default;
 };
 
@@ -47,4 +55,6 @@ void PulseEnds(Microseconds storedAt);
 
 // The figures in words, for a report on standard error: "4097 pulses, 3 of them longer than
 // 1.5 ms, the longest 4.948 ms".
+// Microseconds as milliseconds in words: "4.948 ms".
+std::string MillisecondsText(int64_t microseconds);
 std::string PulseTelemetryText(const PulseTelemetry& figures);

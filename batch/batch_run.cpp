@@ -147,15 +147,43 @@ bool RangeStep(Run& run, const char* name, const char* label, int cells, Sequenc
   });
 }
 
+// A program pulse that ran longer than the bound may have over-stressed the chip, whatever
+// it reads back: said on standard error whenever one did.
+void SayLongPulse() {
+  const PulseTelemetry& figures = pulseTelemetry;
+  std::string text = "a program pulse";
+  if (figures.firstLongAddress >= 0)
+    text += " at " + WordToHex(static_cast<uint16_t>(figures.firstLongAddress));
+  text += " lasted " + MillisecondsText(figures.firstLongMicroseconds) +
+          " against the 1 ms pulse (more than " + MillisecondsText(LongPulseBound()) + ")";
+  if (figures.longPulses > 1)
+    text += "; " + std::to_string(figures.longPulses) + " pulses ran long, the longest " +
+            MillisecondsText(figures.longestMicroseconds);
+  Complain(text + ": the chip may be over-stressed; set it aside, whatever it reads back");
+}
+
 // A Z86E04 under the Z86E08 device type stops the programming before 0400 (its counter
-// wraps there): the step is then the device type.
+// wraps there): the step is then the device type. A range that programmed with a pulse over
+// the bound fails at the first such pulse's address.
 bool ProgramStep(Run& run) {
   bool wrapped = false;
+  bool pulseTooLong = false;
   const bool ok = RangeStep(run, "programming", "Programming", ProgramCells,
                             [&](const ChipRange& range, const BufferBytes& bytes,
-                                ProgressSink& cells) {
-                              return ProgramRange(range, bytes, cells, wrapped);
+                                ProgressSink& cells) -> int16_t {
+                              const int16_t result = ProgramRange(range, bytes, cells, wrapped);
+                              if (!RangeSucceeded(result, run.line.deviceTop) ||
+                                  pulseTelemetry.longPulses == 0)
+                                return result;
+                              pulseTooLong = true;
+                              return static_cast<int16_t>(
+                                  std::max(pulseTelemetry.firstLongAddress, int32_t{run.line.start}));
                             });
+  if (pulseTooLong) {
+    run.operation.wanted = run.operation.read = -1;  // every byte read back as it should
+    run.operation.longPulseMicroseconds = pulseTelemetry.firstLongMicroseconds;
+  }
+  if (pulseTelemetry.longPulses > 0) SayLongPulse();
   if (wrapped) {
     run.operation.step = "device type";
     Complain("the chip looks like a Z86E04 (its address counter wraps at 0400): " +
@@ -514,6 +542,9 @@ std::string ResultLine(const BatchLine& line, const ChipOperation& operation, bo
     if (operation.wanted >= 0 && operation.read >= 0)
       text += ": wanted " + ByteToHex(static_cast<uint8_t>(operation.wanted)) + ", read " +
               ByteToHex(static_cast<uint8_t>(operation.read));
+    if (operation.longPulseMicroseconds > 0)
+      text += ": a program pulse lasted " + MillisecondsText(operation.longPulseMicroseconds) +
+              " against its 1 ms";
     if (operation.stopped && GuardianDroveThePort()) {
       // Held stopped inside a chip sequence: the pulse that was running then is named.
       text += ", held stopped while its guardian parked the adapter";

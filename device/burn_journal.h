@@ -30,6 +30,8 @@ struct ChipOperation {
   std::string step;         // the step that failed; empty on success
   int32_t address = -1;     // the failing device address; -1: none
   int wanted = -1, read = -1;  // at `address`: the byte wanted and the byte read; -1: unknown
+  int64_t longPulseMicroseconds = 0;  // batch mode: the program pulse that ran longer than
+                                      // the bound and failed the chip at `address`; 0: none
   bool stopped = false;     // cut short during `step` (a stop signal, a port that failed)
   int signal = 0;           // the stop signal that came, 0: none (it may have come after
                             // the chip operation was over: then `stopped` is false)

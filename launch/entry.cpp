@@ -279,6 +279,7 @@ int TakeDown(int status, Ports& ports, const std::string& traceFile, const std::
   ReportProblems(ports.problems);
   if (runPulseTelemetry.longPulses > 0)
     Complain("program pulses ran long: " + PulseTelemetryText(runPulseTelemetry));
+  SetLongPulseBound(LongPulseMicroseconds);
   if (!refusal.empty()) Complain(refusal);
   RestoreStopSignals();
   return status;
@@ -360,6 +361,7 @@ int RunPlatform(int argc, char** argv, void (*program)()) {
   if (status == 0 && !line.checkPorts) {
     // Where waits take real time, chip sequences go ahead of other work on the machine.
     SetSequenceTiming(line.keys && !line.realTime ? SequenceTiming::Off : SequenceTiming::RealTime);
+    SetLongPulseBound(LongPulseBoundFromEnvironment(LongPulseMicroseconds));
     KeepChipOnCrash(ports.simulated);
     InstallStopSignals();
     InstallPc(std::move(ports.setup));
@@ -437,6 +439,7 @@ int RunBatchPlatform(int argc, char** argv) {
     // Where waits take real time, chip sequences go ahead of other work on the machine.
     ports.setup.backend = MakeHeadlessBackend({}, realWaits);
     SetSequenceTiming(realWaits ? SequenceTiming::RealTime : SequenceTiming::Off);
+    SetLongPulseBound(LongPulseBoundFromEnvironment(LongPulseMicroseconds));
     KeepChipOnCrash(ports.simulated);
     InstallStopSignals();
     InstallPc(std::move(ports.setup));

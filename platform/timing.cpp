@@ -1,6 +1,8 @@
 #include "platform/timing.h"
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 #include "platform/backend.h"
 #include "platform/pin_recording.h"
@@ -27,3 +29,13 @@ Microseconds Now() { return CurrentBackend().Now(); }
 
 void SetPulseRunning(bool running) { pulseRunning = running; }
 bool PulseRunning() { return pulseRunning; }
+
+int64_t LongPulseBoundFromEnvironment(int64_t standard) {
+  constexpr long long Most = 3'600'000'000;
+  const char* text = std::getenv("Z8PROG_LONG_PULSE_US");
+  if (text == nullptr || *text < '0' || *text > '9' || std::strlen(text) > 10) return standard;
+  char* end = nullptr;
+  const long long value = std::strtoll(text, &end, 10);
+  if (*end != '\0' || value < 1 || value > Most) return standard;
+  return value;
+}

@@ -14,3 +14,9 @@ Microseconds Now();                 // monotonic, from an arbitrary origin
 // is not drawn and the trace is kept in memory, not written out.
 void SetPulseRunning(bool running);
 bool PulseRunning();
+
+// The bound in microseconds above which a program pulse is long: `standard`, or the whole
+// number from 1 to 3600000000 that the environment variable Z8PROG_LONG_PULSE_US gives (the
+// tests' seam: their runs whose waits take real time give a generous one, as a busy machine
+// stretches a pulse now and then); any other value gives `standard`.
+int64_t LongPulseBoundFromEnvironment(int64_t standard);

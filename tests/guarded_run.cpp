@@ -95,6 +95,7 @@ void GuardedRun::Start(const std::vector<std::string>& args, const std::string& 
     setenv("Z8PPDEV_TRACE", (machineFolder + "/device").c_str(), 1);
     setenv("Z8PPDEV_STATE", (machineFolder + "/machine").c_str(), 1);
     setenv("Z8PPDEV_SIM", sim.c_str(), 1);
+    if (standardPulseBound) LongPulseBoundIsTheStandardOne();
   });
 }
 

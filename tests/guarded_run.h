@@ -36,6 +36,7 @@ struct GuardedRun {
   std::string crashAt;  // Z8_CRASH_AT for libz8crashat.so, preloaded in front when not empty
   std::string machineOf;  // another run's folder: its emulated machine and device trace are used
   bool sim = false;     // --sim in place of the emulated real path (Z8PPDEV_SIM unused)
+  bool standardPulseBound = false;  // the program's own bound for long pulses, not the suite's
   pid_t pid = -1;
   int status = -1;
 };

@@ -601,6 +601,7 @@ TEST(Guardian, AStopInsideAPulseIsParkedAndTheChipFails) {
   std::vector<std::string> args = command;
   args[1] = run.File("chip.hex");
   run.crashAt = std::to_string(inPulse) + ":" + std::to_string(SIGSTOP);
+  run.standardPulseBound = true;  // the held pulse is counted long
   run.Start(args, "--sim-chip " + run.File("chip.bin"));
   siginfo_t info{};
   ASSERT_EQ(waitid(P_PID, static_cast<id_t>(run.pid), &info, WSTOPPED | WEXITED | WNOWAIT), 0);

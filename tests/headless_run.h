@@ -54,6 +54,10 @@ ProcessRun RunProcess(const std::vector<std::string>& command, std::string_view 
 // scheduling refused.
 std::string WithoutTimingNotes(std::string_view err);
 
+// The suite gives every run it starts a generous bound for long program pulses; in a child
+// before the program starts (an `inChild`), this gives it the program's standard one.
+void LongPulseBoundIsTheStandardOne();
+
 // A new file name in a temporary folder of this process's own, made fresh at its first use and
 // removed with everything in it when the process ends; the file itself is not created.
 std::string TemporaryPath(std::string_view stem);

@@ -1,14 +1,20 @@
 // libz8crashat.so: preloaded in front of libz8ppdev.so, it sends the program a signal of
 // its own making at an exact moment, Z8_CRASH_AT=K:SIGNAL: just before the K-th control
 // register write of the process (PPWCONTROL, counted from 1) reaches the port. A crash
-// signal then comes in the middle of a latch write, wherever the test chooses. Only the
-// process started with it counts: a process it forks (the guardian) is left alone.
+// signal then comes in the middle of a latch write, wherever the test chooses. With
+// Z8_STALL_PULSE=N:MS it holds the N-th program pulse (latch 1 stored with the program line
+// low, counted from 1) MS milliseconds longer, as a busy machine does: the store that ends
+// it sleeps before it reaches the port. Only the process started with it counts: a process it forks
+// (the guardian) is left alone.
 #include <dlfcn.h>
 #include <sys/ioctl.h>
 #include <linux/ppdev.h>
 #include <signal.h>
 #include <unistd.h>
 
+#include <time.h>
+
+#include <cerrno>
 #include <cstdarg>
 #include <cstdlib>
 
@@ -19,7 +25,15 @@ struct CrashPlan {
   long at = 0;  // 0: never
   int signal = 0;
   long writes = 0;
+  long stallPulse = 0;  // 0: never
+  long stallMs = 0;
+  long pulses = 0;
+  unsigned char data = 0;  // the data register as last written
+  bool programLow = false;  // latch 1 last stored with the program line low
 };
+
+constexpr unsigned char Latch1Store = 0x05;  // the control value whose edge stores latch 1
+constexpr unsigned char ProgramLine = 0x04;   // latch 1's program line, low in a pulse
 
 CrashPlan& Plan() {
   static CrashPlan plan = [] {
@@ -29,6 +43,11 @@ CrashPlan& Plan() {
       char* end = nullptr;
       made.at = std::strtol(text, &end, 10);
       if (end != nullptr && *end == ':') made.signal = static_cast<int>(std::strtol(end + 1, nullptr, 10));
+    }
+    if (const char* text = std::getenv("Z8_STALL_PULSE")) {
+      char* end = nullptr;
+      made.stallPulse = std::strtol(text, &end, 10);
+      if (end != nullptr && *end == ':') made.stallMs = std::strtol(end + 1, nullptr, 10);
     }
     return made;
   }();
@@ -50,5 +69,21 @@ extern "C" __attribute__((visibility("default"))) int ioctl(int fd, unsigned lon
   CrashPlan& plan = Plan();
   if (request == PPWCONTROL && plan.at > 0 && getpid() == plan.process && ++plan.writes == plan.at)
     raise(plan.signal);
+  if (plan.stallPulse > 0 && getpid() == plan.process &&
+      (request == PPWDATA || request == PPWCONTROL)) {
+    const unsigned char value = *static_cast<const unsigned char*>(argument);
+    if (request == PPWDATA) plan.data = value;
+    if (request == PPWCONTROL && value == Latch1Store) {
+      const bool low = (plan.data & ProgramLine) == 0;
+      if (low && !plan.programLow) ++plan.pulses;
+      // The store that ends the pulse waits: the line stays low meanwhile.
+      if (!low && plan.programLow && plan.pulses == plan.stallPulse) {
+        timespec stall{plan.stallMs / 1000, plan.stallMs % 1000 * 1'000'000};
+        while (nanosleep(&stall, &stall) != 0 && errno == EINTR) {
+        }
+      }
+      plan.programLow = low;
+    }
+  }
   return next(fd, request, argument);
 }

@@ -20,6 +20,10 @@ COMPARED="check_ports identify blank auto_whole program_range program_whole read
 # Scenarios whose fix is not in yet: run and shown, not counted as failures, each as a line
 # pending_NAME="what still goes wrong". None is pending now.
 
+# Under emulation a program pulse may run long now and then: the runs take pulses of up to a
+# minute as given (the program's test seam), so that their statuses say what they test.
+export Z8PROG_LONG_PULSE_US=60000000
+
 why() {
   echo "why: $*"
   exit 1
