@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "device/operation_range.h"
+#include "screen/hex_text.h"
 
 namespace {
 
@@ -16,7 +17,7 @@ struct CommandWord {
   BatchCommand command;
   bool takesFile;
 };
-constexpr std::array<CommandWord, 7> Commands = {{
+constexpr std::array<CommandWord, 8> Commands = {{
     {"identify", BatchCommand::Identify, false},
     {"blank", BatchCommand::Blank, false},
     {"read", BatchCommand::Read, true},
@@ -24,6 +25,7 @@ constexpr std::array<CommandWord, 7> Commands = {{
     {"program", BatchCommand::Program, true},
     {"auto", BatchCommand::Auto, true},
     {"lock", BatchCommand::Lock, true},
+    {"check", BatchCommand::Check, true},
 }};
 
 std::string Lower(std::string_view text) {
@@ -42,6 +44,8 @@ const std::string_view BatchCommandsHelp =
     "  program             program FILE: loads FILE, programs the range, verifies it\n"
     "  auto                auto FILE: blank check, program, verify and protect\n"
     "  lock                lock protect, lock lownoise: programs one option\n"
+    "  check               check FILE: loads FILE as program would and reports its range,\n"
+    "                      bytes, checksum and SHA-256; no port or chip is touched\n"
     "A FILE of - is standard input, an OUT of - standard output (then give --format).\n";
 
 const std::string_view BatchExitHelp =
@@ -55,6 +59,13 @@ const std::string_view BatchExitHelp =
 bool IsBatchCommand(std::string_view word) {
   return std::any_of(Commands.begin(), Commands.end(),
                      [&](const CommandWord& c) { return c.word == word; });
+}
+
+std::string BatchCommandWords() {
+  std::string words;
+  for (size_t i = 0; i < Commands.size(); ++i)
+    words += (i == 0 ? "" : i + 1 == Commands.size() ? " and " : ", ") + std::string(Commands[i].word);
+  return words;
 }
 
 char FormatByName(std::string_view name) {
@@ -106,7 +117,8 @@ bool CheckBatchLine(const std::string& word, const std::vector<std::string>& ope
   }
   // An option the command would not use is refused rather than silently dropped.
   const bool usesRange = line.command == BatchCommand::Read || line.command == BatchCommand::Verify ||
-                         line.command == BatchCommand::Program || line.command == BatchCommand::Auto;
+                         line.command == BatchCommand::Program || line.command == BatchCommand::Auto ||
+                         line.command == BatchCommand::Check;
   if (!usesRange && (line.rangeGiven || line.atGiven)) {
     error = std::string(line.rangeGiven ? "--range" : "--at") + ": not used by " + line.name +
             (line.command == BatchCommand::Blank ? ", which checks the whole device" : "");
@@ -121,13 +133,15 @@ bool CheckBatchLine(const std::string& word, const std::vector<std::string>& ope
   if (!RangeAccepted(BatchRange(line),
                      line.command == BatchCommand::Read ? BufferSide::Cut : BufferSide::Whole)) {
     error = line.start > line.end         ? "--range: START is above END"
-            : line.end > line.deviceTop   ? "--range: END is above the device's last address"
+            : line.end > line.deviceTop   ? "--range: END is above the device's last address (" +
+                                                WordToHex(line.deviceTop).substr(1) + ")"
             : line.at > HighestBufferIndex ? "--at: above the end of the buffer (7FF)"
                                            : "--at: the range passes the end of the buffer (7FF)";
     return false;
   }
   const bool takesInput = line.command == BatchCommand::Verify ||
-                          line.command == BatchCommand::Program || line.command == BatchCommand::Auto;
+                          line.command == BatchCommand::Program || line.command == BatchCommand::Auto ||
+                          line.command == BatchCommand::Check;
   if ((formatGiven || loadGiven) && !takesInput && line.command != BatchCommand::Read) {
     error = std::string(formatGiven ? "--format" : "--load") + ": only with a file";
     return false;
@@ -152,8 +166,9 @@ bool CheckBatchLine(const std::string& word, const std::vector<std::string>& ope
     return false;
   }
   if (line.serial) {
-    if (line.command != BatchCommand::Program && line.command != BatchCommand::Auto) {
-      error = "--serial: only with program or auto";
+    if (line.command != BatchCommand::Program && line.command != BatchCommand::Auto &&
+        line.command != BatchCommand::Check) {
+      error = "--serial: only with program, auto or check";
       return false;
     }
     const unsigned first = line.serialAddress, last = line.serialAddress + line.serialBytes - 1u;

@@ -10,12 +10,13 @@
 
 #include "device/operation_range.h"
 
-enum class BatchCommand { Identify, Blank, Read, Verify, Program, Auto, Lock };
+// Check loads its file as Program would and touches no port.
+enum class BatchCommand { Identify, Blank, Read, Verify, Program, Auto, Lock, Check };
 
 struct BatchLine {
   BatchCommand command = BatchCommand::Identify;
   std::string name;          // the command word
-  std::string file;          // read: OUT; verify, program, auto: the input file; "-": standard
+  std::string file;          // read: OUT; verify, program, auto, check: the input file; "-": standard
                              // output (read) or input (the others)
   std::string lockOption;    // lock: protect or lownoise
   int portLpt = 0;           // --port LPT1..3; 0: the start-up search; -1: the device file
@@ -41,6 +42,8 @@ struct BatchLine {
 
 // Whether `word` is a batch command (the first argument of a batch run).
 bool IsBatchCommand(std::string_view word);
+// The command words, as "identify, blank, ... and check", for messages.
+std::string BatchCommandWords();
 
 // The command `word` with its `operands` (the arguments that are not options), over the
 // options read into `line` already: which command takes which option, and the defaults

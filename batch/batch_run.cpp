@@ -15,20 +15,24 @@
 #include "adapter/stop_message.h"
 #include "app/adapter_search.h"
 #include "batch/file_problem.h"
+#include "batch/one_line.h"
 #include "batch/progress_bar.h"
+#include "batch/small_chip.h"
 #include "batch/strict_load.h"
 #include "buffer/data_buffer.h"
 #include "buffer/record_writer.h"
 #include "device/burn_journal.h"
+#include "device/failed_byte.h"
 #include "device/operation_range.h"
 #include "platform/bios.h"
 #include "platform/dos_file.h"
 #include "platform/locked_files.h"
+#include "platform/output_reason.h"
 #include "platform/pc_state.h"
 #include "platform/port_io.h"
 #include "platform/program_end.h"
 #include "platform/run_record.h"
-#include "platform/standard_input.h"
+#include "platform/suspend_request.h"
 #include "screen/hex_text.h"
 
 namespace {
@@ -41,7 +45,7 @@ constexpr int BlankCellEvery = 127;
 enum Status { Success = 0, ChipFailed = 1, BadCommandLine = 2, NoAdapter = 3, FileProblem = 4,
               NoPort = 5 };
 
-void Complain(const std::string& message) { std::cerr << "z8prog: " << message << '\n'; }
+void Complain(const std::string& message) { std::cerr << "z8prog: " << OneLine(message) << '\n'; }
 
 int BlankCells(uint16_t deviceTop) {
   const int size = deviceTop + 1;
@@ -55,6 +59,7 @@ struct Run {
   ChipOperation& operation;
   DosOutputFile output;  // read's OUT, created before the chip is read
   bool adapterStarted = false;
+  bool bytesMoved = false;    // a read, verify or programming of the range has begun
 };
 
 // The operation is at `step`, where a guardian finds it too.
@@ -63,45 +68,79 @@ void SetStep(ChipOperation& operation, const std::string& step) {
   NoteStep(step);
 }
 
+// Ctrl-Z (or SIGTSTP, SIGTTIN, SIGTTOU) during a command suspends it between two steps,
+// where no sequence runs and the adapter is parked; `next` is the step that follows.
+void SuspendIfAsked(const std::string& next) {
+  if (!SuspendRequested()) return;
+  Complain("suspended before " + next + ", the adapter parked; fg or SIGCONT goes on");
+  SuspendNow();
+}
+
 // A step of the operation, with its bar. Returns whether it succeeded.
 template <typename Step>
 bool RunStep(Run& run, const char* name, const char* label, int cells, Step step) {
+  SuspendIfAsked(name);
   SetStep(run.operation, name);
   BeginProgressStep(label, cells);
   const bool ok = step();
-  EndProgressStep(ok);
+  // A failure at an address shows the share of the range before it.
+  const int first = run.line.start, count = run.line.end - run.line.start + 1;
+  const int address = run.operation.address;
+  EndProgressStep(ok, !ok && address >= first ? (address - first) * 100 / count : -1);
   return ok;
 }
 
 
-// The byte wanted and the byte read at the failing address, as the sequence saw them.
-void NoteMismatch(ChipOperation& operation) {
-  if (!mismatch.known || mismatch.address != operation.address) return;
-  operation.wanted = mismatch.wanted;
-  operation.read = mismatch.read;
+
+// Cells of a sequence that shows no bar.
+class NoCells final : public ProgressSink {
+ public:
+  void Cell() override {}
+};
+
+void SayLooksSmall(const std::string& what) {
+  Complain("the chip looks like a Z86E04 (its address counter wraps at 0400: 0400-07FF read "
+           "as a copy of 0000-03FF); " + what + "; select Z86E04 with --device z86e04");
+}
+
+// A chip that is not blank under the Z86E08 type may be a Z86E04 (a blank one of either
+// size reads the same): the whole chip is read once more to tell.
+void CheckBlankFailureForWrap(Run& run) {
+  if (run.line.deviceTop != 2 * SmallChipSize - 1) return;
+  static BufferBytes chip;
+  NoCells none;
+  const OperationRange whole{0, run.line.deviceTop, 0, run.line.deviceTop};
+  ReadRange(SequenceRange(whole), chip, none);
+  if (!ReadShowsWrap(whole, whole.end, chip)) return;
+  run.operation.step = "device type";
+  SayLooksSmall("its cells from 0400 on do not exist");
 }
 
 bool BlankStep(Run& run) {
-  return RunStep(run, "blank check", "Blank check", BlankCells(run.line.deviceTop), [&] {
-    const BlankResult scan = BlankScan(run.line.deviceTop, BarCells());
-    if (!scan.blank) {
-      run.operation.address = scan.next - 1;
-      NoteMismatch(run.operation);
-    }
-    return scan.blank;
-  });
+  const bool blank =
+      RunStep(run, "blank check", "Blank check", BlankCells(run.line.deviceTop), [&] {
+        const BlankResult scan = BlankScan(run.line.deviceTop, BarCells());
+        if (!scan.blank) {
+          run.operation.address = scan.next - 1;
+          NoteFailedByte(run.operation);
+        }
+        return scan.blank;
+      });
+  if (!blank && run.line.command == BatchCommand::Blank) CheckBlankFailureForWrap(run);
+  return blank;
 }
 
 // A sequence over the command's range that returns the failing address, or success.
 template <typename Sequence>
 bool RangeStep(Run& run, const char* name, const char* label, int cells, Sequence sequence) {
+  run.bytesMoved = true;
   return RunStep(run, name, label, cells, [&] {
     const int16_t result =
         sequence(SequenceRange(BatchRange(run.line)), buffer.DataBuffer, BarCells());
     const bool ok = RangeSucceeded(result, run.line.deviceTop);
     if (!ok) {
       run.operation.address = result;
-      NoteMismatch(run.operation);
+      NoteFailedByte(run.operation);
     }
     return ok;
   });
@@ -132,8 +171,11 @@ bool VerifyStep(Run& run) {
                    });
 }
 
+// The system's reason where it can be seen, else the DOS code's words.
 void OutputFailed(const BatchLine& line, uint8_t code) {
-  Complain(line.file + ": could not be written: " + FileProblemText(code));
+  const std::string reason = OutputProblem(line.file);
+  Complain(line.file + ": " +
+           (reason.empty() ? "could not be written: " + FileProblemText(code) : reason));
 }
 
 // Every file the command writes, tried before anything reaches the chip: a chip must never
@@ -316,6 +358,7 @@ int RunCommand(Run& run) {
   if (PulsesRefused(run)) return NoPort;
   switch (line.command) {
     case BatchCommand::Identify:
+    case BatchCommand::Check:  // run without a PC, never here
       break;
     case BatchCommand::Blank:
       if (!BlankStep(run)) return ChipFailed;
@@ -326,10 +369,13 @@ int RunCommand(Run& run) {
       const OperationRange range = BatchRange(line);
       const uint16_t last = LastAddressRead(range);
       run.operation.end = last;
+      run.bytesMoved = true;
       RunStep(run, "read", "Read", ReadCells, [&] {
         ReadRange(SequenceRange(range, last), buffer.DataBuffer, BarCells());
         return true;
       });
+      if (ReadShowsWrap(range, last, buffer.DataBuffer))
+        SayLooksSmall("the bytes from 0400 on are written as read, a copy");
       SetStep(run.operation, "write");
       if (!WriteOutput(line, run.output, last)) return FileProblem;
       break;
@@ -381,14 +427,10 @@ int Perform(Run& run) {
   std::string problem;
   LoadedFile loaded;
   if (run.operation.inputFile) {
-    // Standard input is read once, into a copy that the readers take as a file.
-    std::string path = line.file;
-    if (IsStandardStream(line) && !CopyStandardInput(path, problem)) path.clear();
-    const bool ok = !path.empty() && LoadStrictly(line, path, loaded, problem);
-    if (IsStandardStream(line)) RemoveStandardInputCopy(path);
+    SetStep(run.operation, "load");
+    const bool ok = LoadStrictly(line, loaded, problem);
     run.operation.sha256 = loaded.sha256;  // of a file refused too, when it could be read
     if (!ok) {
-      SetStep(run.operation, "load");
       Complain(problem);
       return FileProblem;
     }
@@ -405,6 +447,7 @@ int Perform(Run& run) {
   HoldStopRequests();
   if (status == Success && run.operation.hasSerial) run.operation.serialUsed = true;
   if (run.adapterStarted) AdapterShutdown();
+  SuspendIfAsked("the result");
   return status;
 }
 
@@ -419,7 +462,10 @@ std::string Seconds(double seconds) {
 // wanted 5A, read 1A, ...". A stopped one says by what: "auto: stopped by SIGTERM during
 // programming at 0270, ...", or "auto: failed at programming, address 0270, port LPT1
 // stopped answering, ...". A stop that came once the chip was done is named at the end.
-std::string ResultLine(const BatchLine& line, const ChipOperation& operation) {
+// The byte count and checksum are those of the bytes that went to or came from the chip:
+// none when no byte did (`bytesMoved` false: a failure before the chip, or at its blank
+// check).
+std::string ResultLine(const BatchLine& line, const ChipOperation& operation, bool bytesMoved) {
   std::string text = line.name;
   if (!operation.option.empty()) text += " " + operation.option;
   const std::string address =
@@ -439,7 +485,7 @@ std::string ResultLine(const BatchLine& line, const ChipOperation& operation) {
   }
   if (line.command == BatchCommand::Identify) {
     text += ", " + SelectedPortName();
-  } else if (HasRange(operation)) {
+  } else if (HasRange(operation) && bytesMoved) {
     const int bytes = operation.end - operation.start + 1;
     text += ", " + std::to_string(bytes) + (bytes == 1 ? " byte" : " bytes") + ", checksum " +
             WordToHex(RangeChecksum(operation));
@@ -455,13 +501,14 @@ std::string ResultLine(const BatchLine& line, const ChipOperation& operation) {
 
 // The journal line, then the result line or JSON object on standard output. False (with a
 // message) when standard output could not take it.
-bool Report(const BatchLine& line, ChipOperation& operation) {
+bool Report(const Run& run, ChipOperation& operation) {
+  const BatchLine& line = run.line;
   JournalOperation(operation);
   // A stop that came once the chip was done, up to the journal line, is named (the journal
   // line names one that came while it waited for the journal's lock).
   if (operation.signal == 0) operation.signal = HeldStopSignal();
   const std::string text =
-      (line.json ? OperationFields(operation).Text() : ResultLine(line, operation)) + "\n";
+      (line.json ? OperationFields(operation).Text() : ResultLine(line, operation, run.bytesMoved)) + "\n";
   // Where read's data went to standard output, the result goes to standard error.
   const bool toError = line.command == BatchCommand::Read && IsStandardStream(line);
   std::string error;
@@ -474,7 +521,7 @@ bool Report(const BatchLine& line, ChipOperation& operation) {
 
 }  // namespace
 
-int RunBatch(const BatchLine& line) {
+int RunBatch(const BatchLine& line, bool (*keepChip)(std::string& error)) {
   buffer.DataBuffer.fill(0xFF);  // bytes no file reaches are left erased
   ResetPulseTelemetry();  // the figures of this chip alone
 
@@ -485,7 +532,7 @@ int RunBatch(const BatchLine& line) {
                         line.command == BatchCommand::Program || line.command == BatchCommand::Auto;
   operation.bytesMoved = true;  // the figures of the bytes that went to or came from the chip
 
-  Run run{line, operation, {}, false};
+  Run run{line, operation, {}, false, false};
   EnableProgressBars(!line.quiet && StandardErrorIsTerminal());
   int status = Success;
   try {
@@ -501,20 +548,28 @@ int RunBatch(const BatchLine& line) {
     operation.stopped = true;
     operation.address = AddressCutShort();
     operation.signal = StoppedBySignal();
-    Report(line, operation);
+    Report(run, operation);
     // A port lost in the middle is a port problem, as one that never opened.
     if (operation.signal == 0 && !FatalMessage().empty()) throw ProgramEnded{NoPort};
     throw end;
   }
   StopProgressBars();
   AbandonOutput(run);
+  if (status == Success && keepChip != nullptr) {
+    std::string error;
+    if (!keepChip(error)) {
+      SetStep(operation, "chip file");
+      Complain(error);
+      status = FileProblem;
+    }
+  }
   operation.ok = status == Success;
   if (operation.ok) operation.step.clear();
   // The status is the result's from here on (also for a command that ended before the
   // chip): a stop while the journal's lock is awaited no longer loses the records, and a
   // failed write of them makes a good chip's run end with 4.
   HoldStopRequests();
-  const bool reported = Report(line, operation);
+  const bool reported = Report(run, operation);
   if (!journal.problem.empty()) {
     Complain(journal.problem);
     journal.problem.clear();

@@ -4,9 +4,13 @@
 // output (one line, or one JSON object) and in the journal.
 #pragma once
 
+#include <string>
+
 #include "batch/batch_command_line.h"
 
 // The exit status: 0 success, 1 the chip operation failed, 3 no adapter answered, 4 a file
 // could not be read, parsed or written, 5 no port to drive. A stop by signal unwinds as
 // ProgramEnded (after the emergency stop), with the journal line written first.
-int RunBatch(const BatchLine& line);
+// `keepChip`, when given, keeps the chip's image (the simulator's chip file) before the
+// result is said: a chip whose image could not be kept fails at step "chip file" with 4.
+int RunBatch(const BatchLine& line, bool (*keepChip)(std::string& error) = nullptr);

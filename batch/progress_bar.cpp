@@ -69,9 +69,9 @@ void BeginProgressStep(std::string_view label, int cells) {
   if (bar.active) Draw(0);
 }
 
-void EndProgressStep(bool completed) {
+void EndProgressStep(bool completed, int stoppedPercent) {
   if (!bar.active) return;
-  Draw(completed ? 100 : Percent());
+  Draw(completed ? 100 : std::clamp(std::max(Percent(), stoppedPercent), 0, 100));
   std::cerr << (completed ? "\n" : "failed\n") << std::flush;
   bar.active = false;
 }

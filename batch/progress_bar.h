@@ -10,9 +10,10 @@
 void EnableProgressBars(bool enabled);
 // A step that will draw `cells` progress cells begins; its bar shows at 0 %.
 void BeginProgressStep(std::string_view label, int cells);
-// The step ended: its bar goes to 100 %, or for a failed step stays where the sequence
-// stopped and says "failed"; the line is ended.
-void EndProgressStep(bool completed);
+// The step ended: its bar goes to 100 %, or for a failed step shows where it stopped
+// (`stoppedPercent`, the share of the range before the failing address, when known; else
+// the last cell the sequence drew) and says "failed"; the line is ended.
+void EndProgressStep(bool completed, int stoppedPercent = -1);
 // The sink batch mode passes to the chip sequences: each cell moves the bar of the step on.
 ProgressSink& BarCells();
 // Ends the run's bars: cells that still come draw nothing.

@@ -11,44 +11,13 @@
 #include "buffer/srecord.h"
 #include "buffer/text_file.h"
 #include "device/sha256.h"
-#include "platform/dos_file.h"
+#include "platform/input_file.h"
 #include "screen/hex_text.h"
 
 namespace {
 
 // Larger than any file of a 2 KB device in any of its formats, by far.
 constexpr size_t LargestInput = 16u << 20;
-
-// The whole file at `path`, read once; messages name it `name`.
-bool ReadInput(const std::string& path, const std::string& name, std::vector<uint8_t>& bytes,
-               std::string& problem) {
-  DosInputFile file;
-  if (const uint8_t code = DosOpenRead(path, file); code != 0) {
-    problem = name + ": " +
-              (code == DosAccessDenied && DosIsFolder(path)        ? "is a folder"
-               : code == DosAccessDenied && DosIsSpecialFile(path) ? "is not a regular file"
-                                                                   : FileProblemText(code));
-    return false;
-  }
-  std::array<uint8_t, DosBlockSize> block{};
-  for (;;) {
-    size_t got = 0;
-    if (DosRead(file, block, got) != 0) {
-      DosClose(file);
-      problem = name + ": read error";
-      return false;
-    }
-    if (got == 0) break;
-    bytes.insert(bytes.end(), block.begin(), block.begin() + static_cast<std::ptrdiff_t>(got));
-    if (bytes.size() > LargestInput) {
-      DosClose(file);
-      problem = name + ": larger than 16 MB, no file for this device";
-      return false;
-    }
-  }
-  DosClose(file);
-  return true;
-}
 
 // The text reader over the bytes read.
 void OpenBytes(TextFile& text, const std::vector<uint8_t>& bytes) {
@@ -71,11 +40,17 @@ bool CheckText(const BatchLine& line, const std::string& name, const std::vector
   OpenBytes(text, bytes);
   int number = 0;
   int dataBytes = 0;
+  int endLine = 0;  // the Intel HEX end record's
   Text record;
   while (!TextFileAtEnd(text)) {
     ReadTextLine(text, record);
     ++number;
     if (record.empty()) continue;
+    if (endLine != 0) {
+      problem = name + ":" + std::to_string(number) + ": a record after the end record (line " +
+                std::to_string(endLine) + ")";
+      return false;
+    }
     const RecordCheck check = line.format == 'S' ? CheckSRecord(record, line.deviceTop)
                                                  : CheckHexRecord(record, line.deviceTop);
     const std::string where = name + ":" + std::to_string(number) + ": ";
@@ -96,9 +71,15 @@ bool CheckText(const BatchLine& line, const std::string& name, const std::vector
       covered.set(address);
     }
     dataBytes += check.dataBytes;
+    if (check.end) endLine = number;
   }
   if (dataBytes == 0) {
     problem = name + ": holds no data";
+    return false;
+  }
+  // A file cut short loses its end record: what is missing after the last line is unknown.
+  if (line.format != 'S' && endLine == 0) {
+    problem = name + ": no end record (:00000001FF), the file may be cut short";
     return false;
   }
   return true;
@@ -130,12 +111,15 @@ bool CheckBinary(const BatchLine& line, const std::string& name,
 
 }  // namespace
 
-bool LoadStrictly(const BatchLine& line, const std::string& path, LoadedFile& loaded,
-                  std::string& problem) {
+bool LoadStrictly(const BatchLine& line, LoadedFile& loaded, std::string& problem) {
   const std::string name = line.file == "-" ? "standard input" : line.file;
   loaded = LoadedFile{};
   std::vector<uint8_t> bytes;
-  if (!ReadInput(path, name, bytes, problem)) return false;
+  std::string reason;
+  if (!ReadInputFile(line.file, LargestInput, bytes, reason)) {
+    problem = name + ": " + reason;
+    return false;
+  }
   loaded.sha256 = Sha256Hex(bytes);
   if (line.format == 'B') {
     const std::vector<uint8_t> selected = SelectedBytes(line, bytes);

@@ -73,6 +73,8 @@ RecordCheck CheckHexRecord(std::string_view line, uint16_t deviceTop) {
       }
       break;
     case 0x01:  // end of file
+      check.end = true;
+      break;
     case 0x03:  // start addresses carry no data
     case 0x05:
       break;

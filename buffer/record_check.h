@@ -13,6 +13,7 @@ struct RecordCheck {
   int dataBytes = 0;          // data bytes the record stores
   uint32_t address = 0;       // where the first of them goes
   std::vector<uint8_t> data;  // the bytes themselves, dataBytes of them
+  bool end = false;           // an Intel HEX end-of-file record
 };
 
 RecordCheck CheckHexRecord(std::string_view line, uint16_t deviceTop);

@@ -17,7 +17,7 @@ _z8prog() {
                  --risk-usb-timing -h --help -V --version
                  --port --device --format --range --at --load --serial --quiet --json'
   # Commands stand first on the line.
-  local commands='identify blank read verify program auto lock'
+  local commands='identify blank read verify program auto lock check'
   COMPREPLY=()
 
   case $prev in
@@ -46,7 +46,7 @@ _z8prog() {
         mapfile -t COMPREPLY < <(compgen -W 'protect lownoise' -- "$cur")
         return
       fi ;;
-    --sim-chip | --keys | --screen | --attrs | --trace | --vcd | --journal | read | verify | program | auto)
+    --sim-chip | --keys | --screen | --attrs | --trace | --vcd | --journal | read | verify | program | auto | check)
       compopt -o filenames 2>/dev/null
       mapfile -t COMPREPLY < <(compgen -f -- "$cur")
       return ;;

@@ -7,6 +7,7 @@
 #include "device/operation_range.h"
 #include "device/device_dialogs.h"
 #include "device/device_keys.h"
+#include "device/failed_byte.h"
 #include "device/screen_progress.h"
 #include "platform/console.h"
 #include "screen/hex_text.h"
@@ -42,6 +43,7 @@ void BlankCheckDialog() {
     operation.ok = scan.blank;
     operation.step = "blank check";
     operation.address = scan.next - 1;
+    NoteFailedByte(operation);
     JournalOperation(operation);
     SetTextColor(Black);
     GotoXY(28, 6);

@@ -5,6 +5,7 @@
 #include "device/burn_journal.h"
 #include "device/device_dialogs.h"
 #include "device/device_keys.h"
+#include "device/failed_byte.h"
 #include "device/device_records.h"
 #include "device/operation_dialog.h"
 #include "device/screen_progress.h"
@@ -28,6 +29,7 @@ void StartCompare(uint16_t) {
     operation.ok = SequenceSucceeded(first);
     operation.step = "verify";
     operation.address = first;
+    NoteFailedByte(operation);
     JournalOperation(operation);
     SetTextColor(Black);
     GotoXY(1, WhereY() + 2);

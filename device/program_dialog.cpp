@@ -11,6 +11,7 @@
 #include "adapter/latches.h"
 #include "adapter/sequences.h"
 #include "buffer/data_buffer.h"
+#include "device/failed_byte.h"
 #include "screen/text_colours.h"
 #include "state/settings.h"
 #include "device/burn_journal.h"
@@ -81,6 +82,7 @@ void ProgramAndVerify() {
     GotoXY(1, WhereY() + 2);
     if (wrapped) {
       NoteWrappedCounter(operation, result);
+      NoteFailedByte(operation);
       JournalOperation(operation);
       SetTextColor(Red);
       WriteText(" Programmed " + ProgrammedBelowWrap() + " only");
@@ -92,6 +94,7 @@ void ProgramAndVerify() {
     } else if (!SequenceSucceeded(result)) {
       operation.step = "programming";
       operation.address = result;
+      NoteFailedByte(operation);
       JournalOperation(operation);
       SetTextColor(Red);
       WriteText(" Programming error ");
@@ -112,6 +115,7 @@ void ProgramAndVerify() {
       operation.ok = SequenceSucceeded(first);
       operation.step = "verify";
       operation.address = first;
+      NoteFailedByte(operation);
       JournalOperation(operation);
       GotoXY(resultX, resultY);
       SetTextColor(White);
@@ -240,6 +244,7 @@ void AutoProgram() {
     operation.ok = true;
     WriteText(" Protect Ok...");
   }
+  NoteFailedByte(operation);
   JournalOperation(operation);
   WaitForKey();
   CursorOff();

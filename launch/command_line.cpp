@@ -32,12 +32,18 @@ bool SimulatedPcRules(const Options& options, std::string& error) {
 bool FullScreenRules(const Options& options, std::string& error) {
   const CommandLine& line = options.pc;
   if (!options.operands.empty()) {
-    error = "unexpected argument \"" + options.operands.front() + "\"";
+    const std::string& word = options.operands.front();
+    // A command given after an option, or a word that is no command at all.
+    error = IsBatchCommand(word)
+                ? "\"" + word + "\" is a command: it comes first, as in z8prog " + word +
+                      " [OPTIONS]"
+                : "unknown command \"" + word + "\"; the commands are " + BatchCommandWords();
     return false;
   }
   if (line.checkPorts && (line.keys || line.realTime || !line.screenFile.empty() ||
-                          !line.attrsFile.empty())) {
-    error = "--check-ports: takes only --sim, its options, --trace and --vcd";
+                          !line.attrsFile.empty() || line.riskUsbTiming)) {
+    // --journal is for the guardian's line, should the check be killed.
+    error = "--check-ports: takes only --sim, its options, --trace, --vcd and --journal";
     return false;
   }
   if (line.realTime && !line.keys) {
@@ -45,6 +51,21 @@ bool FullScreenRules(const Options& options, std::string& error) {
     return false;
   }
   return SimulatedPcRules(options, error);
+}
+
+// Check touches no port and writes no record: the options of a PC, a port or a record are
+// refused rather than silently dropped.
+bool CheckCommandRules(const Options& options, std::string& error) {
+  for (const OptionRow& row : OptionTable()) {
+    const std::string_view name = row.name;
+    const bool taken = name == "format" || name == "device" || name == "range" || name == "at" ||
+                       name == "load" || name == "serial" || name == "json" || name == "help";
+    if (!taken && options.Given(name)) {
+      error = "--" + std::string(name) + ": not used by check, which touches no port";
+      return false;
+    }
+  }
+  return true;
 }
 
 // The rules of the PC a command runs on; the command's own are CheckBatchLine's.
@@ -119,7 +140,8 @@ bool ParseBatchCommandLine(int argc, char** argv, CommandLine& pc, BatchLine& ba
   // Read from the command word on, which stands in the place of the program's name.
   bool read = argc >= 2 && ReadOptions(argc - 1, argv + 1, Commands, options, error);
   if (read && !options.batch.help) {
-    read = CommandPcRules(options, error) &&
+    read = (std::string_view(argv[1]) == "check" ? CheckCommandRules(options, error)
+                                                 : CommandPcRules(options, error)) &&
            CheckBatchLine(argv[1], options.operands, options.batch, error);
   }
   pc = options.pc;

@@ -6,13 +6,16 @@
 #include <exception>
 #include <iostream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "adapter/pulse_telemetry.h"
 #include "adapter/stop_message.h"
+#include "batch/batch_check.h"
 #include "batch/batch_command_line.h"
 #include "batch/batch_run.h"
+#include "batch/one_line.h"
 #include "device/burn_journal.h"
 #include "platform/locked_files.h"
 #include "launch/check_ports.h"
@@ -28,6 +31,7 @@
 #include "platform/ports/real_ports.h"
 #include "platform/program_end.h"
 #include "platform/real_time.h"
+#include "platform/run_record.h"
 #include "platform/terminal/terminal_backend.h"
 #include "platform/trace.h"
 #include "sim/adapter_reading.h"
@@ -40,7 +44,19 @@ namespace {
 // The project's version, from the build (the package carries the same one).
 constexpr const char* VersionText = "z8prog " Z8PROG_VERSION;
 
-void Complain(std::string_view message) { std::cerr << "z8prog: " << message << '\n'; }
+void Complain(std::string_view message) { std::cerr << "z8prog: " << OneLine(message) << '\n'; }
+
+// A status of its own for output that could not be written: the help, the version or the
+// port report lost is a failure, as a batch result that could not be written.
+constexpr int OutputLostStatus = 4;
+
+// Writes `text` (what it is: `what`) to standard output; the status to end with.
+int Say(std::string_view text, std::string_view what, int status = 0) {
+  std::string error;
+  if (WriteStandardOutput(text, error)) return status;
+  Complain("standard output: " + std::string(what) + " could not be written: " + error);
+  return OutputLostStatus;
+}
 
 // Everything the platform keeps, back to a freshly started PC with nothing open.
 void ResetPlatform() {
@@ -169,6 +185,7 @@ struct Ports {
   std::vector<std::string> problems;
   std::array<std::string, 3> files;  // each LPT's device file, for the journal
   std::vector<PortToCheck> toCheck;  // every port, for --check-ports
+  bool chipKept = false;  // the simulated chip was written back already (by a batch command)
 };
 
 // False with `error` set when the simulated PC cannot be built.
@@ -241,7 +258,7 @@ int TakeDown(int status, Ports& ports, const std::string& traceFile, const std::
   if (StoppedBySignal() != 0) Complain(StopMessage(StoppedBySignal()));
   std::string error;
   if (ports.simulated.adapter) {
-    if (!WriteBackChip(*ports.simulated.adapter, error)) outputCutShort(error);
+    if (!ports.chipKept && !WriteBackChip(*ports.simulated.adapter, error)) outputCutShort(error);
     SetCrashRecordKeeper(nullptr);
     crashRecords = CrashRecords{};
     if (const int faults = FaultCount(*ports.simulated.adapter); faults != 0)
@@ -274,14 +291,8 @@ int RunPlatform(int argc, char** argv, void (*program)()) {
     Complain(error);
     return 2;
   }
-  if (line.help) {
-    std::cout << UsageText();
-    return 0;
-  }
-  if (line.version) {
-    std::cout << VersionText << '\n';
-    return 0;
-  }
+  if (line.help) return Say(UsageText(), "the help");
+  if (line.version) return Say(std::string(VersionText) + "\n", "the version");
 
   std::vector<ScriptStep> script;
   if (line.keys && !ReadKeyScript(line.keysFile, script, error)) {
@@ -328,8 +339,10 @@ int RunPlatform(int argc, char** argv, void (*program)()) {
     InstallStopSignals();
     ports.setup.backend = MakeHeadlessBackend({}, false);
     InstallPc(std::move(ports.setup));
-    status = CheckPorts(ports.toCheck, ports.problems.empty() ? "" : ports.problems.front(), std::cout);
-    std::cout << RealTimeCheckText() << '\n';
+    std::ostringstream report;
+    status = CheckPorts(ports.toCheck, ports.problems.empty() ? "" : ports.problems.front(), report);
+    report << RealTimeCheckText() << '\n';
+    status = Say(report.str(), "the port report", status);
     ports.problems.clear();
   } else if (status == 0) {
     if (line.keys)
@@ -359,7 +372,16 @@ constexpr int BatchFileProblem = 4;  // a file batch mode could not read or writ
 // The batch command of the run, for the program procedure that runs it.
 BatchLine batchLine;
 int batchStatus = 0;
-void RunBatchLine() { batchStatus = RunBatch(batchLine); }
+Ports* batchPorts = nullptr;  // the run's, while it runs
+
+// The simulated chip written back before the command's result, so that the result can say
+// when it could not be.
+bool KeepBatchChip(std::string& error) {
+  if (batchPorts == nullptr || !batchPorts->simulated.adapter) return true;
+  batchPorts->chipKept = true;
+  return WriteBackChip(*batchPorts->simulated.adapter, error);
+}
+void RunBatchLine() { batchStatus = RunBatch(batchLine, KeepBatchChip); }
 
 }  // namespace
 
@@ -372,10 +394,8 @@ int RunBatchPlatform(int argc, char** argv) {
     Complain(error);
     return 2;
   }
-  if (batchLine.help) {
-    std::cout << BatchUsageText();
-    return 0;
-  }
+  if (batchLine.help) return Say(BatchUsageText(), "the help");
+  if (batchLine.command == BatchCommand::Check) return RunCheck(batchLine);  // no PC at all
   // Before any file or port is opened, so that the guardian holds none of them.
   const PortGuardian guardian(!line.sim, batchLine.journalFile, VersionText);
   if (!OpenTraceFile(line.traceFile)) return BatchFileProblem;
@@ -415,7 +435,9 @@ int RunBatchPlatform(int argc, char** argv) {
     InstallStopSignals();
     InstallPc(std::move(ports.setup));
     batchStatus = 0;
+    batchPorts = &ports;
     status = RunProgram(RunBatchLine);
+    batchPorts = nullptr;
     if (status == 0) status = batchStatus;
     refusal = RealTimeRefusal();
     ResetSequenceTiming();

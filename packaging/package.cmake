@@ -4,10 +4,12 @@
 # share/libsigrokdecode/decoders/ (where libsigrokdecode looks for decoders) under the chosen
 # prefix, and the package's lintian overrides in share/lintian/overrides/ when that prefix is
 # /usr. The benchmark and the tests stay
-# in the build folder. `cpack -G DEB` after a Release build makes the Debian package of the same
-# files, with its dependencies computed from the binary by dpkg-shlibdeps, and a postinst that
-# gives the program the capability cap_sys_nice (permitted only) with setcap, from
-# libcap2-bin: the right to real-time scheduling for the group lp (platform/real_time_right.h).
+# in the build folder. The real-time helper goes to libexec/z8prog/ (mode 0754: only its
+# group may run it), where the program looks for it beside its own bin/. `cpack -G DEB` after
+# a Release build makes the Debian package of the same files, with its dependencies computed
+# from the binaries by dpkg-shlibdeps, a debconf question whether the group lp gets real-time
+# scheduling, and a postinst that then makes the helper root:lp and gives it the capability
+# cap_sys_nice (permitted only) with setcap, from libcap2-bin (platform/real_time_right.h).
 
 include(GNUInstallDirs)
 
@@ -38,14 +40,23 @@ add_custom_target(z8docs ALL DEPENDS ${Z8_COMPRESSED})
 set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
     OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 install(TARGETS z8prog RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS z8prog-realtime RUNTIME DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/z8prog
+        PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ)
+# The program finds the helper by the way from its own folder to the helper's.
+file(RELATIVE_PATH Z8_HELPER_FROM_BINDIR ${CMAKE_INSTALL_FULL_BINDIR}
+     ${CMAKE_INSTALL_FULL_LIBEXECDIR}/z8prog/z8prog-realtime)
+set_property(SOURCE ${CMAKE_SOURCE_DIR}/platform/real_time_right.cpp APPEND PROPERTY
+             COMPILE_DEFINITIONS Z8_HELPER_FROM_BINDIR="${Z8_HELPER_FROM_BINDIR}")
 # A stripped install (`cmake --install --strip`, and the package) also drops the compiler's
 # .comment and .note sections, as Debian's own packages do.
-install(CODE "set(Z8_STRIP \"${CMAKE_STRIP}\")")
+install(CODE "set(Z8_STRIP \"${CMAKE_STRIP}\")\nset(Z8_LIBEXEC \"${CMAKE_INSTALL_LIBEXECDIR}\")")
 install(CODE [[
   if(CMAKE_INSTALL_DO_STRIP AND Z8_STRIP)
-    execute_process(COMMAND "${Z8_STRIP}" --remove-section=.comment --remove-section=.note
-                            "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}/bin/z8prog"
-                    COMMAND_ERROR_IS_FATAL ANY)
+    foreach(binary bin/z8prog ${Z8_LIBEXEC}/z8prog/z8prog-realtime)
+      execute_process(COMMAND "${Z8_STRIP}" --remove-section=.comment --remove-section=.note
+                              "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}/${binary}"
+                      COMMAND_ERROR_IS_FATAL ANY)
+    endforeach()
   endif()
 ]])
 install(FILES ${CMAKE_BINARY_DIR}/compressed/z8prog.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
@@ -87,8 +98,11 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # The decoder for a logic analyser's capture of the adapter's pins.
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "sigrok-cli, pulseview")
-set(CPACK_DEBIAN_PACKAGE_DEPENDS libcap2-bin)  # setcap, for the postinst
-set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${CMAKE_SOURCE_DIR}/packaging/postinst)
+# setcap for the postinst; debconf for its question.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libcap2-bin, debconf (>= 0.5) | debconf-2.0")
+set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA
+    ${CMAKE_SOURCE_DIR}/packaging/config ${CMAKE_SOURCE_DIR}/packaging/templates
+    ${CMAKE_SOURCE_DIR}/packaging/postinst ${CMAKE_SOURCE_DIR}/packaging/postrm)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)

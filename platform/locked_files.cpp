@@ -146,7 +146,13 @@ bool TakeCounter(const std::string& path, CounterLock& lock, uint64_t& value, st
   char text[64];
   ssize_t got = 0;
   do got = read(file, text, sizeof text); while (got < 0 && errno == EINTR);
+  const int readError = got < 0 ? errno : 0;  // a folder: EISDIR
   close(file);
+  if (readError != 0) {
+    error = path + ": cannot be read: " + std::strerror(readError);
+    ReleaseCounter(lock);
+    return false;
+  }
   std::string_view digits(text, got > 0 ? static_cast<size_t>(got) : 0);
   while (!digits.empty() && (digits.back() == '\n' || digits.back() == '\r' ||
                              digits.back() == ' '))

@@ -1,25 +1,26 @@
 // The right to real-time scheduling that the installed package gives the users of the port.
-// The package sets the file capability CAP_SYS_NICE on the program, in its permitted set only
-// (`setcap cap_sys_nice=p`): it is never effective by itself. At start, before anything else,
-// TakeRealTimeRight keeps it for the members of the group lp and drops it for good for
-// everyone else. Kept, it is made effective only for the one call that schedules a chip
-// sequence's thread first-in first-out at SequencePriority, and dropped from the effective
-// set again at once. Programs the program starts (the shell) get none of it: the inheritable
-// and ambient sets stay empty. Root, who needs no such right, is left as it is.
+// The program itself holds no capability. The package puts a small helper beside it,
+// libexec/z8prog/z8prog-realtime under the prefix that holds bin/z8prog (root:lp 0754, with
+// the file capability cap_sys_nice in its permitted set only; see helper/z8prog_realtime.cpp),
+// which schedules the thread that runs it SCHED_FIFO at SequencePriority, with
+// SCHED_RESET_ON_FORK, after bounding the process's RLIMIT_RTTIME, and exits. A member of lp
+// may run it; anyone else is refused by its file mode.
 #pragma once
 
-inline constexpr const char* RealTimeGroup = "lp";  // the group the right is kept for
+#include <string>
+
+inline constexpr const char* RealTimeGroup = "lp";  // the group the helper's file belongs to
 
 enum class RealTimeRight {
-  None,        // the program file carries no such capability (a source build, say)
-  NotInGroup,  // it does, but this user is not in RealTimeGroup: dropped at start
-  Kept,        // it does, and this user is in RealTimeGroup
+  None,        // there is no helper beside the program (a source build, say)
+  NotInGroup,  // there is one, but this user may not run it: not in RealTimeGroup
+  TurnedOff,   // it runs, but holds no capability: the administrator turned the grant off
+  Withheld,    // it holds the capability, but the system refused all the same
+  Granted,     // the calling thread is SCHED_FIFO at SequencePriority now
 };
 
-// At the very start of the program: keeps or drops the capability as above. Idempotent.
-void TakeRealTimeRight();
-RealTimeRight RealTimeRightTaken();  // None until TakeRealTimeRight has run
+// Runs the helper for the calling thread and waits for it; what it answered.
+RealTimeRight AskRealTimeHelper();
 
-// With the capability kept: makes it effective for the calling thread while `apply` runs.
-// Otherwise just runs `apply`. Returns what `apply` returned.
-int WithRealTimeRight(int (*apply)());
+// Where the helper is looked for: beside the running program, as the package installs it.
+std::string RealTimeHelperPath();

@@ -1,5 +1,6 @@
 #include "platform/run_record.h"
 
+#include <signal.h>
 #include <unistd.h>
 
 #include <array>
@@ -24,7 +25,9 @@ std::string UtcTimestamp() {
 
 bool StandardErrorIsTerminal() { return isatty(STDERR_FILENO) == 1; }
 
-bool WriteStandardOutput(std::string_view text, std::string& error, bool toError) {
+namespace {
+
+bool WriteAll(std::string_view text, std::string& error, bool toError) {
   while (!text.empty()) {
     const ssize_t written =
         write(toError ? STDERR_FILENO : STDOUT_FILENO, text.data(), text.size());
@@ -36,4 +39,19 @@ bool WriteStandardOutput(std::string_view text, std::string& error, bool toError
     text.remove_prefix(static_cast<size_t>(written));
   }
   return true;
+}
+
+}  // namespace
+
+bool WriteStandardOutput(std::string_view text, std::string& error, bool toError) {
+  // A closed pipe is a failed write here, never the end of the program: the caller says
+  // what was lost and ends with its own status.
+  struct sigaction ignore{};
+  struct sigaction previous{};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  const bool changed = sigaction(SIGPIPE, &ignore, &previous) == 0;
+  const bool written = WriteAll(text, error, toError);
+  if (changed) sigaction(SIGPIPE, &previous, nullptr);
+  return written;
 }

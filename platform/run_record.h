@@ -10,5 +10,5 @@ std::string UtcTimestamp();
 bool StandardErrorIsTerminal();
 // Writes `text` in full to standard output, or to standard error with `toError` (a write a
 // signal interrupts is carried on); false with `error` set (a full disk, a closed pipe) when
-// it could not.
+// it could not. A closed pipe never raises SIGPIPE here, whatever the signal's action.
 bool WriteStandardOutput(std::string_view text, std::string& error, bool toError = false);

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "platform/backend.h"
+#include "platform/real_time.h"
 
 namespace {
 
@@ -35,6 +36,7 @@ std::string LoginShell() {
   sigset_t none;
   sigemptyset(&none);
   sigprocmask(SIG_SETMASK, &none, nullptr);
+  RestoreRealTimeLimitInChild();
   if (nullInput) {
     const int null = open("/dev/null", O_RDONLY);
     if (null >= 0) {

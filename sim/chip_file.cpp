@@ -60,6 +60,12 @@ bool ReadChipFile(const std::string& chipFile, ChipImage& image, std::string& er
     image.memory.assign(Z86E08Size, BlankByte);
     return true;
   }
+  // Opening a FIFO would wait for a writer that may never come.
+  const std::filesystem::file_type type = std::filesystem::status(chipFile, code).type();
+  if (type == std::filesystem::file_type::fifo || type == std::filesystem::file_type::socket) {
+    error = "chip file " + chipFile + " is a FIFO or socket, not a chip image";
+    return false;
+  }
   std::ifstream file(chipFile, std::ios::binary);
   if (!file || std::filesystem::is_directory(chipFile, code)) {
     error = "cannot read chip file " + chipFile;

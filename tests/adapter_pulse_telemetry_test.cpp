@@ -13,6 +13,7 @@
 #include "adapter/pulse_telemetry.h"
 #include "adapter/sequences.h"
 #include "app/program_state.h"
+#include "device/burn_journal.h"
 #include "buffer/data_buffer.h"
 #include "platform/backend.h"
 #include "platform/program_end.h"
@@ -113,6 +114,62 @@ TEST(PulseTelemetry, MeasuresThePulsesTheSimulatorSaw) {
   EXPECT_EQ(runPulseTelemetry.pulses, static_cast<int>(program.size()) + 2);
   EXPECT_EQ(runPulseTelemetry.longestMicroseconds, longestInSim);
   InstallPc(PcSetup{});
+}
+
+// A program pulse is long when it lasted more than 1.5 ms: 1500 us is not long, 1501 us is.
+TEST(PulseTelemetry, ALongPulseIsOneOfMoreThan1500Microseconds) {
+  const struct {
+    int64_t width;
+    int longPulses;
+  } cases[] = {{1000, 0}, {1499, 0}, {1500, 0}, {1501, 1}, {4948, 1}};
+  for (const auto& c : cases) {
+    ResetProgramState();
+    PulseBegins(Microseconds{10'000}, false);
+    PulseEnds(Microseconds{10'000 + c.width});
+    EXPECT_EQ(pulseTelemetry.longPulses, c.longPulses) << c.width;
+    EXPECT_EQ(pulseTelemetry.longestMicroseconds, c.width);
+    // An option pulse is meant to be long: never counted so.
+    PulseBegins(Microseconds{20'000}, true);
+    PulseEnds(Microseconds{20'000 + c.width});
+    EXPECT_EQ(pulseTelemetry.longPulses, c.longPulses) << c.width;
+  }
+}
+
+// A journal line carries the pulses of its own operation: a Verify after a Program and a
+// Lock in the same run shows none of theirs, and a Lock shows its option pulse alone.
+TEST(PulseTelemetry, AnOperationsJournalFiguresAreItsOwn) {
+  ResetProgramState();
+  PcSetup setup;
+  setup.backend = std::make_unique<OverrunningClock>();
+  InstallPc(std::move(setup));
+  const OperationRange range{0, 0x7FF, 0, 0x7FF};
+  ResetPulseTelemetry();
+  const ChipOperation program = BeginOperation("program", range);
+  for (const int64_t width : {1000, 2600, 1100}) {
+    PulseBegins(Microseconds{50'000}, false);
+    PulseEnds(Microseconds{50'000 + width});
+  }
+  const JsonObject programmed = OperationFields(program);
+  const ChipOperation lock = BeginOperation("lock", range);
+  PulseBegins(Microseconds{90'000}, true);
+  PulseEnds(Microseconds{90'000 + 200'000});
+  const nlohmann::json locked = nlohmann::json::parse(OperationFields(lock).Text());
+  const nlohmann::json verified =
+      nlohmann::json::parse(OperationFields(BeginOperation("verify", range)).Text());
+  const nlohmann::json ownPulses = nlohmann::json::parse(programmed.Text());
+  InstallPc(PcSetup{});
+
+  EXPECT_EQ(ownPulses["pulses"], 3);
+  EXPECT_EQ(ownPulses["long_pulses"], 1);
+  EXPECT_EQ(ownPulses["longest_pulse_us"], 2600);
+  EXPECT_FALSE(ownPulses.contains("option_pulse_us"));
+  EXPECT_EQ(locked["pulses"], 1);
+  EXPECT_EQ(locked["option_pulse_us"], 200'000);
+  EXPECT_FALSE(locked.contains("longest_pulse_us"));
+  EXPECT_EQ(verified["pulses"], 0);
+  EXPECT_EQ(verified["long_pulses"], 0);
+  EXPECT_EQ(verified["longest_pulse_us"], 0);
+  EXPECT_FALSE(verified.contains("option_pulse_us"));
 }
 
 }  // namespace

@@ -205,6 +205,27 @@ TEST(BatchDecisions, AByteThatDriftsAfterProgrammingFailsAtVerify) {
   }
 }
 
+// A simulated chip whose image cannot be written back (the file size limit) is no chip kept:
+// the result and the journal say so, not ok with status 4.
+TEST(BatchDecisions, ASimulatedChipThatCannotBeKeptIsAFailedResult) {
+  TempFile input("image.hex", HexFile(Pattern(16)));
+  TempFile journal("journal", {}, false);
+  ChipFile chip;
+  const ProcessRun run = RunWithFileSizeLimit(
+      Args({"program", input.Path(), "--range", "0-F", "--json", "--journal", journal.Path()},
+           chip),
+      1000);
+  EXPECT_EQ(run.status, 4) << run.err;
+  const Json result = Json::parse(run.out);
+  EXPECT_EQ(result["result"], "failed");
+  EXPECT_EQ(result["step"], "chip file");
+  EXPECT_EQ(Json::parse(journal.Content())["step"], "chip file");
+  EXPECT_NE(run.err.find("the simulated chip could not be written back to " + chip.Path()),
+            std::string::npos)
+      << run.err;
+  EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << "said once: " << run.err;
+}
+
 // A serial file or a journal that cannot take what it must: status 4, and the serial file
 // never again offers a number a chip took. The file size limit cuts the new number (the
 // file's old one is kept and no chip is touched) or the journal line (the number is counted
@@ -221,9 +242,11 @@ TEST(BatchDecisions, RecordsThatCannotBeWrittenEndWithStatus4) {
     if (journalFails) args.insert(args.end(), {"--journal", journal.Path()});
     const ProcessRun run = RunWithFileSizeLimit(args, journalFails ? 4096 : 2);
     EXPECT_EQ(run.status, 4) << run.out << run.err;
-    EXPECT_EQ(run.out.rfind(journalFails ? "program: ok, 32 bytes, "
-                                         : "program: failed at serial, 32 bytes, ", 0), 0u)
+    // A number that cannot be stored stops the run before the chip: no byte moved, none shown.
+    EXPECT_EQ(run.out.rfind(journalFails ? "program: ok, 32 bytes, " : "program: failed at serial, ",
+                            0), 0u)
         << run.out;
+    EXPECT_EQ(run.out.find("bytes") != std::string::npos, journalFails) << run.out;
     EXPECT_EQ(run.out.find(", serial 41, ") != std::string::npos, journalFails) << run.out;
     if (journalFails) {
       EXPECT_EQ(serial.Content(), "42\n");

@@ -413,8 +413,9 @@ TEST(BatchRecords, AFailedStepsBarStopsWhereItStopped) {
   const size_t failed = shown.find("failed\r\n");
   ASSERT_NE(failed, std::string::npos) << shown;
   const std::string bar = shown.substr(0, failed);
-  // The byte at 0400 is half-way: the last cell drawn before it is at 43 %.
-  EXPECT_NE(bar.rfind("Programming | ########            | 43% "), std::string::npos) << shown;
+  // The byte at 0400 is half-way: the bar ends at 50 %, not at the last cell drawn (43 %).
+  const std::string stopped = "Programming | ##########          | 50% ";
+  EXPECT_EQ(bar.substr(bar.rfind('\r') + 1, stopped.size()), stopped) << shown;
   EXPECT_EQ(bar.find("Programming | ####################| 100% "), std::string::npos) << shown;
 }
 

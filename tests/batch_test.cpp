@@ -281,8 +281,13 @@ INSTANTIATE_TEST_SUITE_P(
                     ":1: data outside the device at address 0800"},
         RefusalCase{"OutsideTheSmallerDevice", "a.hex", ":0104000055A6\r\n:00000001FF\r\n",
                     {"--device", "z86e04"}, ":1: data outside the device at address 0400"},
-        RefusalCase{"UnparseableRecord", "a.hex", ":00000001FF\r\n:03003000ZZ337A1E\r\n", {},
+        RefusalCase{"UnparseableRecord", "a.hex", ":0100000012ED\r\n:03003000ZZ337A1E\r\n:00000001FF\r\n", {},
                     ":2: a character that is not a hexadecimal digit"},
+        // A file cut short, or two files run together: what the author meant is unknown.
+        RefusalCase{"NoEndRecord", "a.hex", ":0100000012ED\r\n", {},
+                    ": no end record (:00000001FF), the file may be cut short"},
+        RefusalCase{"RecordAfterTheEnd", "a.hex", ":0100000012ED\r\n:00000001FF\r\n:0100010012EC\r\n",
+                    {}, ":3: a record after the end record (line 2)"},
         RefusalCase{"ShortRecord", "a.hex", ":0300300002\r\n", {},
                     ":1: the record's length does not match its count"},
         RefusalCase{"NotARecord", "a.hex", "hello\r\n", {}, ":1: not an Intel HEX record"},
@@ -321,7 +326,7 @@ TEST(Batch, AnInputThatIsNoRegularFileSaysWhatItIs) {
     std::string file, format, message;
   } cases[] = {
       {folder, "ihex", "z8prog: " + folder + ": is a folder\n"},
-      {"/dev/zero", "bin", "z8prog: /dev/zero: is not a regular file\n"},
+      {"/dev/zero", "bin", "z8prog: /dev/zero: is a device, not a file\n"},
   };
   for (const auto& c : cases) {
     ChipFile chip;
@@ -676,15 +681,15 @@ TEST(Batch, AnOutputFileThatCannotBeWrittenSaysWhy) {
   const struct {
     std::string out, reason;
   } cases[] = {
-      {"/nonexistent-folder/out.hex", "folder not found"},
-      {std::filesystem::temp_directory_path().string(), "access denied"},
-      {"/dev/full", "disk full or write error"},
+      {"/nonexistent-folder/out.hex", "the folder /nonexistent-folder does not exist"},
+      {std::filesystem::temp_directory_path().string(), "is a folder"},
+      {"/dev/full", "could not be written: disk full or write error"},
   };
   for (const auto& c : cases) {
     ChipFile chip;
     const ProcessRun run = RunBinary(Args({"read", c.out, "--format", "ihex"}, chip));
     EXPECT_EQ(run.status, 4) << c.out;
-    EXPECT_EQ(run.err, "z8prog: " + c.out + ": could not be written: " + c.reason + "\n");
+    EXPECT_EQ(run.err, "z8prog: " + c.out + ": " + c.reason + "\n");
     EXPECT_EQ(run.out.rfind("read: failed at write", 0), 0u) << run.out;
   }
 }

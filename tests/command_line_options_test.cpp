@@ -170,7 +170,17 @@ TEST(CommandLineOptions, RefusalsNameTheOptionWhatItExpectedAndTheHint) {
       {{"-hV"}, "unknown option \"-hV\""},
       {{"--port=LPT1"}, "--port: an option of the commands, not of the full-screen program"},
       {{"--sim", "--trace", "a", "--trace=b"}, "--trace: given twice (expected once)"},
-      {{"--sim", "--keys", "-", "--", "--screen"}, "unexpected argument \"--screen\""},
+      {{"--sim", "--keys", "-", "--", "--screen"},
+       "unknown command \"--screen\"; the commands are identify, blank, read, verify, program, "
+       "auto, lock and check"},
+      {{"--sim", "identify"}, "\"identify\" is a command: it comes first, as in z8prog identify [OPTIONS]"},
+      {{"frobnicate"}, "unknown command \"frobnicate\"; the commands are identify, blank, read, "
+                       "verify, program, auto, lock and check"},
+      {{"--check-ports", "--risk-usb-timing"},
+       "--check-ports: takes only --sim, its options, --trace, --vcd and --journal"},
+      {{"read", "x.hex", "--range", "0-800"}, "--range: END is above the device's last address (7FF)"},
+      {{"read", "x.hex", "--range", "0-400", "--device", "z86e04"},
+       "--range: END is above the device's last address (3FF)"},
       {{"--real-time"}, "--real-time: only with --keys"},
       {{"blank", "--bogus"}, "unknown option \"--bogus\""},
       {{"blank", "--port=LPT4"},
@@ -201,7 +211,7 @@ TEST(CommandLineOptions, RefusalsNameTheOptionWhatItExpectedAndTheHint) {
 TEST(CommandLineOptions, DoubleDashEndsTheOptions) {
   const ProcessRun run = RunBinary({"program", "--format=ihex", "--sim", "--", "--range.hex"});
   EXPECT_EQ(run.status, 4) << run.err;
-  EXPECT_EQ(run.err, "z8prog: --range.hex: file not found\n");
+  EXPECT_EQ(run.err, "z8prog: --range.hex: cannot be opened: No such file or directory\n");
 }
 
 }  // namespace

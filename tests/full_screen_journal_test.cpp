@@ -90,6 +90,7 @@ struct Expected {
   int64_t pulses = 0;
   int64_t longestPulseUs = 0;
   int64_t optionPulseUs = 0;  // 0: no option pulse, no field
+  int wanted = -1, read = -1;  // at a failing address; -1: not checked
 };
 
 struct JournalCase {
@@ -154,6 +155,12 @@ TEST_P(FullScreenJournal, EachDialogJournalsItsOwnResult) {
     EXPECT_EQ(entry.value("option_pulse_us", int64_t{0}), e.optionPulseUs);
   }
   EXPECT_EQ(entry["port"], "LPT1");
+  if (e.wanted >= 0) {
+    EXPECT_EQ(entry.value("wanted", ""), Hex4(e.wanted).substr(2));
+  }
+  if (e.read >= 0) {
+    EXPECT_EQ(entry.value("read", ""), Hex4(e.read).substr(2));
+  }
 }
 
 // On the simulator's clock a program pulse lasts exactly its 1 ms, an option pulse its 200.
@@ -251,7 +258,7 @@ INSTANTIATE_TEST_SUITE_P(
                     Pattern,
                     Compare(SetAddresses(4, "400", "4FF", "")),
                     {"verify", "", "failed", "verify", "0456", "0400-04FF", "0000", 256,
-                     Sum(PatternBuffer, 0x400, 0x4FF), 0, 0}},
+                     Sum(PatternBuffer, 0x400, 0x4FF), 0, 0, 0, PatternBuffer[0x456], 0x11}},
         // --- Blank check
         JournalCase{"BlankOk",
                     BlankImage(),
@@ -264,7 +271,8 @@ INSTANTIATE_TEST_SUITE_P(
                     {},
                     {},
                     DeviceItem(BlankItem),
-                    {"blank", "", "failed", "blank check", "05A3", std::nullopt, ""}},
+                    {"blank", "", "failed", "blank check", "05A3", std::nullopt, "", 0, 0, 0, 0, 0,
+                     0xFF, 0x00}},
         JournalCase{"BlankFailsAt0000",
                     WithByte(BlankImage(), 0, 0x00),
                     {},

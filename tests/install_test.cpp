@@ -31,7 +31,7 @@ std::set<std::string> Chosen(const std::string& options) {
 
 TEST(InstallDeps, TheProgramsBuildNeedsNoTestOrPackageTools) {
   const std::set<std::string> build = Chosen(""), tests = Chosen("--tests"),
-                              package = Chosen("--package");
+                              package = Chosen("--package"), checks = Chosen("--package-checks");
   for (const char* needed :
        {"cmake", "g++", "libncurses-dev", "libieee1284-3-dev", "nlohmann-json3-dev"})
     EXPECT_TRUE(build.contains(needed)) << needed;
@@ -40,11 +40,15 @@ TEST(InstallDeps, TheProgramsBuildNeedsNoTestOrPackageTools) {
     EXPECT_FALSE(build.contains(tool)) << tool;
   for (const char* tool : {"libgtest-dev", "tmux", "mandoc", "ncurses-term"})
     EXPECT_TRUE(tests.contains(tool)) << tool;
-  EXPECT_TRUE(package.contains("lintian"));
+  // Building the package takes its two tools; checking it takes the rest.
+  EXPECT_TRUE(package.contains("dpkg-dev"));
+  EXPECT_FALSE(package.contains("lintian"));
+  EXPECT_TRUE(checks.contains("lintian"));
   // Each wider choice keeps the build's packages.
   for (const std::string& name : build) {
     EXPECT_TRUE(tests.contains(name)) << name;
     EXPECT_TRUE(package.contains(name)) << name;
+    EXPECT_TRUE(checks.contains(name)) << name;
   }
 }
 

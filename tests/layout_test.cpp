@@ -16,6 +16,7 @@ namespace fs = std::filesystem;
 // What each folder may include besides itself (a folder's subfolders count as the folder).
 const std::map<std::string, std::set<std::string>> AllowedIncludes = {
     {"platform", {}},
+    {"helper", {"platform"}},
     {"sim", {"platform"}},
     {"ppdev", {"platform", "sim"}},
     {"state", {"platform"}},

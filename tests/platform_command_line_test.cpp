@@ -42,8 +42,8 @@ TEST(CommandLine, BadOptionsAndValuesEndWithStatus2AndOneLine) {
       {{"--sim", "--sim-chip", "a.bin", "--sim-chip", "b.bin"}, "--sim-chip"},
       {{"--sim", "--sim-ports", "0"}, "--sim-ports"},
       {{"--sim", "--sim-ports"}, "--sim-ports"},  // the value is missing
-      {{"--sim", "foo"}, "unexpected argument \"foo\"; try z8prog --help"},
-      {{"-"}, "unexpected argument \"-\""},
+      {{"--sim", "foo"}, "unknown command \"foo\"; the commands are "},
+      {{"-"}, "unknown command \"-\""},
       {{"--sim", "--real-time"}, "--real-time: only with --keys"},
       {{"-x"}, "unknown option \"-x\"; try z8prog --help"},
       {{"--check-ports", "--sim", "--keys", "-"}, "--check-ports"},

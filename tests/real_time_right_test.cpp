@@ -1,6 +1,7 @@
-// The installed package's right to real-time scheduling: a copy of the program carrying the
-// file capability the package sets (cap_sys_nice, permitted only), run by an ordinary user
-// in the group lp and by one outside it. Needs root, to set the capability and switch users.
+// The installed package's right to real-time scheduling: a copy of the program with, beside it
+// as the package installs them, a copy of the helper carrying the file capability and mode
+// the package sets (cap_sys_nice, permitted only; root:lp 0754), run by an ordinary user in
+// the group lp and by one outside it. Needs root, to set the capability and switch users.
 #include <gtest/gtest.h>
 #include <grp.h>
 #include <linux/capability.h>
@@ -17,6 +18,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 
 #include "tests/headless_run.h"
@@ -62,14 +64,20 @@ class RealTimeRightTest : public ::testing::Test {
     if (nobody == nullptr || lp == nullptr)
       GTEST_SKIP() << "there is no user nobody or no group lp";
     user = {nobody->pw_uid, nobody->pw_gid, lp->gr_gid, false};
-    // A folder every user may enter, with the copy that carries the capability.
+    // A folder every user may enter, with bin/z8prog and libexec/z8prog/z8prog-realtime.
     folder = TemporaryPath("right");
-    fs::create_directory(folder);
-    chmod(folder.c_str(), 0755);
-    program = folder + "/z8prog";
+    for (const char* sub : {"", "/bin", "/libexec", "/libexec/z8prog"}) {
+      fs::create_directory(folder + sub);
+      chmod((folder + sub).c_str(), 0755);
+    }
+    program = folder + "/bin/z8prog";
     fs::copy_file(Z8PROG_BINARY, program);
     chmod(program.c_str(), 0755);
-    if (!SetNiceCapability(program)) GTEST_SKIP() << "this file system takes no file capabilities";
+    helper = folder + "/libexec/z8prog/z8prog-realtime";
+    fs::copy_file(Z8_HELPER_BINARY, helper);
+    if (chown(helper.c_str(), 0, user.lp) != 0 || chmod(helper.c_str(), 0754) != 0)
+      GTEST_SKIP() << "the helper's copy cannot be given to the group lp";
+    if (!SetNiceCapability(helper)) GTEST_SKIP() << "this file system takes no file capabilities";
   }
   void TearDown() override {
     if (!folder.empty()) fs::remove_all(folder);
@@ -80,7 +88,7 @@ class RealTimeRightTest : public ::testing::Test {
     command.insert(command.end(), args.begin(), args.end());
     return RunProcess(command, input, BecomeUser);
   }
-  std::string folder, program;
+  std::string folder, program, helper;
 };
 
 // The last line of `text`, which ends in a line end.
@@ -94,15 +102,27 @@ const std::string JoinLp =
     "to allow it, join the group lp, to whose members the installed program allows it: sudo "
     "adduser $USER lp, then log in again";
 
+// The member is told what the helper grants and how to turn it off; a helper without the
+// capability (the administrator's answer no) is named as turned off.
 TEST_F(RealTimeRightTest, CheckPortsSaysWhetherThisUserHasIt) {
   const ProcessRun member = Run(true, {"--check-ports", "--sim"});
   EXPECT_EQ(member.status, 0) << member.err;
   EXPECT_EQ(LastLine(member.out),
-            "real-time scheduling: available to this user (SCHED_FIFO at priority 10)");
+            "real-time scheduling: available to this user (SCHED_FIFO at priority 10) through "
+            "the helper " + helper + ", which grants it to the members of lp for chip sequences "
+            "only, at most 100 ms of processor time between sleeps; to turn it off: sudo "
+            "dpkg-reconfigure z8prog");
   const ProcessRun other = Run(false, {"--check-ports", "--sim"});
   EXPECT_EQ(other.status, 0) << other.err;
   EXPECT_EQ(LastLine(other.out),
             "real-time scheduling: refused to this user (Operation not permitted); " + JoinLp);
+  ASSERT_EQ(removexattr(helper.c_str(), "security.capability"), 0);
+  const ProcessRun off = Run(true, {"--check-ports", "--sim"});
+  EXPECT_EQ(LastLine(off.out),
+            "real-time scheduling: refused to this user (Operation not permitted); the "
+            "installed helper " + helper + " holds no capability, so the administrator has "
+            "turned the grant off (sudo dpkg-reconfigure z8prog turns it on, unless a stat "
+            "override keeps it off)");
 }
 
 // A protect-option pulse on the real clock: the member's sequence runs in real time, the
@@ -124,7 +144,23 @@ TEST_F(RealTimeRightTest, OnlyTheGroupGetsItAndTheOthersAreToldHow) {
 struct Started {
   std::string caps;  // "CapInh ... CapAmb" lines
   uid_t procOwner = 0;
+  int policy = -1;      // of its main thread, as /proc/PID/stat shows it (SCHED_OTHER 0)
+  std::string err;      // its standard error, once it has ended
 };
+
+// Field 41 of /proc/PID/stat, the policy; -1 when it cannot be read.
+int PolicyOf(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string stat;
+  std::getline(in, stat);
+  const size_t name = stat.rfind(')');
+  if (name == std::string::npos) return -1;
+  std::istringstream fields(stat.substr(name + 2));  // field 3 on
+  std::string field;
+  for (int i = 3; i <= 41 && fields >> field; ++i)
+    if (i == 41) return std::stoi(field);
+  return -1;
+}
 
 std::string CapabilityLines(pid_t pid) {
   std::ifstream in("/proc/" + std::to_string(pid) + "/status");
@@ -165,21 +201,76 @@ Started StartAndLook(const std::string& program, const std::string& fifo, bool i
   return seen;
 }
 
-// Kept, it is permitted only (never effective at rest, never inheritable or ambient, so the
-// programs z8prog starts get nothing); outside the group it is gone, and the process may be
-// traced as any of the user's own.
-TEST_F(RealTimeRightTest, TheProgramKeepsItOnlyForTheGroup) {
+// The program's policy at the key wait after `keys`: they end with snapshots, taken at that
+// wait, into a named pipe of the least size that nobody reads, so that the program blocks
+// writing them there; once it does, the policy is read, then the pipe is drained.
+Started PolicyAtKeyWait(const std::string& program, const std::string& folder,
+                        const std::string& keys) {
+  Started seen;
+  const std::string keyFile = folder + "/keys", screens = folder + "/screens",
+                    errFile = folder + "/err";
+  WriteWholeFile(keyFile, keys);
+  WriteWholeFile(errFile, "");
+  if (mkfifo(screens.c_str(), 0600) != 0 || chown(screens.c_str(), user.uid, user.gid) != 0 ||
+      chown(errFile.c_str(), user.uid, user.gid) != 0)
+    return seen;
+  const int reader = open(screens.c_str(), O_RDONLY | O_NONBLOCK);
+  if (reader < 0) return seen;
+  const int capacity = fcntl(reader, F_SETPIPE_SZ, 4096);
+  const pid_t child = fork();
+  if (child == 0) {
+    BecomeUser();
+    if (!std::freopen("/dev/null", "wb", stdout) || !std::freopen(errFile.c_str(), "wb", stderr))
+      _exit(126);
+    execl(program.c_str(), program.c_str(), "--sim", "--real-time", "--keys", keyFile.c_str(),
+          "--screen", screens.c_str(), nullptr);
+    _exit(127);
+  }
+  // Blocked in the write: the kernel names the wait pipe_write (anon_pipe_write in newer ones).
+  const auto blocked = [child] {
+    return ReadWholeFile("/proc/" + std::to_string(child) + "/wchan").find("pipe_write") !=
+           std::string::npos;
+  };
+  int status = 0;
+  while (child > 0 && capacity > 0 && !blocked()) {
+    if (waitpid(child, &status, WNOHANG) == child) {
+      close(reader);
+      return seen;
+    }
+    usleep(1000);
+  }
+  if (child > 0) seen.policy = PolicyOf(child);
+  fcntl(reader, F_SETFL, 0);
+  char drain[4096];
+  while (read(reader, drain, sizeof drain) > 0) {
+  }
+  close(reader);
+  if (child > 0) waitpid(child, &status, 0);
+  seen.err = ReadWholeFile(errFile);
+  return seen;
+}
+
+// The program holds no capability for anyone, so each user may trace their own run.
+TEST_F(RealTimeRightTest, TheProgramHoldsNoCapability) {
   const std::string fifo = folder + "/keys";
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-  const Started member = StartAndLook(program, fifo, true);
-  EXPECT_EQ(member.caps,
-            "CapInh:\t0000000000000000\nCapPrm:\t0000000000800000\nCapEff:\t0000000000000000\n"
-            "CapAmb:\t0000000000000000\n");
-  const Started other = StartAndLook(program, fifo, false);
-  EXPECT_EQ(other.caps,
-            "CapInh:\t0000000000000000\nCapPrm:\t0000000000000000\nCapEff:\t0000000000000000\n"
-            "CapAmb:\t0000000000000000\n");
-  EXPECT_EQ(other.procOwner, user.uid);
+  for (const bool inLp : {true, false}) {
+    const Started run = StartAndLook(program, fifo, inLp);
+    EXPECT_EQ(run.caps,
+              "CapInh:\t0000000000000000\nCapPrm:\t0000000000000000\nCapEff:\t0000000000000000\n"
+              "CapAmb:\t0000000000000000\n") << inLp;
+    EXPECT_EQ(run.procOwner, user.uid) << inLp;
+  }
+}
+
+// After a chip sequence in real time the member's program waits for its next key as ordinary
+// work again: without the capability only SCHED_OTHER|SCHED_RESET_ON_FORK leaves SCHED_FIFO.
+TEST_F(RealTimeRightTest, TheMemberIsOrdinaryAgainAtTheNextKeyWait) {
+  user.inLp = true;
+  const Started member = PolicyAtKeyWait(
+      program, folder, "<Enter><Down><Down><Down><Down><Enter>1<Enter><Snap><Snap><Snap><Snap>");
+  EXPECT_EQ(member.policy, SCHED_OTHER);
+  EXPECT_EQ(member.err.find("real-time"), std::string::npos) << member.err;
 }
 
 }  // namespace

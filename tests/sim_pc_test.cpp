@@ -5,14 +5,18 @@
 #include <fstream>
 #include <iterator>
 #include <sstream>
+#include <string>
+
+#include <unistd.h>
 
 #include "sim/status_pins.h"
 #include "tests/sim_bus.h"
 
 namespace {
 
+// The pid in the name: suites of several build folders may run at once on one machine.
 std::string TempPath(const std::string& name) {
-  return testing::TempDir() + "z8sim_" + name;
+  return testing::TempDir() + "z8sim_" + std::to_string(getpid()) + "_" + name;
 }
 
 void WriteFile(const std::string& path, const std::string& bytes) {

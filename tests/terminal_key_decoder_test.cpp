@@ -89,6 +89,13 @@ TEST(TerminalKeyDecoder, GivesDosCodes) {
       {"other letters with bit 7 set stay characters", {Char(0xE2), Char(0xE9), Char(0xC4)},
        {131, 130, 142}},
       {"Esc then Alt-A in the meta form", {Char(27), Char(0xE1)}, {27, 0, 30}},
+      // mlterm sends UTF-8 whatever the locale: under LANG=C the key source gives its bytes.
+      {"Alt-A as mlterm sends it under LANG=C", {Char(0xC3), Char(0xA1), Char(0xC3), Char(0x81)},
+       {0, 30, 0, 30}},
+      {"other UTF-8 pairs under LANG=C are their characters", {Char(0xC3), Char(0xA9), Char(0xC2),
+       Char(0xA3)}, {130, 156}},
+      {"a UTF-8 lead byte without its second byte has no key", {Char(0xC3), Char('x'), Char(0xC3)},
+       {'x'}},
       {"Esc then another key keeps both", {Char(27), Char('x'), Char(27), Key(KEY_UP)},
        {27, 'x', 27, 0, 72}},
       {"two Esc are two keys", {Char(27), Char(27), Char('a')}, {27, 0, 30}},

@@ -450,16 +450,36 @@ TEST(TerminalTmux, AltAInTheEightBitMetaFormGoesToTheAddress) {
   }
 }
 
+// A terminal that cannot place the cursor, or one the system does not know, is refused by
+// its name.
 TEST(TerminalTmux, ATerminalThatCannotPlaceTheCursorIsRefused) {
   if (!TmuxInstalled()) GTEST_SKIP() << "tmux is not installed";
+  for (const std::string term : {"dumb", "nosuchterm"}) {
+    TmuxPane pane;
+    pane.Start("TERM=" + term + " " + ProgramThenReport("--sim"), 80, 25);
+    ASSERT_TRUE(pane.WaitFor(Reported)) << term;
+    const std::vector<std::string> after = pane.Screen();
+    EXPECT_TRUE(AnyLineHas(after, "status=1")) << term;
+    EXPECT_TRUE(AnyLineHas(
+        after, "z8prog: TERM=" + term + ": a terminal type unknown here or unfit for a full screen"))
+        << term;
+    EXPECT_TRUE(AnyLineHas(after, "tty=icanon echo")) << term;
+  }
+}
+
+// On a terminal narrower than the message it is broken between words.
+TEST(TerminalTmux, ATooSmallTerminalsMessageBreaksBetweenWords) {
+  if (!TmuxInstalled()) GTEST_SKIP() << "tmux is not installed";
   TmuxPane pane;
-  pane.Start("TERM=dumb " + ProgramThenReport("--sim"), 80, 25);
-  ASSERT_TRUE(pane.WaitFor(Reported));
-  const std::vector<std::string> after = pane.Screen();
-  EXPECT_TRUE(AnyLineHas(after, "status=1"));
-  EXPECT_TRUE(AnyLineHas(
-      after, "z8prog: the terminal type (TERM) is unknown or cannot drive a full screen"));
-  EXPECT_TRUE(AnyLineHas(after, "tty=icanon echo"));
+  pane.Start(ProgramThenReport("--sim"), 60, 24);
+  ASSERT_TRUE(pane.WaitFor([](const auto& screen) {
+    return Row(screen, 2).rfind("enlarge it.", 0) == 0;
+  })) << "the pane's first rows: " << Row(pane.Screen(), 1) << " / " << Row(pane.Screen(), 2);
+  EXPECT_EQ(Row(pane.Screen(), 1).rfind("Terminal too small (60 x 24): z8prog needs 80 x 25. Please", 0), 0u);
+  pane.Tmux("resize-window -t z8 -x 80 -y 25");
+  ASSERT_TRUE(pane.WaitFor(StartScreenDrawn)) << "the pane's first row: " << Row(pane.Screen(), 1);
+  pane.Tmux("send-keys -t z8 Left Enter");
+  ASSERT_TRUE(pane.WaitFor(Reported)) << "the program did not end";
 }
 
 // Outside a UTF-8 locale the frames go through the alternate character set (shift out, the

@@ -114,6 +114,8 @@ struct AltKey {
 const std::array kAltKeys = {AltKey{'a', scan::AltA}};
 
 constexpr uint32_t kMetaBit = 0x80;
+// The UTF-8 lead bytes of U+0080 to U+00FF, as a locale without UTF-8 delivers them.
+constexpr uint32_t kUtf8LeadC2 = 0xC2, kUtf8LeadC3 = 0xC3;
 
 // The Alt key whose letter is `c` (either case), 0 if none.
 uint8_t AltScan(uint32_t c) {
@@ -169,6 +171,15 @@ DecodedInput KeyDecoder::Decode(TerminalInput input) {
     }
     pending_ = next;
     return KeyInput({kEsc, 0});
+  }
+  if (input.code == kUtf8LeadC2 || input.code == kUtf8LeadC3) {
+    // A terminal that sends UTF-8 whatever the locale (mlterm sends C3 A1 for Alt-A under
+    // LANG=C): its two bytes are the character they encode. C2 and C3 have no key alone.
+    const TerminalInput next = source_.ReadNoWait();
+    if (next.kind == TerminalInput::Kind::Character && next.code >= 0x80 && next.code < 0xC0)
+      return Decode({TerminalInput::Kind::Character, (input.code & 0x1F) << 6 | (next.code & 0x3F)});
+    pending_ = next;
+    return {};
   }
   if (input.code >= kMetaBit && input.code < 2 * kMetaBit) {
     const uint8_t alt = AltScan(input.code - kMetaBit);

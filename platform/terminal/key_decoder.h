@@ -46,7 +46,8 @@ struct DecodedInput {
 // console's Esc [ [ and one byte; SS3: Esc O and one byte) and looks them up: a known one is
 // its key, any other is the one key Unrecognised, which no part of the program takes. An Alt
 // key comes as Esc and its letter, or as its letter with bit 7 set (U+00E1 or byte E1h for
-// Alt-A), which is then no character of its own.
+// Alt-A), which is then no character of its own; the bytes C3 A1 (U+00E1 in UTF-8, as a
+// terminal that sends UTF-8 in any locale sends it) read as the character they encode.
 class KeyDecoder {
  public:
   explicit KeyDecoder(TerminalInputSource& source) : source_(source) {}

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <string>
 
 #include "platform/cp437.h"
 #include "platform/terminal/curses_wide.h"
@@ -83,7 +84,19 @@ void Renderer::ShowTooSmall(int columns, int rows) {
                 rows, ScreenColumns, ScreenRows);
   erase();
   attrset(A_NORMAL);
-  mvaddstr(0, 0, message);  // wraps on a narrow terminal; what does not fit is cut off
+  // Broken between words on a narrow terminal; what does not fit is cut off.
+  const std::string text = message;
+  int row = 0;
+  for (size_t at = 0; at < text.size() && row < rows;) {
+    size_t end = std::min(text.size(), at + static_cast<size_t>(std::max(columns, 1)));
+    if (end < text.size()) {
+      const size_t space = text.rfind(' ', end);
+      if (space != std::string::npos && space > at) end = space;
+    }
+    mvaddnstr(row++, 0, text.c_str() + at, static_cast<int>(end - at));
+    at = end;
+    while (at < text.size() && text[at] == ' ') ++at;
+  }
   refresh();
   Invalidate();
 }

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <clocale>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -241,8 +242,9 @@ std::unique_ptr<Backend> OpenTerminalBackend(std::string& error, bool holdMessag
   if (holdMessages) WaitForEnter();
   const bool utf8 = ChooseLocale();
   InstallSuspendRequest();
-  static constexpr const char* kUnusable =
-      "the terminal type (TERM) is unknown or cannot drive a full screen";
+  const char* term = std::getenv("TERM");
+  const std::string kUnusable = "TERM=" + std::string(term != nullptr ? term : "") +
+                                ": a terminal type unknown here or unfit for a full screen";
   crashTerminal.saved = tcgetattr(STDIN_FILENO, &crashTerminal.modes) == 0;
   SCREEN* screen = newterm(nullptr, stdout, stdin);
   if (screen == nullptr) {
