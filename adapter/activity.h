@@ -4,6 +4,8 @@
 #pragma once
 #include <cstdint>
 
+#include "platform/port_io.h"
+
 
 enum class SequenceKind { None, Read, BlankCheck, Verify, Program, Protect, LowNoise };
 
@@ -31,7 +33,12 @@ inline void BeginSequence(SequenceKind kind, int start) {
   activity = {kind, start, start};
   mismatch = ByteMismatch{};
 }
-inline void EndSequence() { activity = SequenceActivity{}; }
+// A sequence that ends normally has reached the port: one that went away meanwhile ends
+// the program there, the sequence still named.
+inline void EndSequence() {
+  ConfirmPortWrites();
+  activity = SequenceActivity{};
+}
 
 // Where a sequence was cut short: the device address it was at, for the sequences that go by
 // address; -1 for the others and when none is running.

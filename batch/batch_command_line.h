@@ -3,6 +3,7 @@
 // BatchLine (and the PC's into its CommandLine); the rules here say which command takes
 // which of them.
 #pragma once
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -22,6 +23,9 @@ struct BatchLine {
   int portLpt = 0;           // --port LPT1..3; 0: the start-up search; -1: the device file
                              // named by portFile is not among the ports opened
   std::string portFile;      // --port /dev/parportN
+  // Each LPT's device file as the system lists it, "simulated" on --sim, "" where the system
+  // lists none: set by the platform's start-up, whatever --port chose.
+  std::array<std::string, 3> listedPorts;
   uint16_t deviceTop = 2047; // --device: 2047 z86e08, 1023 z86e04
   char format = 0;           // --format: 'H' ihex, 'S' srec, 'B' bin; 0: by the file's name
   bool rangeGiven = false;

@@ -26,6 +26,7 @@
 #include "device/operation_range.h"
 #include "platform/bios.h"
 #include "platform/dos_file.h"
+#include "platform/guardian.h"
 #include "platform/locked_files.h"
 #include "platform/output_reason.h"
 #include "platform/pc_state.h"
@@ -284,6 +285,8 @@ int TakeSerial(Run& run) {
   // file read): a number counted past is always in the record, and so in a journal line.
   std::string error;
   const bool stored = StoreCounter(counter, value + 1, error);
+  // Where the guardian of a run killed from now on finds it, for the chip's line.
+  if (stored) operationUnderWay.serialOffered = static_cast<int64_t>(value);
   ReleaseCounter(counter);
   if (!stored) {
     Complain("--serial " + error + " (no chip was touched)");
@@ -298,6 +301,27 @@ int TakeSerial(Run& run) {
   return Success;
 }
 
+// Why the port --port names cannot be driven: it could not be opened (said at start-up), or
+// the system has no such port, and then which ports it has.
+std::string NamedPortMissing(const BatchLine& line) {
+  const std::string name = line.portLpt < 0 ? line.portFile : "LPT" + std::to_string(line.portLpt);
+  std::vector<std::string> present;
+  bool listed = false;
+  for (int i = 0; i < 3; ++i) {
+    const std::string& file = line.listedPorts[static_cast<size_t>(i)];
+    if (file.empty()) continue;
+    const std::string lpt = "LPT" + std::to_string(i + 1);
+    present.push_back(file == "simulated" ? lpt : lpt + " (" + file + ")");
+    listed = listed || (line.portLpt < 0 ? file == line.portFile : i + 1 == line.portLpt);
+  }
+  if (listed) return name + ": the port could not be opened";
+  if (present.empty()) return name + ": there is no such port; the system lists none";
+  std::string list;
+  for (size_t i = 0; i < present.size(); ++i)
+    list += (i == 0 ? "" : i + 1 == present.size() ? " and " : ", ") + present[i];
+  return name + ": there is no such port; the system lists " + list;
+}
+
 // The start-up of the full screen on the chosen port: latches, then the adapter search.
 int StartAdapter(Run& run) {
   SetStep(run.operation, "identify");
@@ -305,8 +329,7 @@ int StartAdapter(Run& run) {
   if (lpt != 0) {
     const uint16_t base = lpt < 0 ? 0 : BiosLptBase(lpt);
     if (base == 0) {
-      Complain((lpt < 0 ? run.line.portFile : "LPT" + std::to_string(lpt)) +
-               ": the port is not there or could not be opened");
+      Complain(NamedPortMissing(run.line));
       return NoPort;
     }
     SelectPort(base);
@@ -330,6 +353,8 @@ int StartAdapter(Run& run) {
     present = SearchAdapter();
     if (SelectedPortName() != searched) searched += " or " + SelectedPortName();
   }
+  // The other ports are not this run's: a printer or another adapter's run may have them.
+  if (present && lpt == 0) ReleasePortsBut(adapter.PortBase);
   if (!present) {
     Complain("no adapter answered on " + searched +
              ": check the cable and the adapter's supply, name the adapter's port with --port, "
@@ -446,6 +471,14 @@ int Perform(Run& run) {
   // The chip operation is over: its records are completed whatever signal comes now.
   HoldStopRequests();
   if (status == Success && run.operation.hasSerial) run.operation.serialUsed = true;
+  // Its record held for the guardian from here on: a kill before its journal line is written
+  // still leaves the chip's line, with its number.
+  {
+    ChipOperation result = run.operation;
+    result.ok = status == Success;
+    if (result.ok) result.step.clear();
+    HoldRecord(result);
+  }
   if (run.adapterStarted) AdapterShutdown();
   SuspendIfAsked("the result");
   return status;
@@ -481,7 +514,14 @@ std::string ResultLine(const BatchLine& line, const ChipOperation& operation, bo
     if (operation.wanted >= 0 && operation.read >= 0)
       text += ": wanted " + ByteToHex(static_cast<uint8_t>(operation.wanted)) + ", read " +
               ByteToHex(static_cast<uint8_t>(operation.read));
-    if (operation.stopped) text += ", port " + SelectedPortName() + " stopped answering";
+    if (operation.stopped && GuardianDroveThePort()) {
+      // Held stopped inside a chip sequence: the pulse that was running then is named.
+      text += ", held stopped while its guardian parked the adapter";
+      if (pulseTelemetry.longestMicroseconds > LongPulseMicroseconds)
+        text += ", a program pulse lasted " + Seconds(pulseTelemetry.longestMicroseconds / 1e6);
+    } else if (operation.stopped) {
+      text += ", port " + SelectedPortName() + " stopped answering";
+    }
   }
   if (line.command == BatchCommand::Identify) {
     text += ", " + SelectedPortName();
@@ -544,13 +584,17 @@ int RunBatch(const BatchLine& line, bool (*keepChip)(std::string& error)) {
     EndProgressStep(false);
     StopProgressBars();
     AbandonOutput(run);
+    // A pulse that ran while the run was held stopped ended when its guardian parked.
+    if (GuardianDroveThePort() && pulseInProgress.running) PulseEnds(Now() - GuardianDroveAgo());
     operation.ok = false;
     operation.stopped = true;
     operation.address = AddressCutShort();
     operation.signal = StoppedBySignal();
     Report(run, operation);
-    // A port lost in the middle is a port problem, as one that never opened.
-    if (operation.signal == 0 && !FatalMessage().empty()) throw ProgramEnded{NoPort};
+    // A port lost in the middle is a port problem, as one that never opened; one the
+    // guardian parked while the run was held stopped is a failed chip.
+    if (operation.signal == 0 && !FatalMessage().empty())
+      throw ProgramEnded{GuardianDroveThePort() ? ChipFailed : NoPort};
     throw end;
   }
   StopProgressBars();

@@ -1,5 +1,7 @@
 #include "device/burn_journal.h"
 
+#include <signal.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cstring>
@@ -15,9 +17,29 @@
 #include "platform/locked_files.h"
 #include "platform/program_end.h"
 #include "platform/run_record.h"
+#include "platform/surviving_memory.h"
 #include "screen/hex_text.h"
 
 namespace {
+
+// The record held for the guardian: plain bytes in the surviving page.
+struct HeldRecord {
+  volatile sig_atomic_t held = 0;
+  char fields[2048] = {};
+  char written[2304] = {};
+};
+HeldRecord& heldRecord = NewSurvivingObject<HeldRecord>();
+
+// `text` into `slot` whole, or false (the slot then empty).
+template <size_t N>
+bool CopyWhole(char (&slot)[N], const std::string& text) {
+  if (text.size() >= N) {
+    slot[0] = '\0';
+    return false;
+  }
+  std::memcpy(slot, text.c_str(), text.size() + 1);
+  return true;
+}
 
 int SelectedPortIndex() {
   for (int lpt = 1; lpt <= 3; ++lpt)
@@ -50,6 +72,7 @@ ChipOperation BeginOperation(std::string command, const OperationRange& range) {
   operationUnderWay.open = false;
   CopyName(operationUnderWay.command, command);
   operationUnderWay.range = range;
+  operationUnderWay.serialOffered = -1;
   NoteStep("");
   std::atomic_signal_fence(std::memory_order_seq_cst);
   operationUnderWay.open = true;
@@ -134,7 +157,27 @@ JsonObject OperationFields(const ChipOperation& operation) {
   return fields;
 }
 
+void HoldRecord(const ChipOperation& operation) {
+  if (journal.path.empty()) return;
+  ChipOperation killed = operation;
+  if (killed.signal == 0) killed.signal = HeldStopSignal();
+  if (killed.signal == 0) killed.signal = SIGKILL;
+  heldRecord.held = 0;
+  heldRecord.written[0] = '\0';
+  const bool fits = CopyWhole(heldRecord.fields, OperationFields(killed).Text());
+  std::atomic_signal_fence(std::memory_order_seq_cst);  // whole before it is held
+  heldRecord.held = fits ? 1 : 0;
+}
+
+bool HeldRecordForGuardian(HeldRecordText& record) {
+  if (heldRecord.held == 0) return false;
+  record.fields = std::string(heldRecord.fields, strnlen(heldRecord.fields, sizeof heldRecord.fields));
+  record.written = std::string(heldRecord.written, strnlen(heldRecord.written, sizeof heldRecord.written));
+  return true;
+}
+
 void JournalOperation(const ChipOperation& operation) {
+  HoldRecord(operation);
   operationUnderWay.open = false;  // its line is written here, or there is no journal
   if (journal.path.empty()) return;
   // Made once the journal is locked: a stop signal that came while waiting for the lock is
@@ -146,12 +189,16 @@ void JournalOperation(const ChipOperation& operation) {
     line.Add("time", UtcTimestamp());
     line.AddName("host", HostName());
     line.Append(OperationFields(now));
-    return line.Text();
+    std::string text = line.Text();
+    // Kept for the guardian, which then finds it in the journal or writes the record itself.
+    CopyWhole(heldRecord.written, text);
+    return text;
   };
   std::string error;
   bool repaired = false;
   if (!AppendJournalLine(journal.path, makeLine, repaired, error) && journal.problem.empty())
     journal.problem = "--journal " + error;
+  heldRecord.held = 0;
   if (repaired && journal.notice.empty())
     journal.notice = "--journal " + journal.path +
                      ": the journal held a cut line (its last line had no line end); it was ended "

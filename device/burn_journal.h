@@ -64,6 +64,7 @@ struct OperationUnderWay {
   char steps[2][24] = {};
   int current = 0;  // the slot of the step named last
   OperationRange range{};  // the operation's range and device type
+  int64_t serialOffered = -1;  // the serial number counted past for this chip; -1: none
   bool operator==(const OperationUnderWay&) const = default;
 };
 // Held in the program's state (app/program_state.h), in the surviving page.
@@ -91,4 +92,18 @@ JsonObject OperationFields(const ChipOperation& operation);
 // The seconds since `operation` began.
 double OperationSeconds(const ChipOperation& operation);
 // Appends the operation's line when a journal is open; a failure is kept in journal.problem.
+// The record is held for the guardian (HoldRecord) until the line is written.
 void JournalOperation(const ChipOperation& operation);
+
+// The record of an operation whose result is known, held in the surviving page until its
+// journal line is written, so that a run killed in between (waiting for the journal's lock,
+// writing back the serial number) still gets its line, written by its guardian. Held only
+// with a journal; a record too long for the page is not held.
+void HoldRecord(const ChipOperation& operation);
+struct HeldRecordText {
+  std::string fields;   // the operation's fields as a JSON object, with "signal":"SIGKILL"
+                        // where the operation named no signal of its own
+  std::string written;  // the whole line as the program began to append it; empty before
+};
+// False when no record is held (none was, or its line is written).
+bool HeldRecordForGuardian(HeldRecordText& record);

@@ -184,7 +184,9 @@ struct Ports {
   SimulatedPc simulated;
   std::vector<std::string> problems;
   std::array<std::string, 3> files;  // each LPT's device file, for the journal
+  std::array<std::string, 3> listedFiles;  // each port the system lists, opened or not
   std::vector<PortToCheck> toCheck;  // every port, for --check-ports
+  bool held = false;  // the ports could not be looked at: a port's holder would have made it wait
   bool chipKept = false;  // the simulated chip was written back already (by a batch command)
 };
 
@@ -199,7 +201,7 @@ bool OpenPorts(bool sim, const SimOptions& options, const PortChoice& choice, bo
     ports.setup.portBase = ports.simulated.portBase;
     for (int i = 0; i < 3; ++i) {
       if (!ports.setup.ports[i]) continue;
-      ports.files[i] = "simulated";
+      ports.files[i] = ports.listedFiles[i] = "simulated";
       ports.toCheck.push_back({i + 1, "simulated", "", ports.setup.portBase[i], true, ""});
     }
     return built;
@@ -209,7 +211,9 @@ bool OpenPorts(bool sim, const SimOptions& options, const PortChoice& choice, bo
   ports.setup.portBase = real.portBase;
   if (!riskUsbTiming) ports.setup.writesQueued = real.usb;
   ports.files = real.files;
+  ports.listedFiles = real.listedFiles;
   ports.problems = std::move(real.problems);
+  ports.held = real.held;
   for (const RealPortInfo& port : real.listed) {
     ports.toCheck.push_back(
         {port.lpt, port.name, port.deviceFile, port.base, port.opened, port.problem, port.usb});
@@ -221,7 +225,7 @@ bool OpenPorts(bool sim, const SimOptions& options, const PortChoice& choice, bo
                                              : UsbPortText(name));
   }
   if (report) ReportProblems(ports.problems);
-  GuardPorts(ports.files, ports.setup.portBase);
+  GuardPorts(ports.files, ports.setup.portBase, real.portFiles);
   return true;
 }
 
@@ -305,7 +309,7 @@ int RunPlatform(int argc, char** argv, void (*program)()) {
     Complain("--journal " + error);
     return 2;
   }
-  // Before any file or port is opened, so that the guardian holds none of them.
+  // Ready before the ports are opened: the guardian starts once they are, holding their files.
   const PortGuardian guardian(!line.sim, line.journalFile, VersionText);
   if (!OpenTraceFile(line.traceFile)) return 2;
   // The real clock wherever waits take real time: real ports, a terminal, --real-time.
@@ -341,6 +345,7 @@ int RunPlatform(int argc, char** argv, void (*program)()) {
     InstallPc(std::move(ports.setup));
     std::ostringstream report;
     status = CheckPorts(ports.toCheck, ports.problems.empty() ? "" : ports.problems.front(), report);
+    if (ports.held) status = PortStoppedStatus;  // the ports' own problem, not the adapter's
     report << RealTimeCheckText() << '\n';
     status = Say(report.str(), "the port report", status);
     ports.problems.clear();
@@ -396,7 +401,7 @@ int RunBatchPlatform(int argc, char** argv) {
   }
   if (batchLine.help) return Say(BatchUsageText(), "the help");
   if (batchLine.command == BatchCommand::Check) return RunCheck(batchLine);  // no PC at all
-  // Before any file or port is opened, so that the guardian holds none of them.
+  // Ready before the ports are opened: the guardian starts once they are, holding their files.
   const PortGuardian guardian(!line.sim, batchLine.journalFile, VersionText);
   if (!OpenTraceFile(line.traceFile)) return BatchFileProblem;
   // Real ports run on the real clock; the simulator on the virtual one unless asked.
@@ -418,8 +423,9 @@ int RunBatchPlatform(int argc, char** argv) {
   }
   StartPinRecordingClock();
   ports.problems.clear();  // said once, before the command: nothing hides them there
+  batchLine.listedPorts = ports.listedFiles;
   if (status == 0 && !batchLine.portFile.empty()) {
-    // The device file's place in the system's list is its LPT number; -1: it is not there.
+    // The device file's LPT (parportN is LPT(N+1)); -1: it is not among the opened ports.
     batchLine.portLpt = -1;
     for (int i = 0; i < 3; ++i)
       if (ports.files[i] == batchLine.portFile && ports.setup.ports[i]) batchLine.portLpt = i + 1;

@@ -224,7 +224,7 @@ const std::vector<OptionRow> Table = {
      "does the adapter answer there (nothing is programmed); one\n"
      "line a port, then whether this user may have real-time\n"
      "scheduling; exit 0 when the adapter answered, 1 when not,\n"
-     "5 when a port stopped answering", nullptr},
+     "5 when a port stopped answering or is held", nullptr},
     {"help", 'h', nullptr, Everywhere, "",
      [](O& o, S) { return Flag(o.pc.help) && Flag(o.batch.help); }, "this text", nullptr},
     {"version", 'V', nullptr, FullScreen, "", [](O& o, S) { return Flag(o.pc.version); },

@@ -1,10 +1,14 @@
 #include "launch/port_guardian.h"
 
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
-#include <chrono>
+#include <algorithm>
 #include <cstring>
 #include <iostream>
-#include <thread>
+#include <memory>
 
 #include "adapter/activity.h"
 #include "adapter/emergency_stop.h"
@@ -18,7 +22,8 @@
 #include "platform/locked_files.h"
 #include "platform/pc_state.h"
 #include "platform/real_time.h"
-#include "platform/ports/real_ports.h"
+#include "platform/ports/claimed_port_file.h"
+#include "platform/ports/resting_state.h"
 #include "platform/run_record.h"
 #include "platform/surviving_memory.h"
 #include "screen/hex_text.h"
@@ -36,13 +41,9 @@ GuardedPorts& guardedPorts = NewSurvivingObject<GuardedPorts>();
 struct GuardianRecord {
   std::string journalPath;
   std::string version;
+  bool wanted = false;  // a run on real ports: the guardian starts once they are open
 };
 GuardianRecord record;
-
-// How long the guardian tries to claim the released port: the kernel releases it as the
-// program's files close, before the guardian hears of the end; a port still refused after
-// this is another process's.
-constexpr auto ClaimPatience = std::chrono::milliseconds(500);
 
 // The LPT (1 to 3) of the run whose base is `base`, 0 when none.
 int GuardedLpt(uint16_t base) {
@@ -51,38 +52,45 @@ int GuardedLpt(uint16_t base) {
   return 0;
 }
 
-// The adapter on LPT `lpt` at `base` parked: the port opened and claimed, the crash stop's
-// steps from the shadows, the port released. False with `why` when the port cannot be had.
-bool Park(int lpt, uint16_t base, std::string& why) {
+// The adapter on LPT `lpt` at `base` parked through the run's own claimed port file, which
+// the guardian holds: the port brought to rest from whatever the run left in its control
+// register, the crash stop's steps from the shadows, the port at rest again. Nothing is
+// opened or claimed. False with `why` when the file is not there or no longer answers.
+bool Park(int lpt, uint16_t base, const ProgramEnding& ending, std::string& why) {
   if (lpt == 0) {
     why = "its port is not known";
     return false;
   }
+  const int fd = ending.portFiles[static_cast<size_t>(lpt - 1)];
   const std::string file = guardedPorts.files[lpt - 1];
+  if (fd < 0) {
+    why = "the run had let go of " + file;
+    return false;
+  }
+  auto owned = std::make_unique<ClaimedPortFile>(fd);
+  ClaimedPortFile& port = *owned;
+  uint8_t control = 0;
+  if (!port.ReadControl(control)) {
+    why = file + " no longer answers: the run had let go of it";
+    return false;
+  }
   // Ahead of other work, as a chip sequence, where the system allows it.
   SetSequenceTiming(SequenceTiming::RealTime);
   BeginChipSequence();
-  const auto deadline = std::chrono::steady_clock::now() + ClaimPatience;
-  while (true) {
-    RealPorts real = OpenRealPorts({-1, file});
-    for (int i = 0; i < 3; ++i) {
-      if (!real.ports[i]) continue;
-      PcSetup setup;
-      setup.backend = MakeHeadlessBackend({}, true);
-      setup.ports[i] = std::move(real.ports[i]);
-      setup.portBase[i] = base;
-      InstallPc(std::move(setup));
-      SelectPort(base);
-      AdapterCrashStop();
-      UninstallPc();
-      return true;
-    }
-    if (std::chrono::steady_clock::now() >= deadline) {
-      why = real.problems.empty() ? file + " could not be opened" : real.problems.front();
-      return false;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
+  LeaveAtRest(port, control);
+  PcSetup setup;
+  setup.backend = MakeHeadlessBackend({}, true);
+  setup.ports[static_cast<size_t>(lpt - 1)] = std::move(owned);
+  setup.portBase[static_cast<size_t>(lpt - 1)] = base;
+  InstallPc(std::move(setup));
+  SelectPort(base);
+  AdapterCrashStop();
+  if (port.LastControl() >= 0) LeaveAtRest(port, static_cast<uint8_t>(port.LastControl()));
+  const bool answered = port.Answered();
+  UninstallPc();
+  EndChipSequence();
+  if (!answered) why = file + " stopped answering while the adapter was parked";
+  return answered;
 }
 
 // The step the run was at: the running sequence's, else the one the operation named.
@@ -102,7 +110,9 @@ std::string StepAtEnd() {
 
 std::string Cause(const ProgramEnding& ending) {
   if (ending.signal != 0) return "stopped by " + SignalName(ending.signal);
-  if (ending.exited) return "ended with status " + std::to_string(ending.status) + " without parking the adapter";
+  if (ending.exited)
+    return (ending.status >= 0 ? "ended with status " + std::to_string(ending.status) : std::string("ended")) +
+           " without parking the adapter";
   return "stopped by a signal it could not catch";
 }
 
@@ -118,12 +128,14 @@ void JournalEnding(const ProgramEnding& ending, int lpt, bool parked) {
     line.Add("address", WordToHex(static_cast<uint16_t>(address)));
   line.Add("stopped", true);
   if (ending.signal != 0) line.Add("signal", SignalName(ending.signal));
-  line.Add("parked_by_guardian", parked && !ending.crashStopRan);
+  line.Add("parked_by_guardian", parked && (GuardianDroveThePort() || !ending.crashStopRan));
   line.Add("port", lpt == 0 ? "none" : "LPT" + std::to_string(lpt));
   line.Add("port_file", lpt == 0 ? "" : guardedPorts.files[lpt - 1]);
   const OperationRange& range = operationUnderWay.range;
   line.Add("device", range.deviceTop == 1023 ? "z86e04" : "z86e08");
   line.Add("range", WordToHex(range.start) + "-" + WordToHex(range.end));
+  // The number counted past for the chip: void, as the chip was not finished.
+  if (operationUnderWay.serialOffered >= 0) line.Add("serial_offered", operationUnderWay.serialOffered);
   line.Add("version", record.version);
   std::string error;
   bool repaired = false;
@@ -135,17 +147,89 @@ void JournalEnding(const ProgramEnding& ending, int lpt, bool parked) {
                  "before this line\n";
 }
 
+// In the guardian, each time the program is seen stopped (SIGSTOP, a debugger, a paused
+// container) until it parks: inside a chip sequence the voltages would stay on for as long
+// as the stop lasts, so the adapter is parked now and the run's claim let go, so that the
+// program, continued, cannot drive the port from its stale view of the latches (its next
+// status read fails, and the sequence with it).
+void WhileProgramStopped(const ProgramEnding& held) {
+  const uint16_t base = adapter.PortBase;
+  if (base == 0 || activity.kind == SequenceKind::None) return;
+  const int lpt = GuardedLpt(base);
+  if (lpt == 0 || held.portFiles[static_cast<size_t>(lpt - 1)] < 0) return;
+  NoteGuardianDrives();
+  std::string why;
+  const bool parked = Park(lpt, base, held, why);
+  ReleaseClaimedPortFile(held.portFiles[static_cast<size_t>(lpt - 1)]);
+  const std::string voltages =
+      parked ? std::string(VoltagesSwitchedOff) + " by its guardian"
+             : "the adapter could not be parked (" + why + "); unplug the adapter before taking the chip out";
+  std::cerr << "z8prog: " << EndingMessage("held stopped (SIGSTOP, a debugger or a paused container)", voltages)
+            << '\n' << std::flush;
+}
+
+// Whether the journal at `path` holds `line` as one of its lines (its last megabyte looked at:
+// the program's line, if it was written, is among the last, whatever other stations wrote).
+bool JournalHolds(const std::string& path, const std::string& line) {
+  if (line.empty()) return false;
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat info {};
+  std::string tail;
+  if (fstat(fd, &info) == 0) {
+    const off_t from = std::max<off_t>(0, info.st_size - (1 << 20));
+    tail.resize(static_cast<size_t>(info.st_size - from));
+    const ssize_t got = pread(fd, tail.data(), tail.size(), from);
+    tail.resize(got > 0 ? static_cast<size_t>(got) : 0);
+    if (from > 0) tail.insert(tail.begin(), '\n');  // a line cut at the start is no match
+  }
+  close(fd);
+  const std::string whole = line + "\n";
+  return tail.starts_with(whole) || tail.find("\n" + whole) != std::string::npos;
+}
+
+// The held record of a finished operation as the journal's line, unless the program's own
+// line is there: the program's fields, the signal that ended it, time and host of now.
+// Says on standard error what became of the record.
+void JournalHeldRecord(const ProgramEnding& ending, const HeldRecordText& held) {
+  if (JournalHolds(record.journalPath, held.written)) {
+    std::cerr << "z8prog: the chip's journal line had been written\n";
+    return;
+  }
+  std::string fields = held.fields;
+  const std::string killed = "\"signal\":\"SIGKILL\"";
+  if (const size_t at = fields.find(killed);
+      at != std::string::npos && ending.signal != 0 && ending.signal != SIGKILL)
+    fields.replace(at, killed.size(), "\"signal\":\"" + SignalName(ending.signal) + "\"");
+  JsonObject front;
+  front.Add("time", UtcTimestamp());
+  front.AddName("host", HostName());
+  std::string line = front.Text();
+  line.pop_back();
+  line += "," + fields.substr(1);
+  std::string error;
+  bool repaired = false;
+  if (!AppendJournalLine(record.journalPath, [&line] { return line; }, repaired, error)) {
+    std::cerr << "z8prog: --journal " << error << '\n';
+    return;
+  }
+  std::cerr << "z8prog: the chip's journal line was written by the guardian\n";
+}
+
 // In the guardian, once the program has ended without its own end.
 void AfterProgramEnd(const ProgramEnding& ending) {
   const uint16_t base = adapter.PortBase;
-  const bool underWay = operationUnderWay.open;
+  HeldRecordText held;
+  const bool finished = HeldRecordForGuardian(held);
+  const bool underWay = operationUnderWay.open || finished;
   if (base == 0 && !underWay) return;  // no port driven, no operation begun: nothing to say
   const int lpt = GuardedLpt(base);
-  bool parked = ending.crashStopRan;
+  // Parked by the crash path, or by the guardian while the program was stopped.
+  bool parked = ending.crashStopRan || GuardianDroveThePort();
   std::string voltages = VoltagesSwitchedOff;
   if (base != 0 && !parked) {
     std::string why;
-    parked = Park(lpt, base, why);
+    parked = Park(lpt, base, ending, why);
     if (!parked)
       voltages = "the adapter could not be parked (" + why +
                  "); unplug the adapter before taking the chip out";
@@ -156,24 +240,31 @@ void AfterProgramEnd(const ProgramEnding& ending) {
   if (activity.kind == SequenceKind::None && underWay && !step.empty())
     message = Cause(ending) + " during the " + operationUnderWay.command + " command's " + step +
               " step; no chip sequence was running";
+  if (finished)
+    message = Cause(ending) + " once the " + operationUnderWay.command + " command's chip operation was over (" +
+              (held.fields.find("\"result\":\"ok\"") != std::string::npos ? "ok" : "failed") + ")";
   if (activity.kind == SequenceKind::None && base != 0)
     message += "; " + (parked ? std::string("the adapter was parked") : voltages);
   std::cerr << "z8prog: " << message << '\n' << std::flush;
-  if (underWay && !record.journalPath.empty()) JournalEnding(ending, lpt, parked);
+  if (record.journalPath.empty()) return;
+  if (finished) {
+    JournalHeldRecord(ending, held);
+  } else if (underWay) {
+    JournalEnding(ending, lpt, parked);
+  }
 }
 
 }  // namespace
 
 PortGuardian::PortGuardian(bool realPorts, const std::string& journalPath, const std::string& version) {
-  if (!realPorts) return;
-  record = {journalPath, version};
+  record = {journalPath, version, realPorts};
   guardedPorts = GuardedPorts{};
-  StartGuardian(AfterProgramEnd);
 }
 
 PortGuardian::~PortGuardian() { StopGuardian(); }
 
-void GuardPorts(const std::array<std::string, 3>& files, const std::array<uint16_t, 3>& bases) {
+void GuardPorts(const std::array<std::string, 3>& files, const std::array<uint16_t, 3>& bases,
+                const std::array<int, 3>& portFiles) {
   for (int i = 0; i < 3; ++i) {
     const std::string& file = files[static_cast<size_t>(i)];
     const bool fits = file.size() < sizeof guardedPorts.files[i];
@@ -181,4 +272,5 @@ void GuardPorts(const std::array<std::string, 3>& files, const std::array<uint16
     if (!fits) guardedPorts.files[i][0] = '\0';
     guardedPorts.bases[i] = bases[static_cast<size_t>(i)];
   }
+  if (record.wanted) StartGuardian({AfterProgramEnd, WhileProgramStopped}, portFiles);
 }

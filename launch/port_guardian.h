@@ -10,8 +10,9 @@
 #include <cstdint>
 #include <string>
 
-// The guardian for the scope of a run: started by the constructor (before any port is
-// opened), ended by the destructor, so none outlives a normal ending.
+// The guardian for the scope of a run: made ready by the constructor, started by GuardPorts
+// once the run's ports are open and claimed (it keeps their files), ended by the
+// destructor, so none outlives a normal ending.
 class PortGuardian {
  public:
   PortGuardian(bool realPorts, const std::string& journalPath, const std::string& version);
@@ -20,6 +21,7 @@ class PortGuardian {
   PortGuardian& operator=(const PortGuardian&) = delete;
 };
 
-// The ports the run has opened (each LPT's device file, empty when none, and base), for the
-// guardian to find the selected one by its base.
-void GuardPorts(const std::array<std::string, 3>& files, const std::array<uint16_t, 3>& bases);
+// The ports the run has opened (each LPT's device file, empty when none, its base, and its
+// open ppdev descriptor, -1 when none): the guardian starts here, holding the descriptors.
+void GuardPorts(const std::array<std::string, 3>& files, const std::array<uint16_t, 3>& bases,
+                const std::array<int, 3>& portFiles);

@@ -19,6 +19,9 @@ class Backend {
   virtual void Bell() = 0;
   // Runs the user's command interpreter with the terminal handed over; returns when it ends.
   virtual void RunShell() = 0;
+  // Whether the screen is drawn on the terminal that standard error writes to: a line said
+  // there while the run goes on would break into the screen.
+  virtual bool ScreenOnStandardError() const { return false; }
 };
 
 // The register tier of one parallel port: what a write to the data or control register and
@@ -30,6 +33,10 @@ class ParallelPortRegisters {
   virtual void WriteData(uint8_t value) = 0;
   virtual void WriteControl(uint8_t value) = 0;
   virtual uint8_t ReadStatus() = 0;
+  // At the end of a chip sequence: whether the writes so far reached the port. A real port
+  // that was removed meanwhile ends the program (status 5), so that a sequence that only
+  // wrote (parking after an option pulse) is not taken for done.
+  virtual void ConfirmWrites() {}
 };
 
 // The PC a run uses. Ports are LPT1..LPT3; a null port is absent (its base is 0).

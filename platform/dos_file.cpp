@@ -30,11 +30,6 @@ bool ClearNonBlocking(int handle) {
   return flags >= 0 && fcntl(handle, F_SETFL, flags & ~O_NONBLOCK) == 0;
 }
 
-std::string BaseOf(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 // Where a dangling symbolic link at `path` points (followed through further dangling links),
 // or `path` itself when it is no link. Empty when the links go round in a loop.
 std::string FollowDanglingLinks(std::string path) {
@@ -78,18 +73,13 @@ uint8_t CopyOverTarget(int temporary, const std::string& target) {
   return code;
 }
 
-// A new temporary file beside `target`, created with mode 0666 less the umask.
-int CreateTemporaryBeside(const std::string& target, std::string& tempPath) {
-  static unsigned serial = 0;
-  const std::string stem =
-      FolderOf(target) + "/." + BaseOf(target) + ".z8tmp-" + std::to_string(getpid()) + "-";
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    tempPath = stem + std::to_string(++serial);
-    const int handle = open(tempPath.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (handle >= 0 || errno != EEXIST) return handle;
-  }
-  errno = EEXIST;
-  return -1;
+// A new temporary file beside `target` (platform/atomic_file.h): 0600 while it stands in for
+// an existing file, whose permissions it takes later, else 0666 less the umask.
+int CreateTemporaryFor(const std::string& target, bool replacing, std::string& tempPath) {
+  char name[TemporaryNameSize];
+  const int handle = CreateTemporaryBeside(target.c_str(), replacing ? 0600 : 0666, name);
+  if (handle >= 0) tempPath = name;
+  return handle;
 }
 
 }  // namespace
@@ -172,7 +162,7 @@ uint8_t DosCreate(std::string_view name, DosOutputFile& file) {
       std::free(real);
     }
   }
-  const int handle = CreateTemporaryBeside(target, file.tempPath);
+  const int handle = CreateTemporaryFor(target, found.exists, file.tempPath);
   if (handle < 0) {
     file.tempPath.clear();
     return WriteSideCode(errno);

@@ -11,21 +11,12 @@
 #include <string_view>
 
 #include "platform/atomic_file.h"
+#include "platform/lock_wait.h"
 #include "platform/program_end.h"
 
 namespace {
 
 std::string SystemText(const std::string& what) { return what + ": " + std::strerror(errno); }
-
-// flock; `stoppable`: a stop signal while waiting ends the program as at every other wait.
-// Any other failure is returned.
-bool LockExclusive(int handle, bool stoppable) {
-  while (flock(handle, LOCK_EX) != 0) {
-    if (errno != EINTR) return false;
-    if (stoppable && StopRequested()) HonourStopRequest();
-  }
-  return true;
-}
 
 bool WriteAll(int handle, std::string_view data) {
   while (!data.empty()) {
@@ -44,8 +35,9 @@ int OpenJournal(const std::string& path, std::string& error) {
   // Read as well as written, to see whether its last line was cut; a journal that may only
   // be written is appended to all the same.
   constexpr int Flags = O_APPEND | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
-  int handle = open(path.c_str(), O_RDWR | Flags, 0666);
-  if (handle < 0 && errno == EACCES) handle = open(path.c_str(), O_WRONLY | Flags, 0666);
+  // A new journal is the writer's and its group's to read, no one else's.
+  int handle = open(path.c_str(), O_RDWR | Flags, 0640);
+  if (handle < 0 && errno == EACCES) handle = open(path.c_str(), O_WRONLY | Flags, 0640);
   if (handle < 0) {
     error = errno == EISDIR ? path + ": is a folder, not a file" : SystemText(path);
     if (errno == ENXIO) error = path + ": is not a regular file";
@@ -66,6 +58,57 @@ int OpenJournal(const std::string& path, std::string& error) {
   return handle;
 }
 
+// Whether the file opened non-blocking at `handle` is a regular file, then made blocking.
+bool RegularMadeBlocking(int handle) {
+  struct stat info {};
+  const int status = fcntl(handle, F_GETFL);
+  return fstat(handle, &info) == 0 && S_ISREG(info.st_mode) && status >= 0 &&
+         fcntl(handle, F_SETFL, status & ~O_NONBLOCK) == 0;
+}
+
+// `path` opened with `flags` (and O_NONBLOCK while opening, so that a FIFO cannot hang it),
+// refusing anything but a regular file (-1 with errno EISDIR for a folder, else EINVAL);
+// links are followed.
+int OpenRegular(const std::string& path, int flags) {
+  const int handle = open(path.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (handle < 0 || RegularMadeBlocking(handle)) return handle;
+  struct stat info {};
+  const bool folder = fstat(handle, &info) == 0 && S_ISDIR(info.st_mode);
+  close(handle);
+  errno = folder ? EISDIR : EINVAL;
+  return -1;
+}
+
+// The counter's lock file, opened for reading (flock needs no more, so anyone who may read
+// the counter may take its lock); made when missing with the counter's permissions and,
+// where the writer may give it, its group. Never through a link, and only a regular file.
+int OpenCounterLock(const std::string& lockPath, const struct stat& counter, std::string& error) {
+  constexpr int Flags = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+  int handle = -1;
+  for (int attempt = 0; handle < 0 && attempt < 3; ++attempt) {
+    handle = open(lockPath.c_str(), Flags);
+    if (handle >= 0 || errno != ENOENT) break;
+    handle = open(lockPath.c_str(), Flags | O_CREAT | O_EXCL, counter.st_mode & 0666);
+    if (handle >= 0) {
+      [[maybe_unused]] const int given = fchown(handle, static_cast<uid_t>(-1), counter.st_gid);
+      fchmod(handle, counter.st_mode & 0666);
+    } else if (errno != EEXIST) {
+      break;
+    }
+  }
+  if (handle < 0) {
+    error = errno == ELOOP ? lockPath + ": is a symbolic link, not a lock file"
+                           : SystemText(lockPath);
+    return -1;
+  }
+  if (!RegularMadeBlocking(handle)) {
+    error = lockPath + ": is not a regular file";
+    close(handle);
+    return -1;
+  }
+  return handle;
+}
+
 // Whether the file's last byte is a line end (true for an empty file too).
 bool EndsWithLineEnd(int handle) {
   struct stat info {};
@@ -80,12 +123,26 @@ bool EndsWithLineEnd(int handle) {
 
 bool AppendJournalLine(const std::string& path, const std::function<std::string()>& makeLine,
                        bool& repaired, std::string& error) {
+  return AppendJournalLine(path, makeLine, ProgramLockWait(), repaired, error);
+}
+
+bool AppendJournalLine(const std::string& path, const std::function<std::string()>& makeLine,
+                       const LockWait& wait, bool& repaired, std::string& error) {
   repaired = false;
   const int handle = OpenJournal(path, error);
   if (handle < 0) return false;
-  // The chip operation the line records is over: a stop waits until the line is written.
-  bool ok = LockExclusive(handle, false);
-  if (!ok) error = SystemText(path + ": lock");
+  std::string holder;
+  const LockOutcome locked =
+      WaitForLock(handle, wait, "--journal " + path, "the record waits", holder);
+  bool ok = locked == LockOutcome::Taken;
+  if (locked == LockOutcome::Failed) error = SystemText(path + ": lock");
+  // Given up: the record goes whole at the end of the message, so that it can be added by
+  // hand; the journal is left as it was.
+  if (locked == LockOutcome::Stopped || locked == LockOutcome::TimedOut)
+    error = path + ": locked by " + holder +
+            (locked == LockOutcome::Stopped ? ", and a stop was asked for"
+                                            : " for " + LimitText(wait)) +
+            "; this record was not written to it: " + makeLine();
   // A line cut short (a full disk, a size limit, a power cut) is ended first, so that this
   // line stands whole on its own.
   std::string text = ok ? makeLine() + "\n" : "";
@@ -102,7 +159,7 @@ bool AppendJournalLine(const std::string& path, const std::function<std::string(
     // journal keeps only whole lines (a cut one left here is ended by the next writer).
     if (before.st_size >= 0 && ftruncate(handle, before.st_size) == 0) fsync(handle);
   }
-  flock(handle, LOCK_UN);
+  if (locked == LockOutcome::Taken) flock(handle, LOCK_UN);
   close(handle);
   return ok;
 }
@@ -123,23 +180,49 @@ bool JournalWritable(const std::string& path, bool& notRegular, std::string& err
 
 bool TakeCounter(const std::string& path, CounterLock& lock, uint64_t& value, std::string& error) {
   ReleaseCounter(lock);
-  const std::string lockPath = path + ".lock";
-  const int handle = open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-  if (handle < 0) {
-    error = SystemText(lockPath);
+  // Through a link the counter is the file it points to, and its lock is beside that file:
+  // stations that reach one counter through links share its lock.
+  const std::string target = ResolvedPath(path);
+  struct stat counter {};
+  if (stat(target.c_str(), &counter) != 0) {
+    error = SystemText(path);
     return false;
   }
-  if (!LockExclusive(handle, true)) {
-    error = SystemText(lockPath + ": lock");
+  const std::string lockPath = target + ".lock";
+  std::string problem;
+  const int handle = OpenCounterLock(lockPath, counter, problem);
+  if (handle < 0) {
+    error = problem;
+    return false;
+  }
+  // Before the chip: a stop request ends the program as at every other wait.
+  LockWait wait = ProgramLockWait();
+  wait.stopAsked = StopRequested;
+  wait.stopGrace = std::chrono::milliseconds(0);
+  std::string holder;
+  const LockOutcome locked =
+      WaitForLock(handle, wait, "--serial " + lockPath, "the serial number waits", holder);
+  if (locked == LockOutcome::Stopped) {
+    close(handle);
+    HonourStopRequest();
+  }
+  if (locked != LockOutcome::Taken) {
+    error = locked == LockOutcome::TimedOut
+                ? lockPath + ": locked by " + holder + " for " + LimitText(wait) +
+                      "; no number was taken"
+                : SystemText(lockPath + ": lock");
     close(handle);
     return false;
   }
   lock.lockHandle = handle;
-  lock.path = path;
+  lock.path = target;
+  lock.name = path;
 
-  const int file = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  const int file = OpenRegular(target, O_RDONLY);
   if (file < 0) {
-    error = SystemText(path);
+    error = errno == EINVAL    ? path + ": is not a regular file"
+            : errno == EISDIR ? path + ": cannot be read: " + std::strerror(errno)
+                              : SystemText(path);
     ReleaseCounter(lock);
     return false;
   }
@@ -163,26 +246,21 @@ bool TakeCounter(const std::string& path, CounterLock& lock, uint64_t& value, st
     ReleaseCounter(lock);
     return false;
   }
-  // The new number goes to a temporary file beside FILE: that it can be made is known now.
-  const std::string temp = TemporaryNameOf(path);
-  const int probe = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-  if (probe < 0) {
-    error = SystemText(temp) + " (the new number could not be stored)";
+  // That the new number can be stored is known now.
+  if (const int failure = CheckReplaceable(target.c_str())) {
+    errno = failure;
+    error = SystemText(path) + " (the new number could not be stored)";
     ReleaseCounter(lock);
     return false;
   }
-  close(probe);
-  unlink(temp.c_str());
   return true;
 }
 
 bool StoreCounter(CounterLock& lock, uint64_t value, std::string& error) {
   const std::string text = std::to_string(value) + "\n";
-  if (const int failure =
-          WriteFileAtomically(lock.path.c_str(), TemporaryNameOf(lock.path).c_str(),
-                              FolderOf(lock.path).c_str(), text.data(), text.size())) {
+  if (const int failure = WriteFileAtomically(lock.path.c_str(), text.data(), text.size())) {
     errno = failure;
-    error = SystemText(lock.path);
+    error = SystemText(lock.name);
     return false;
   }
   return true;

@@ -1,23 +1,35 @@
 // Files that several processes share: an append-only journal and a counter file.
 //
-// Journal: a regular file (created when missing; a folder, FIFO or device is refused). Each
-// line is appended with O_APPEND under an exclusive flock and flushed to the disk with fsync
-// before the lock is let go, so lines of several writers never mix and a power cut loses at
-// most the line being written; a journal whose last line was cut so (no line end) gets its
-// line end before the next line, so that every later line stands whole.
+// Journal: a regular file (created 0640 when missing; a folder, FIFO or device is refused).
+// Each line is appended with O_APPEND under an exclusive flock and flushed to the disk with
+// fsync before the lock is let go, so lines of several writers never mix and a power cut
+// loses at most the line being written; a journal whose last line was cut so (no line end)
+// gets its line end before the next line, so that every later line stands whole. Anyone who
+// may read the journal can hold its lock: the wait for it is bounded (platform/lock_wait.h).
 //
 // Counter: the number in FILE (decimal text) is read under an exclusive flock on FILE.lock,
 // which is held until the counter is released, so no two holders ever see the same number.
-// A new number replaces FILE atomically (temporary file, fsync, rename), keeping its mode.
+// A FILE that is a symbolic link is resolved once: the number is written where it points and
+// the lock is beside that file. The lock file is opened for reading only (made with FILE's
+// permissions), so every user who may read FILE can share it. A new number replaces FILE as
+// platform/atomic_file.h does, keeping its owner, group and permissions.
 #pragma once
 #include <cstdint>
 #include <functional>
 #include <string>
 
+#include "platform/lock_wait.h"
+
 // Appends the line that `makeLine` gives once the lock is held (so that it tells what was
-// known when it was written). A stop signal while waiting for the lock does not end the
-// wait: the line of a chip is always written, and the stop is honoured at the next wait. False with `error` set when it could not be appended in full.
+// known when it was written), waiting for the lock as `wait` says. A wait given up (a stop
+// asked for, or the limit reached) leaves the journal as it was, with `error` naming the
+// holder and ending in the whole line, for the caller to show. False with
+// `error` set when the line could not be appended in full.
 // `repaired`: the journal ended in a cut line, which was ended first.
+bool AppendJournalLine(const std::string& path, const std::function<std::string()>& makeLine,
+                       const LockWait& wait, bool& repaired, std::string& error);
+// The same with the program's wait (ProgramLockWait: 60 s, the holder named after a second,
+// given up on a stop request), for the program and its guardian.
 bool AppendJournalLine(const std::string& path, const std::function<std::string()>& makeLine,
                        bool& repaired, std::string& error);
 // Whether lines can be appended to the journal (created when missing); false with `error`
@@ -27,13 +39,15 @@ bool JournalWritable(const std::string& path, bool& notRegular, std::string& err
 
 struct CounterLock {
   int lockHandle = -1;
-  std::string path;
+  std::string path;  // the counter's file, its links resolved
+  std::string name;  // as the command line gave it, for the messages
 };
 
 // Waits for the lock, then reads the number. False with `error` set (the lock released)
-// when FILE.lock cannot be opened, FILE holds no decimal number or its folder takes no new
-// FILE (so a number is never used that could not be stored). A stop signal while waiting
-// ends the program as at every other wait.
+// when FILE.lock cannot be opened or is no regular file, FILE holds no decimal number or
+// could not take a new one (so a number is never used that could not be stored), or the
+// lock was held by another for the program's limit (the holder named after a second, as for
+// the journal). A stop signal while waiting ends the program as at every other wait.
 bool TakeCounter(const std::string& path, CounterLock& lock, uint64_t& value, std::string& error);
 // Replaces the number (lock kept). False with `error` set; FILE is then unchanged.
 bool StoreCounter(CounterLock& lock, uint64_t value, std::string& error);

@@ -49,6 +49,11 @@ void UninstallPc() {
   pc.backend.reset();
 }
 
+void ReleasePortsBut(uint16_t base) {
+  for (int i = 0; i < 3; ++i)
+    if (pc.portBase[i] != base) pc.ports[i].reset();
+}
+
 bool PcInstalled() { return pc.backend != nullptr; }
 
 Backend& CurrentBackend() {

@@ -40,6 +40,8 @@ void SetCrashRecordKeeper(void (*keep)());
 void SetCrashTerminalRestore(void (*restore)());
 // Right after the crash stop: the real ports left at rest (platform/ports/resting_state.h).
 void SetCrashPortRest(void (*rest)());
+// Whether the crash handler is running: from it nothing may end the program another way.
+bool CrashPathRunning();
 // No signal noted, no emergency stop registered, no fatal message.
 void ResetStopState();
 // The message of the first FatalError of the run, empty when there was none.

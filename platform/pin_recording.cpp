@@ -100,6 +100,11 @@ void WriteOutPinRecording() {
   if (recording.recorder) WriteOut();
 }
 
+void DropPinRecording() {
+  if (recording.fd >= 0) close(recording.fd);
+  recording = Recording{};
+}
+
 bool ClosePinRecording() {
   if (!recording.recorder) return true;
   const int64_t end = recording.clock == PinClock::Virtual ? recording.now : AccessTime();

@@ -29,4 +29,6 @@ void RecordWait(uint16_t milliseconds);
 
 // Writes out what has gathered (at a key wait, where the program stands idle).
 void WriteOutPinRecording();
-bool ClosePinRecording();  // false when a part of the recording could not be written
+bool ClosePinRecording();
+// Forgets the recording without writing anything (a forked process's copy is the program's).
+void DropPinRecording();  // false when a part of the recording could not be written

@@ -86,3 +86,8 @@ uint8_t PortIn(uint16_t port) {
 }
 
 void ResetPortShadows() { shadows = PortShadows{}; }
+
+void ConfirmPortWrites() {
+  for (int i = 0; i < 3; ++i)
+    if (ParallelPortRegisters* port = InstalledPort(i)) port->ConfirmWrites();
+}

@@ -10,3 +10,11 @@ uint8_t PortIn(uint16_t port);
 // pins is known, so nothing may be programmed through it. False when the run was started
 // with --risk-usb-timing.
 bool PortWritesQueued(uint16_t base);
+
+// Lets go of every port but the one at `base`, once a run has found its adapter there: each
+// is left at rest and released, so that other programs and drivers (a printer, a second
+// adapter's run) may have it. Its LPT stays in the BIOS table; accesses to it reach nothing.
+void ReleasePortsBut(uint16_t base);
+
+// Asks every port whether the writes so far reached it (ParallelPortRegisters::ConfirmWrites).
+void ConfirmPortWrites();

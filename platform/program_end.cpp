@@ -15,6 +15,8 @@ namespace {
 
 // The signal that asked the run to stop; 0 while none did. Written by the signal handler.
 volatile sig_atomic_t requestedSignal = 0;
+// Set by the crash handler as it starts.
+volatile sig_atomic_t crashing = 0;
 
 struct StopState {
   void (*emergencyStop)() = nullptr;
@@ -68,6 +70,8 @@ struct InstalledSignals {
   sigset_t previousMask{};
 };
 InstalledSignals installedSignals;
+// The process ends once the run has: its signals stay as the run had them (HeldToTheEnd).
+bool heldToTheEnd = false;
 
 // The crash handler's own stack: a stack overflow leaves none to run on.
 alignas(16) char crashStack[64 * 1024];
@@ -78,10 +82,12 @@ extern "C" void NoteStopSignal(int signal) {
 
 extern "C" void CrashHandler(int signal) {
   // Every other handled signal is blocked by the handler's mask; this one runs once.
+  crashing = 1;
   if (crashHooks.stop != nullptr) crashHooks.stop();
   if (crashHooks.restPorts != nullptr) crashHooks.restPorts();
   // The guardian, if one runs, has only to say where the run stopped.
   if (crashHooks.stop != nullptr) NoteCrashStopDone();
+  NoteEndingSignal(signal);
   FlushTraceForCrash();
   if (crashHooks.keepRecords != nullptr) crashHooks.keepRecords();
   if (crashHooks.restoreTerminal != nullptr) crashHooks.restoreTerminal();
@@ -170,6 +176,17 @@ int HeldStopSignal() {
   return stopState.held && stopState.stoppedBy == 0 ? static_cast<int>(requestedSignal) : 0;
 }
 
+bool StopAwaited() {
+  if (StopRequested() || HeldStopSignal() != 0) return true;
+  if (!installedSignals.installed) return false;
+  // Once one was honoured the stop signals are blocked: a further one waits there.
+  sigset_t pending;
+  if (sigpending(&pending) != 0) return false;
+  for (int signal : StopSignals())
+    if (sigismember(&pending, signal) == 1) return true;
+  return false;
+}
+
 void HonourStopRequest() {
   // From here to the end of the run no signal can end it: the stop, the write-back of the
   // chip and the records all complete.
@@ -195,12 +212,22 @@ void InstallStopSignals() {
   stack.ss_size = sizeof crashStack;
   sigaltstack(&stack, &installedSignals.previousStack);
   for (int signal : CrashSignals) Install(signal, CrashHandler, SA_ONSTACK, handled);
+  NoteEndingsCaught(true);
 }
+
+void HoldSignalsToTheEnd() { heldToTheEnd = true; }
 
 void BlockEndingSignals() { BlockStopSignals(); }
 
 void RestoreStopSignals() {
   if (!installedSignals.installed) return;
+  if (heldToTheEnd) {
+    // The result is written: a stop signal that comes now stays pending until the process
+    // has ended with the result's status.
+    BlockStopSignals();
+    return;
+  }
+  NoteEndingsCaught(false);
   // Still blocked: a stop signal that came during the teardown is dropped here (ignoring a
   // pending signal discards it) instead of killing the process once unblocked.
   BlockStopSignals();
@@ -216,8 +243,11 @@ void RestoreStopSignals() {
   installedSignals.installed = false;
 }
 
+bool CrashPathRunning() { return crashing != 0; }
+
 void ResetStopState() {
   requestedSignal = 0;
+  crashing = 0;
   stopState = StopState{};
   crashHooks = CrashHooks{};
 }

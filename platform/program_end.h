@@ -35,9 +35,16 @@ void SetCrashStop(void (*stop)());
 // those signals for the rest of the run, runs the emergency stop and ends with status
 // 128 + signal.
 bool StopRequested();
+// For a process that ends with its run (the program's main): the run's end leaves the stop
+// signals blocked and caught, so that none that comes after the result changes the status.
+void HoldSignalsToTheEnd();
 [[noreturn]] void HonourStopRequest();
 // Once a command's chip operation is over, its records (the result, the journal line, the
 // serial number) are completed whatever comes: from then on a stop request is no longer
 // honoured, and HeldStopSignal names the signal that came (0: none, or it was honoured).
 void HoldStopRequests();
 int HeldStopSignal();
+// Whether a stop is asked for that nothing waits on: one not yet honoured, one that came
+// once stop requests were held, or a further stop signal since one was honoured. A wait
+// whose end is not needed for the records (a lock another process holds) gives up on it.
+bool StopAwaited();

@@ -83,6 +83,13 @@ void FlushTraceForCrash() {
   if (trace.fd >= 0) Flush();
 }
 
+void DropTrace() {
+  if (trace.fd >= 0) close(trace.fd);
+  trace.fd = -1;
+  trace.enabled = false;
+  trace.used = 0;
+}
+
 bool CloseTrace() {
   if (trace.fd < 0) {
     trace.enabled = false;

@@ -13,3 +13,6 @@ void WriteOutTrace();
 bool CloseTrace();  // false when a line of the trace could not be written
 // Writes out the lines gathered so far; async-signal-safe, for the crash path only.
 void FlushTraceForCrash();
+// Forgets the trace without writing anything: in a forked process, whose copy of the lines
+// and the file is the program's.
+void DropTrace();

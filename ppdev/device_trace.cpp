@@ -19,7 +19,8 @@ struct DeviceTrace {
   int fd = -1;
   std::string path;
   bool shared = false;
-  bool pidSaid = false;     // the line "pid N" is out for this process (shared only)
+  pid_t pidSaid = 0;        // the process whose line "pid N" is out (shared only): a
+                            // forked child says its own
   std::string pending;      // whole lines not yet written
   long pendingLines = 0;
   long written = 0;         // lines in the file
@@ -92,8 +93,8 @@ bool DeviceTraceEnabled() { return trace.fd >= 0; }
 
 void DeviceTraceLine(std::string_view line) {
   if (trace.fd < 0) return;
-  if (trace.shared && !trace.pidSaid) {
-    trace.pidSaid = true;
+  if (trace.shared && trace.pidSaid != getpid()) {
+    trace.pidSaid = getpid();
     trace.pending += "pid " + std::to_string(getpid()) + "\n";
     ++trace.pendingLines;
   }

@@ -1,5 +1,6 @@
 #include "ppdev/emulated_machine.h"
 
+#include <pthread.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -13,6 +14,7 @@
 
 #include "platform/timing.h"
 #include "ppdev/device_trace.h"
+#include "ppdev/ppdev_device.h"
 #include "ppdev/shared_machine.h"
 #include "platform/trace.h"
 #include "ppdev/device_vcd.h"
@@ -227,12 +229,14 @@ bool ParseFaultVariable(const std::string& text, int portCount,
     const std::vector<std::string> fields = Split(item, ':');
     long port = 0;
     long count = 0;
-    const bool counted = fields.size() == 3 && (fields[0] == "vanish" || fields[0] == "held");
-    const bool known =
-        (fields.size() == 2 && (fields[0] == "eacces" || fields[0] == "shared")) || counted;
+    const bool counted =
+        fields.size() == 3 && (fields[0] == "vanish" || fields[0] == "held" || fields[0] == "eio");
+    const bool known = (fields.size() == 2 && (fields[0] == "eacces" || fields[0] == "shared" ||
+                                               fields[0] == "lp")) ||
+                       counted;
     if (!known || !ParseNumber(fields[1], 10, port) ||
         (counted && (!ParseNumber(fields[2], 10, count) || count < 1 || count > 100000000))) {
-      error = "\"" + item + "\": expected eacces:N, shared:N, held:N:SECONDS or vanish:N:K";
+      error = "\"" + item + "\": expected eacces:N, shared:N, lp:N, held:N:SECONDS, vanish:N:K or eio:N:K";
       return false;
     }
     if (port < 1 || port > portCount) {
@@ -243,8 +247,10 @@ bool ParseFaultVariable(const std::string& text, int portCount,
     PortFaults& fault = faults[port - 1];
     if (fields[0] == "eacces") fault.refuseOpen = true;
     if (fields[0] == "shared") fault.sharedByOther = true;
+    if (fields[0] == "lp") fault.printerDriver = true;
     if (fields[0] == "vanish") fault.vanishAt = count;
     if (fields[0] == "held") fault.heldSeconds = count;
+    if (fields[0] == "eio") fault.failStatusRead = count;
   }
   return true;
 }
@@ -253,6 +259,8 @@ bool MachineBuilt() { return state.machine != nullptr; }
 
 EmulatedMachine& Machine() {
   if (state.machine) return *state.machine;
+  static const bool forksNoted = pthread_atfork(nullptr, nullptr, NoteForkedCopies) == 0;
+  (void)forksNoted;
   auto machine = std::make_unique<EmulatedMachine>();
   std::string error;
   SimOptions options;

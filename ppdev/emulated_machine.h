@@ -4,10 +4,11 @@
 // --sim-adapter numbers LPT1 to LPT3. Z8PPDEV_SIM also takes --sim-ports 0: a machine whose
 // parport drivers are not loaded, with no port and no /proc tree, and --sim-bases B1,B2,B3:
 // the ports' base addresses (hexadecimal) as a card that is no legacy port presents them,
-// and --sim-usb N: port N (1 to 3) is provided by a USB adapter (its sysfs device under a
-// USB interface), whose writes a real kernel queues. --sim-adapter takes a list too, one port
-// per adapter (--sim-adapter 1,2), and --sim-chip then a list of as many chip files
-// (a.bin,b.bin), chip k in adapter k's socket: a line of several adapters on one machine.
+// and --sim-usb N: port N (1 to 3) is provided by a USB adapter as the kernel shows a uss720
+// port (base 0 in base-addr, ppdev's class device under a USB interface), whose writes a
+// real kernel queues. --sim-adapter takes a list too, one port per adapter (--sim-adapter
+// 1,2), and --sim-chip then a list of as many chip files (a.bin,b.bin), chip k in adapter k's
+// socket: a line of several adapters on one machine.
 // With Z8PPDEV_STATE the machine is one for every process (ppdev/shared_machine.h).
 #pragma once
 #include <array>
@@ -24,9 +25,12 @@ inline constexpr std::array<uint16_t, EmulatedPortLimit> EmulatedPortBases = {0x
 struct PortFaults {
   bool refuseOpen = false;     // eacces
   bool sharedByOther = false;  // shared: another driver has it registered, idle, not exclusively
+  bool printerDriver = false;  // lp: the printer driver has it registered and claimed (printing)
+                               // for the whole run: it never lets go
   long vanishAt = 0;           // vanish: from this ioctl (counted from 1) on the port is dead
-  long heldSeconds = 0;        // held: another driver has it claimed this long from the start
-  Microseconds heldUntil{0};   // ... until then, on Now()
+  long failStatusRead = 0;     // eio: this status read (counted from 1) answers EIO, once
+  long heldSeconds = 0;        // held: another ppdev user has it registered and claimed this
+  Microseconds heldUntil{0};   // long from the process's start, then closes it (on Now())
 };
 
 struct EmulatedMachine {

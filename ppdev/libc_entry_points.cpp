@@ -457,22 +457,29 @@ ENTRY int closedir(DIR* dir) {
 }
 
 // /proc/PID/fd/N of a descriptor on an emulated device links to its device file, so that
-// whoever looks for the processes that hold a port finds them; the ports' devices in sysfs
-// (/sys/bus/parport/devices/parportN) link to where the port's hardware sits: a PnP device
-// of the board, or a USB interface.
+// whoever looks for the processes that hold a port finds them. In sysfs, as the kernel has
+// them: the port's own device (/sys/bus/parport/devices/parportN) sits at the top of the
+// device tree, registered without a parent; ppdev's class device of the port
+// (/sys/class/ppdev/parportN) sits under the port's hardware, a PnP device of the board or
+// a USB interface.
 namespace {
-ssize_t PortDeviceLink(const char* path, char* buffer, size_t size) {
-  int port = 0, used = 0;
-  if (std::sscanf(path, "/sys/bus/parport/devices/parport%d%n", &port, &used) != 1 ||
-      path[used] != '\0' || port < 0 || port >= Machine().portCount)
-    return -2;
-  const std::string name = "parport" + std::to_string(port);
-  const std::string link = Machine().usb[static_cast<size_t>(port)]
-                               ? "../../../devices/pci0000:00/0000:00:14.0/usb1/1-1/1-1:1.0/" + name
-                               : "../../../devices/pnp0/00:0" + std::to_string(port + 5) + "/" + name;
+ssize_t CopyLink(const std::string& link, char* buffer, size_t size) {
   const size_t length = std::min(link.size(), size);
   std::memcpy(buffer, link.data(), length);
   return static_cast<ssize_t>(length);
+}
+
+ssize_t PortDeviceLink(const char* path, char* buffer, size_t size) {
+  int port = 0, used = 0;
+  const bool bus = std::sscanf(path, "/sys/bus/parport/devices/parport%d%n", &port, &used) == 1;
+  if (!bus && std::sscanf(path, "/sys/class/ppdev/parport%d%n", &port, &used) != 1) return -2;
+  if (path[used] != '\0' || port < 0 || port >= Machine().portCount) return -2;
+  const std::string name = "parport" + std::to_string(port);
+  if (bus) return CopyLink("../../../devices/" + name, buffer, size);
+  const std::string hardware = Machine().usb[static_cast<size_t>(port)]
+                                   ? "pci0000:00/0000:00:14.0/usb1/1-1/1-1:1.0"
+                                   : "pnp0/00:0" + std::to_string(port + 5);
+  return CopyLink("../../devices/" + hardware + "/ppdev/" + name, buffer, size);
 }
 
 // The link's text, or -2 when the path is no such descriptor (or port device, below).
@@ -484,10 +491,7 @@ ssize_t DeviceLink(const char* path, char* buffer, size_t size) {
     return -2;
   const int port = DescriptorPort(pid, fd);
   if (port < 0) return -2;
-  const std::string link = "/dev/parport" + std::to_string(port);
-  const size_t length = std::min(link.size(), size);
-  std::memcpy(buffer, link.data(), length);
-  return static_cast<ssize_t>(length);
+  return CopyLink("/dev/parport" + std::to_string(port), buffer, size);
 }
 }  // namespace
 

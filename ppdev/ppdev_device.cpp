@@ -33,6 +33,7 @@ struct DeviceState {
   std::mutex slotsLock;  // any thread may ask whether a descriptor is a device
   std::map<int, int> slots;
   std::array<long, EmulatedPortLimit> ioctls{};
+  std::array<long, EmulatedPortLimit> statusReads{};
 };
 DeviceState device;
 
@@ -80,25 +81,56 @@ bool AnotherRegistered(int slot, int port, bool exclusiveOnly) {
   return false;
 }
 
-// Another driver holds the port (Z8PPDEV_FAULT held) or another open file has it claimed.
+// Another driver that has the port claimed, outside the emulated files (Z8PPDEV_FAULT lp,
+// held).
+bool ClaimedByFault(int port) {
+  const PortFaults& faults = Machine().faults[port];
+  return faults.printerDriver || Now() < faults.heldUntil;
+}
+
+// Another driver holds the port or another open file has it claimed.
 bool ClaimedElsewhere(int slot, int port) {
-  if (Now() < Machine().faults[port].heldUntil) return true;
+  if (ClaimedByFault(port)) return true;
   const int holder = Port(port).holder;
   return holder >= 0 && holder != slot;
 }
 
 // parport_claim_or_block: sleeps until the port is free; a signal ends the wait (EINTR).
-// The machine is let go meanwhile, so that the holder can go on and let go of it.
+// The machine is let go meanwhile, so that the holder can go on and let go of it; the
+// sleeper is noted, as ppdev sleeps holding its one lock: every other ioctl, of any process
+// on any port, waits for the claim to end.
 int WaitForPort(int slot, int port) {
+  int result = 0;
   while (ClaimedElsewhere(slot, port)) {
+    Image().claimSleeper = getpid();
     LetMachineGo();
     const timespec pause{0, HeldPollMicroseconds * 1000};
     const int slept = nanosleep(&pause, nullptr);
     HoldMachine();
-    if (slept != 0 && errno == EINTR) return -EINTR;
+    if (slept != 0 && errno == EINTR) {
+      result = -EINTR;
+      break;
+    }
     DropFilesOfEndedProcesses();
   }
-  return 0;
+  if (Image().claimSleeper == getpid()) Image().claimSleeper = 0;
+  return result;
+}
+
+// ppdev's lock, as another process's sleeping claim holds it: waits until that claim ends.
+void WaitForSleepingClaim() {
+  for (;;) {
+    const pid_t sleeper = Image().claimSleeper;
+    if (sleeper == 0 || sleeper == getpid()) return;
+    if (ProcessEnded(sleeper)) {
+      Image().claimSleeper = 0;
+      return;
+    }
+    LetMachineGo();
+    const timespec pause{0, HeldPollMicroseconds * 100};
+    nanosleep(&pause, nullptr);
+    HoldMachine();
+  }
 }
 
 int Claim(int slot) {
@@ -106,9 +138,11 @@ int Claim(int slot) {
   if (file.claimed) return -EINVAL;
   DropFilesOfEndedProcesses();
   if (!file.registered) {
-    // An exclusive registration shuts out every other one, and waits for none.
+    // An exclusive registration shuts out every other one, and waits for none; it is itself
+    // refused while any other driver is registered.
     if (AnotherRegistered(slot, file.port, !file.exclusive)) return -ENXIO;
-    if (file.exclusive && Machine().faults[file.port].sharedByOther) return -ENXIO;
+    const PortFaults& faults = Machine().faults[file.port];
+    if (file.exclusive && (faults.sharedByOther || ClaimedByFault(file.port))) return -ENXIO;
     file.registered = true;
   }
   if (const int waited = WaitForPort(slot, file.port); waited != 0) return waited;
@@ -193,6 +227,25 @@ bool OpenDevice(int fd, int port) {
   return false;
 }
 
+void NoteForkedCopies() {
+  std::map<int, int> copies;
+  {
+    const std::lock_guard<std::mutex> lock(device.slotsLock);
+    copies = device.slots;
+  }
+  if (copies.empty()) return;
+  const MachineHold hold;
+  for (const auto& [fd, slot] : copies) {
+    DeviceFile& file = Image().files[slot];
+    if (file.pid == 0 || file.fd != fd) continue;
+    for (pid_t& sharer : file.sharers) {
+      if (sharer != 0 && !FileHolderEnded(sharer)) continue;
+      sharer = getpid();
+      break;
+    }
+  }
+}
+
 bool IsDevice(int fd) { return SlotOf(fd) >= 0; }
 int DevicePort(int fd) {
   const MachineHold hold;
@@ -205,11 +258,13 @@ void CloseDevice(int fd) {
   {
     const MachineHold hold;
     DeviceFile& file = Image().files[slot];
-    // A forked child's copy of the descriptor is not the parent's open file.
-    if (file.pid == getpid()) {
+    // The open file goes with its last descriptor; a forked child's copy only leaves it.
+    if (file.pid == getpid() && !HandOverFile(slot)) {
       if (file.claimed) Release(file);
       file = DeviceFile{};
     }
+    for (pid_t& sharer : file.sharers)
+      if (sharer == getpid()) sharer = 0;
   }
   const std::lock_guard<std::mutex> lock(device.slotsLock);
   device.slots.erase(fd);
@@ -217,6 +272,7 @@ void CloseDevice(int fd) {
 
 int DeviceIoctl(int fd, unsigned long request, void* argument) {
   const MachineHold hold;
+  WaitForSleepingClaim();
   const int slot = SlotOf(fd);
   DeviceFile& file = Image().files[slot];
   const int port = file.port;
@@ -253,6 +309,8 @@ int DeviceIoctl(int fd, unsigned long request, void* argument) {
   PortRegisters& hw = Port(port);
   switch (request) {
     case PPRSTATUS: {
+      // A read that fails (Z8PPDEV_FAULT eio) reaches no register.
+      if (++device.statusReads[port] == Machine().faults[port].failStatusRead) return -EIO;
       const uint8_t status = Hardware(port).ReadStatus();
       TraceRegisterRead(port, StatusOffset, status);
       Answer(argument, status);
@@ -316,7 +374,8 @@ bool DeviceClaimed(int fd) {
 
 std::string ActiveDevice(int port) {
   const MachineHold hold;
-  if (Now() < Machine().faults[port].heldUntil) return "lp" + std::to_string(port);
+  if (Machine().faults[port].printerDriver) return "lp" + std::to_string(port);
+  if (Now() < Machine().faults[port].heldUntil) return "ppdev" + std::to_string(port);
   DropFilesOfEndedProcesses();
   return Port(port).holder >= 0 ? "ppdev" + std::to_string(port) : "none";
 }

@@ -15,6 +15,8 @@
 // the machine has no room for another open file.
 bool OpenDevice(int fd, int port);
 bool IsDevice(int fd);
+// In a forked child: its copies of the parent's device descriptors keep the open files.
+void NoteForkedCopies();
 int DevicePort(int fd);  // of a descriptor that IsDevice
 bool DeviceClaimed(int fd);
 void CloseDevice(int fd);
@@ -31,7 +33,8 @@ unsigned LpGroup();
 bool PortVanished(int port);
 
 // The name of the driver that has the port claimed now, as devices/active shows it: "lp0"
-// (another driver, Z8PPDEV_FAULT held), "ppdev0" (an open file on the device), or "none".
+// (the printer driver printing, Z8PPDEV_FAULT lp), "ppdev0" (another ppdev user,
+// Z8PPDEV_FAULT held, or an open file on the device), or "none".
 std::string ActiveDevice(int port);
 // The port (0 to 2) that descriptor `fd` of process `pid` has open, -1 when none: what
 // /proc/PID/fd/FD links to.

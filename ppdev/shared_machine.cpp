@@ -1,10 +1,12 @@
 #include "ppdev/shared_machine.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -29,6 +31,7 @@ struct Sharing {
   pid_t pid = 0;                  // the process that opened it (a forked child reopens)
   std::string path;
   int depth = 0;
+  sigset_t signalsBefore{};       // the mask the outermost hold found
   bool fresh = false;             // this process made the file
   // By port: the adapter generation this process last had, the adapter's pulse records at
   // the last store.
@@ -119,6 +122,8 @@ void StoreAdapters() {
   }
 }
 
+}  // namespace
+
 // Gone, or ended and not yet collected: the kernel closes a process's files as it ends,
 // before it waits as a zombie, so a zombie holds no port.
 bool ProcessEnded(pid_t pid) {
@@ -134,6 +139,19 @@ bool ProcessEnded(pid_t pid) {
   text[got] = '\0';
   const char* name = std::strrchr(text, ')');
   return name != nullptr && name[1] == ' ' && (name[2] == 'Z' || name[2] == 'X');
+}
+
+namespace {
+
+// Whether `pid` lives and still has descriptor `fd` on an emulated device file (the library
+// backs each with /dev/null): a child that ran another program has its copy closed.
+bool HoldsCopy(pid_t pid, int fd) {
+  if (pid == 0 || ProcessEnded(pid)) return false;
+  char path[48];
+  std::snprintf(path, sizeof path, "/proc/%d/fd/%d", static_cast<int>(pid), fd);
+  char target[32] = {};
+  const long got = syscall(SYS_readlinkat, AT_FDCWD, path, target, sizeof target - 1);
+  return got > 0 && std::strcmp(target, "/dev/null") == 0;
 }
 
 void FreeSlot(MachineImage& image, int slot) {
@@ -208,13 +226,28 @@ std::recursive_mutex& ThreadLock() {
   return lock;
 }
 
+// A system call is whole to a signal handler: the kernel runs the handler only once the
+// call has returned. So that a handler (the program's crash path) that drives the ports
+// finds the machine between two calls, as it would find the kernel, signals wait from the
+// outermost HoldMachine to its LetMachineGo.
 void HoldMachine() {
+  sigset_t all, before;
+  sigfillset(&all);
+  pthread_sigmask(SIG_BLOCK, &all, &before);
   ThreadLock().lock();
-  if (sharing.depth++ != 0 || !MachineShared()) return;
+  if (sharing.depth++ != 0) return;
+  sharing.signalsBefore = before;
+  if (!MachineShared()) return;
   if (sharing.pid != getpid()) {
     // A forked child has the parent's open file, and with it the parent's lock: its own.
+    // Its mapping goes too, as a mapping keeps the parent's open file (and a lock the
+    // parent held when it died) alive.
     const int fd = ::open(sharing.path.c_str(), O_RDWR | O_CLOEXEC);
     if (fd < 0) Refuse(std::string("cannot open it (") + std::strerror(errno) + ")");
+    void* mapped = mmap(nullptr, sizeof(MachineImage), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    if (mapped == MAP_FAILED) Refuse(std::string("cannot map it (") + std::strerror(errno) + ")");
+    munmap(sharing.image, sizeof(MachineImage));
+    sharing.image = static_cast<MachineImage*>(mapped);
     ::close(sharing.fd);
     sharing.fd = fd;
     sharing.pid = getpid();
@@ -224,19 +257,37 @@ void HoldMachine() {
 }
 
 void LetMachineGo() {
-  if (--sharing.depth == 0 && MachineShared()) {
+  const bool outermost = --sharing.depth == 0;
+  if (outermost && MachineShared()) {
     StoreAdapters();
     FlushDeviceTrace();
     flock(sharing.fd, LOCK_UN);
   }
+  const sigset_t before = sharing.signalsBefore;
   ThreadLock().unlock();
+  if (outermost) pthread_sigmask(SIG_SETMASK, &before, nullptr);
+}
+
+bool FileHolderEnded(pid_t pid) { return ProcessEnded(pid); }
+
+bool HandOverFile(int slot) {
+  DeviceFile& file = Image().files[slot];
+  for (pid_t& sharer : file.sharers) {
+    if (sharer == 0 || sharer == getpid()) continue;
+    const pid_t next = sharer;
+    sharer = 0;
+    if (!HoldsCopy(next, file.fd)) continue;
+    file.pid = next;
+    return true;
+  }
+  return false;
 }
 
 void DropFilesOfEndedProcesses() {
   MachineImage& image = Image();
   for (int slot = 0; slot < DeviceFileLimit; ++slot) {
     const pid_t pid = image.files[slot].pid;
-    if (pid != 0 && pid != getpid() && ProcessEnded(pid)) FreeSlot(image, slot);
+    if (pid != 0 && pid != getpid() && ProcessEnded(pid) && !HandOverFile(slot)) FreeSlot(image, slot);
   }
 }
 
@@ -244,5 +295,5 @@ void DropFilesOfThisProcess() {
   const MachineHold hold;
   MachineImage& image = Image();
   for (int slot = 0; slot < DeviceFileLimit; ++slot)
-    if (image.files[slot].pid == getpid()) FreeSlot(image, slot);
+    if (image.files[slot].pid == getpid() && !HandOverFile(slot)) FreeSlot(image, slot);
 }

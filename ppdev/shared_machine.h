@@ -23,9 +23,14 @@ inline constexpr int DeviceFileLimit = 64;   // open files on the devices, all p
 inline constexpr int PortLimit = 3;
 inline constexpr uint8_t InitialControl = 0x0C;  // a port driver's initial control register
 
-// One open file on /dev/parportN (the kernel's struct pp_struct), with its process.
+inline constexpr int FileSharerLimit = 4;
+
+// One open file on /dev/parportN (the kernel's struct pp_struct), with its process. As the
+// kernel's, it lives (registered, claimed) until the last descriptor on it is closed: a
+// forked child's copy keeps it when the process that opened it ends.
 struct DeviceFile {
   pid_t pid = 0;  // 0: a free slot
+  pid_t sharers[FileSharerLimit] = {};  // forked processes with a copy of `fd`; 0: none
   int fd = -1;
   int port = 0;
   bool registered = false;  // registered with the port at its first claim
@@ -65,6 +70,7 @@ struct MachineImage {
   char sim[1024] = {};                 // the Z8PPDEV_SIM it was made from
   PortRegisters ports[PortLimit];
   DeviceFile files[DeviceFileLimit];
+  pid_t claimSleeper = 0;              // the process whose claim sleeps now (ppdev's lock)
   AdapterImage adapters[PortLimit];    // by port; used where Z8PPDEV_SIM plugs an adapter in
 };
 
@@ -89,7 +95,15 @@ struct MachineHold {
   MachineHold& operator=(const MachineHold&) = delete;
 };
 
-// Frees the slots of processes that have ended (the kernel closed their files).
+// Frees the slots of processes that have ended (the kernel closed their files), or hands
+// each to a forked process that still holds a copy.
 void DropFilesOfEndedProcesses();
+// The open file in `slot` passes to a living sharer other than this process, true; false
+// when none holds a copy (the caller frees it). Under the machine's hold.
+bool HandOverFile(int slot);
+// Gone, or ended and waiting to be collected (its files closed).
+bool FileHolderEnded(pid_t pid);
+// Whether process `pid` has ended (gone, or a zombie: the kernel closed its files).
+bool ProcessEnded(pid_t pid);
 // Frees every slot of this process, releasing its claims: it is ending.
 void DropFilesOfThisProcess();

@@ -49,9 +49,13 @@ VirtualPath Missing() {
 VirtualPath PortTree(int port, std::string_view rest) {
   if (rest.empty())
     return Directory({"autoprobe", "base-addr", "devices", "dma", "irq", "modes", "spintime"});
-  // The base and the high base (ECR), as procfs shows them: "888\t1912".
+  // The base and the high base (ECR), as procfs shows them: "888\t1912"; a USB adapter's
+  // port (uss720) is registered with base 0 and no high base.
   const unsigned base = Machine().bases[port];
-  if (rest == "/base-addr") return File(std::to_string(base) + "\t" + std::to_string(base + 0x400) + "\n");
+  if (rest == "/base-addr")
+    return File(Machine().usb[static_cast<size_t>(port)]
+                    ? std::string("0\t0\n")
+                    : std::to_string(base) + "\t" + std::to_string(base + 0x400) + "\n");
   if (rest == "/irq" || rest == "/dma") return File("-1\n");
   if (rest == "/modes") return File("PCSPP,TRISTATE\n");  // SAFEININT is not listed there
   if (rest == "/spintime") return File("500\n");

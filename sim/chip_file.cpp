@@ -123,10 +123,8 @@ size_t FormatOptions(bool protect, bool lowNoise, char (&text)[OptionsTextSize])
 }
 
 bool WriteChipFile(const std::string& chipFile, const ChipImage& image, std::string& error) {
-  const std::string folder = FolderOf(chipFile);
-  if (const int failure =
-          WriteFileAtomically(chipFile.c_str(), TemporaryNameOf(chipFile).c_str(), folder.c_str(),
-                              image.memory.data(), image.memory.size())) {
+  if (const int failure = WriteFileAtomically(ResolvedPath(chipFile).c_str(), image.memory.data(),
+                                              image.memory.size())) {
     error = "the simulated chip could not be written back to " + chipFile + ": " +
             std::strerror(failure) + " (the file keeps its old content)";
     return false;
@@ -134,9 +132,7 @@ bool WriteChipFile(const std::string& chipFile, const ChipImage& image, std::str
   const std::string optionsFile = OptionsFileName(chipFile);
   char options[OptionsTextSize];
   const size_t size = FormatOptions(image.protect, image.lowNoise, options);
-  if (const int failure =
-          WriteFileAtomically(optionsFile.c_str(), TemporaryNameOf(optionsFile).c_str(),
-                              folder.c_str(), options, size)) {
+  if (const int failure = WriteFileAtomically(ResolvedPath(optionsFile).c_str(), options, size)) {
     error = "the simulated chip's option bits could not be written back to " + optionsFile +
             ": " + std::strerror(failure) + " (the file keeps its old content)";
     return false;
@@ -145,17 +141,11 @@ bool WriteChipFile(const std::string& chipFile, const ChipImage& image, std::str
 }
 
 CrashWriteBack::CrashWriteBack(const std::string& chipFile)
-    : file(chipFile),
-      temporary(TemporaryNameOf(chipFile)),
-      optionsFile(OptionsFileName(chipFile)),
-      optionsTemporary(TemporaryNameOf(optionsFile)),
-      folder(FolderOf(chipFile)) {}
+    : file(ResolvedPath(chipFile)), optionsFile(ResolvedPath(OptionsFileName(chipFile))) {}
 
 void CrashWriteBack::Write(const uint8_t* memory, size_t size, bool protect, bool lowNoise) const {
-  if (WriteFileAtomically(file.c_str(), temporary.c_str(), folder.c_str(), memory, size) != 0)
-    return;
+  if (WriteFileAtomically(file.c_str(), memory, size) != 0) return;
   char options[OptionsTextSize];
   const size_t length = FormatOptions(protect, lowNoise, options);
-  WriteFileAtomically(optionsFile.c_str(), optionsTemporary.c_str(), folder.c_str(), options,
-                      length);
+  WriteFileAtomically(optionsFile.c_str(), options, length);
 }

@@ -18,8 +18,10 @@ std::string OptionsFileName(const std::string& chipFile);
 // False with `error` set for an unreadable file, a size other than 1024 or 2048, or an
 // options file with any other line.
 bool ReadChipFile(const std::string& chipFile, ChipImage& image, std::string& error);
-// Writes both files, each atomically (a temporary file in the same folder, fsync, rename):
-// a write cut short (a full disk, a file size limit) leaves the old file whole. False with
+// Writes both files, each atomically (platform/atomic_file.h: a temporary file in the same
+// folder, fsync, rename; a file shared with other users written in place, keeping its owner,
+// group and mode): a write cut short (a full disk, a file size limit) leaves the old file
+// whole. A file reached through a symbolic link is written where the link points. False with
 // `error` naming the file and the reason.
 bool WriteChipFile(const std::string& chipFile, const ChipImage& image, std::string& error);
 
@@ -30,10 +32,10 @@ bool CheckChipFileFolder(const std::string& chipFile, std::string& error);
 inline constexpr size_t OptionsTextSize = 32;
 size_t FormatOptions(bool protect, bool lowNoise, char (&text)[OptionsTextSize]);
 
-// The write-back of the crash path: every name made beforehand, so that Write only makes
+// The write-back of the crash path: every name resolved beforehand, so that Write only makes
 // system calls and may run in a signal handler.
 struct CrashWriteBack {
   explicit CrashWriteBack(const std::string& chipFile);
   void Write(const uint8_t* memory, size_t size, bool protect, bool lowNoise) const;
-  std::string file, temporary, optionsFile, optionsTemporary, folder;
+  std::string file, optionsFile;
 };

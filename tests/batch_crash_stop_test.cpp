@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <random>
@@ -108,7 +109,12 @@ void ExpectRecord(const GuardedRun& run, int signal, bool operation) {
   ASSERT_FALSE(journal.empty()) << err;
   const nlohmann::json record = nlohmann::json::parse(journal.back());
   EXPECT_EQ(record["signal"], std::string("SIG") + sigabbrev_np(signal));
-  EXPECT_EQ(record["stopped"], true);
+  // A crash once the chip's operation was over leaves the chip's own record, not a stop.
+  if (err.find("chip operation was over") != std::string::npos) {
+    EXPECT_FALSE(record.contains("stopped")) << journal.back();
+  } else {
+    EXPECT_EQ(record["stopped"], true) << journal.back();
+  }
 }
 
 TEST(BatchCrashStop, ACrashAtAnyControlWriteOfEveryCommandParksTheAdapter) {
@@ -158,6 +164,57 @@ TEST(BatchCrashStop, ACrashAtAnyControlWriteOfEveryCommandParksTheAdapter) {
     EXPECT_TRUE(EndsWithTheAdapterOff(RegisterLines(FileLines(run.File("device")))));
     ExpectRecord(run, signals[i], std::string(command.name) != "check-ports");
     EXPECT_FALSE(run.AnyLeft());
+  }
+}
+
+// A crash while a port is being left at rest completes the rest from the signal handler:
+// whichever resting write it comes at, the port ends at 0Ch, and no write raises the latch
+// clock while the select bits change. With two ports, the first (searched, then let go
+// once the adapter answered on the second) is long closed by then: the handler must not
+// reach it.
+TEST(BatchCrashStop, ACrashWhileThePortIsLeftAtRestCompletesTheRest) {
+  if (!HasPortAccess()) GTEST_SKIP() << "needs access to the emulated ports (root or group lp)";
+  const std::vector<std::string> controlRegisters = {"out 037A ", "out 027A "};
+  const auto isControl = [&](const std::string& line) {
+    return line.starts_with(controlRegisters[0]) || line.starts_with(controlRegisters[1]);
+  };
+  for (const std::string machine : {"", " --sim-ports 2 --sim-adapter 2"}) {
+    const auto start = [&](GuardedRun& run) {
+      run.Start({"identify"}, "--sim-chip " + run.File("chip.bin") + machine);
+    };
+    GuardedRun clean;
+    start(clean);
+    clean.Reap();
+    // The process's own control writes: all but the driver's claim writes before them.
+    std::vector<std::string> device = RegisterLines(FileLines(clean.File("device")));
+    device.erase(device.begin(), std::find_if(device.begin(), device.end(), [](const std::string& line) {
+                   return !IsClaimWrite(line);
+                 }));
+    const long controls = std::count_if(device.begin(), device.end(), isControl);
+    ASSERT_GE(controls, 2) << machine;
+    // The resting writes: the last two (the select code with the clock low, then 0Ch).
+    for (const long fromEnd : {1L, 2L}) {
+      GuardedRun run;
+      run.crashAt = std::to_string(controls + 1 - fromEnd) + ":" + std::to_string(SIGSEGV);
+      start(run);
+      run.WaitEnded();
+      for (pid_t other : run.Others()) EXPECT_TRUE(GuardedRun::WaitGone(other, std::chrono::seconds(20)));
+      run.Reap();
+      SCOPED_TRACE("machine" + machine + ", crash at the resting write " + std::to_string(fromEnd) +
+                   " from the end");
+      EXPECT_EQ(run.status, 128 + SIGSEGV) << ReadWholeFile(run.File("err"));
+      std::map<std::string, uint8_t> control;
+      for (const std::string& line : FileLines(run.File("device"))) {
+        if (!isControl(line)) continue;
+        const std::string reg = line.substr(0, 9);
+        const uint8_t before = control.count(reg) != 0 ? control[reg] : 0x0C;
+        const auto value = static_cast<uint8_t>(std::stoul(line.substr(9), nullptr, 16));
+        EXPECT_FALSE(!(before & 0x04) && (value & 0x04) && ((before ^ value) & 0x0B))
+            << line << " after " << int(before);
+        control[reg] = value;
+      }
+      for (const auto& [reg, value] : control) EXPECT_EQ(value, 0x0C) << reg;
+    }
   }
 }
 

@@ -543,15 +543,24 @@ TEST(BatchDecisions, ThePortGetsBothIdentificationTries) {
   }
 }
 
-// No parallel port to open ends a command with status 5 and says why.
+// No parallel port to open ends a command with status 5 and says why: a named port that
+// the system does not have is said so, with the ports it has.
 TEST(BatchDecisions, NoParallelPortEndsWithStatus5AndAMessage) {
   const ProcessRun named = RunBinary({"identify", "--sim", "--port", "LPT3"});
   EXPECT_EQ(named.status, 5);
-  EXPECT_NE(named.err.find("z8prog: LPT3: the port is not there"), std::string::npos)
-      << named.err;
+  EXPECT_EQ(named.err, "z8prog: LPT3: there is no such port; the system lists LPT1\n");
   const PathRun none = RunRealPath("", {{"--sim-ports", "0"}, "", false, std::nullopt}, {"identify"});
   EXPECT_EQ(none.status, 5) << none.err;
   EXPECT_NE(none.err.find("z8prog: no parallel port"), std::string::npos) << none.err;
+  if (!HasPortAccess()) GTEST_SKIP() << NoPortAccessText();
+  for (const char* port : {"LPT3", "/dev/parport7"}) {
+    const PathRun run = RunRealPath("", {{"--sim-ports", "2"}, "", false, std::nullopt},
+                                    {"identify", "--port", port});
+    EXPECT_EQ(run.status, 5) << run.err;
+    EXPECT_EQ(run.err, std::string("z8prog: ") + port + ": there is no such port; the system lists "
+                       "LPT1 (/dev/parport0) and LPT2 (/dev/parport1)\n");
+    EXPECT_EQ(ProgramAccesses(RegisterLines(run.deviceTrace)), std::vector<std::string>{}) << port;
+  }
 }
 
 // One byte and one pulse are said in the singular.

@@ -130,6 +130,17 @@ class Background {
     std::filesystem::remove(err_);
   }
   pid_t Pid() const { return pid_; }
+  // Waits until its standard error holds `text` (true) or it has ended (false).
+  bool WaitForError(std::string_view text) const {
+    for (;;) {
+      if (ReadWholeFile(err_).find(text) != std::string::npos) return true;
+      siginfo_t info{};
+      if (waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOHANG | WNOWAIT) != 0 ||
+          info.si_pid != 0)
+        return ReadWholeFile(err_).find(text) != std::string::npos;
+      usleep(2000);
+    }
+  }
   ProcessRun Wait() {
     int waitStatus = 0;
     ProcessRun run{-1, {}, {}};

@@ -17,6 +17,7 @@
 
 #include "tests/batch_fixture.h"
 #include "tests/child_process.h"
+#include "tests/real_path_run.h"
 
 namespace batch_test {
 namespace {
@@ -274,19 +275,19 @@ TEST(BatchInput, AStopWhileStandardInputIsAwaitedNamesTheLoad) {
   std::filesystem::remove(fifo);
 }
 
-// A thread the system refuses (a memory limit too tight for its stack) ends the run with
-// status 1 and what failed, not with a raw terminate.
-TEST(BatchInput, ARefusedThreadSaysWhatFailed) {
+// The real-port path starts no thread (no claim waits, so nothing watches one): a system
+// that refuses threads (a memory limit too tight for a stack) still runs a command, and never
+// ends it with a raw terminate.
+TEST(BatchInput, ARefusedThreadIsNoneTheRunNeeds) {
+  if (!HasPortAccess()) GTEST_SKIP() << NoPortAccessText();
   const ProcessRun run = RunBinary({"identify"}, {}, [] {
     PreloadIntoProgram(std::string(Z8NOTHREADS_LIBRARY) + ":" + Z8PPDEV_LIBRARY);
     unsetenv("Z8PPDEV_SIM");
     unsetenv("Z8PPDEV_STATE");
   });
-  EXPECT_EQ(run.status, 1) << run.err;
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out.rfind("identify: ok", 0), 0u) << run.out;
   EXPECT_EQ(run.err.find("terminate called"), std::string::npos) << run.err;
-  EXPECT_NE(run.err.find("z8prog: the system refused what the program needs to run ("),
-            std::string::npos)
-      << run.err;
 }
 
 }  // namespace

@@ -41,55 +41,32 @@ std::string Sha256Of(const std::string& text) {
   return Sha256Hex({reinterpret_cast<const uint8_t*>(text.data()), text.size()});
 }
 
-// Waits until process `pid` is blocked waiting for an flock (the kernel lists the waiter in
-// /proc/locks with "->"), or has ended. True when it is waiting.
-bool WaitUntilWaitingForALock(pid_t pid) {
-  std::string mark = " ";  // appended: GCC 12's -Wrestrict misreads " " + ... in Release
-  mark += std::to_string(pid);
-  mark += ' ';
-  for (;;) {
-    std::ifstream locks("/proc/locks");
-    for (std::string line; std::getline(locks, line);)
-      if (line.find("->") != std::string::npos && line.find(mark) != std::string::npos) return true;
-    siginfo_t info{};
-    if (waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) != 0 ||
-        info.si_pid != 0)
-      return false;  // it has ended
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-}
-
-// Sends `signal` to process `pid` and waits until the process has taken it (it is no longer
-// pending), then until the process waits for a lock again or has ended; so that the signal
-// is known to have come during the wait.
-void SignalDuringTheWait(pid_t pid, int signal) {
-  kill(pid, signal);
-  const uint64_t bit = uint64_t{1} << (signal - 1);
-  for (bool pending = true; pending;) {
-    pending = false;
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    for (std::string line; std::getline(status, line);)
-      if (line.rfind("SigPnd:", 0) == 0 || line.rfind("ShdPnd:", 0) == 0)
-        pending = pending || (std::stoull(line.substr(7), nullptr, 16) & bit) != 0;
-    if (pending) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  WaitUntilWaitingForALock(pid);
+// The record that a run gave up writing to its journal, from its standard error: the line
+// after the message that names the lock's holder.
+Json RecordNotWritten(const std::string& err) {
+  const std::string mark = "; this record was not written to it: ";
+  const size_t at = err.find(mark);
+  if (at == std::string::npos) return Json();
+  const size_t begin = at + mark.size();
+  return Json::parse(err.substr(begin, err.find('\n', begin) - begin));
 }
 
 // --- stops once the chip is done -------------------------------------------------------------
 
-// A chip whose journal line waits for the lock (another line holds it) keeps its records
-// whatever comes meanwhile: a stop signal is named in the result and the journal, the status
-// is the chip's (0 good, 1 failed), a good chip's serial number is counted up, and a file
-// changed during the run is journalled with the hash of the bytes that were loaded.
+// A chip whose journal line waits for the lock (held by anyone who may read the journal)
+// keeps its records whatever comes meanwhile: after a second the holder is named; a stop
+// signal gives up the wait, leaving the journal as it was, and the whole line goes to standard
+// error with the signal named; the result is printed, the serial number stays taken (a failed
+// chip's is void), a good chip's run ends with 4 (a failed chip's with 1), and a file changed
+// during the run is recorded with the hash of the bytes that were loaded.
 TEST(BatchRecords, AFinishedChipWaitingForTheJournalKeepsItsRecords) {
   const std::string image = HexFile(Pattern(16));
   for (const bool good : {true, false}) {
     TempFile input("image.hex", image);
     TempFile serial("serial", "41\n");
-    TempFile journal("journal", "");
+    TempFile journal("journal", "{\"an\":\"old line\"}\n");
     ChipFile chip;
-    const int holder = open(journal.Path().c_str(), O_RDWR | O_CLOEXEC);
+    const int holder = open(journal.Path().c_str(), O_RDONLY | O_CLOEXEC);
     ASSERT_GE(holder, 0);
     ASSERT_EQ(flock(holder, LOCK_EX), 0);
     std::vector<std::string> args = Args({"program", input.Path(), "--range", "0-1F", "--serial",
@@ -97,14 +74,17 @@ TEST(BatchRecords, AFinishedChipWaitingForTheJournalKeepsItsRecords) {
                                          chip);
     if (!good) args.insert(args.end(), {"--sim-weak", "3:0"});
     Background run(args);
-    ASSERT_TRUE(WaitUntilWaitingForALock(run.Pid()));
+    const std::string named = "z8prog: --journal " + journal.Path() + ": locked by process " +
+                              std::to_string(getpid()) + " (";
+    ASSERT_TRUE(run.WaitForError(named + "")) << ReadWholeFile(journal.Path());
     WriteWholeFile(input.Path(), HexFile(Pattern(4)));  // a new image, after the chip took the old
-    SignalDuringTheWait(run.Pid(), SIGTERM);
+    kill(run.Pid(), SIGTERM);
+    const ProcessRun done = run.Wait();
     flock(holder, LOCK_UN);
     close(holder);
-    const ProcessRun done = run.Wait();
 
-    EXPECT_EQ(done.status, good ? 0 : 1) << done.err;
+    EXPECT_EQ(done.status, good ? 4 : 1) << done.err;
+    EXPECT_NE(done.err.find("; the record waits (at most 60 s)\n"), std::string::npos) << done.err;
     EXPECT_EQ(done.out.rfind(good ? "program: ok, 32 bytes, checksum "
                                   : "program: failed at programming, address 0003: ",
                              0),
@@ -116,9 +96,12 @@ TEST(BatchRecords, AFinishedChipWaitingForTheJournalKeepsItsRecords) {
     EXPECT_NE(done.out.find("; SIGTERM came once the chip was done\n"), std::string::npos)
         << done.out;
     EXPECT_EQ(serial.Content(), "42\n");  // a failed chip's number is void
-    const std::vector<std::string> lines = Lines(journal.Content());
-    ASSERT_EQ(lines.size(), 1u);
-    const Json entry = Json::parse(lines[0]);
+    EXPECT_EQ(journal.Content(), "{\"an\":\"old line\"}\n");
+    EXPECT_NE(done.err.find(", and a stop was asked for; this record was not written to it: {"),
+              std::string::npos)
+        << done.err;
+    const Json entry = RecordNotWritten(done.err);
+    ASSERT_TRUE(entry.is_object()) << done.err;
     EXPECT_EQ(entry["result"], good ? "ok" : "failed");
     EXPECT_EQ(entry["signal"], "SIGTERM");
     EXPECT_FALSE(entry.contains("stopped"));
@@ -127,27 +110,28 @@ TEST(BatchRecords, AFinishedChipWaitingForTheJournalKeepsItsRecords) {
   }
 }
 
-// The full screen writes its line too when a stop comes while the line waits for the lock;
-// the stop is honoured at the next wait.
-TEST(BatchRecords, TheFullScreensLineWaitingForTheJournalIsWrittenBeforeTheStop) {
+// The full screen's line, waiting for the lock, is given up the same way at a stop; the stop
+// is then honoured at the next wait, and the line follows on standard error.
+TEST(BatchRecords, TheFullScreensLineWaitingForTheJournalIsGivenUpAtAStop) {
   TempFile journal("journal", "");
   TempFile keys("keys", "<Enter><Enter>x<Esc><Left><Enter>");  // a blank check, then Quit
   ChipFile chip;
-  const int holder = open(journal.Path().c_str(), O_RDWR | O_CLOEXEC);
+  const int holder = open(journal.Path().c_str(), O_RDONLY | O_CLOEXEC);
   ASSERT_GE(holder, 0);
   ASSERT_EQ(flock(holder, LOCK_EX), 0);
   Background run({"--sim", "--sim-chip", chip.Path(), "--keys", keys.Path(), "--journal",
                   journal.Path()});
-  ASSERT_TRUE(WaitUntilWaitingForALock(run.Pid()));
-  SignalDuringTheWait(run.Pid(), SIGTERM);
+  ASSERT_TRUE(run.WaitForError("; the record waits (at most 60 s)\n"));
+  kill(run.Pid(), SIGTERM);
+  const ProcessRun done = run.Wait();
   flock(holder, LOCK_UN);
   close(holder);
-  const ProcessRun done = run.Wait();
   EXPECT_EQ(done.status, 128 + SIGTERM) << done.err;
-  const std::vector<std::string> lines = Lines(journal.Content());
-  ASSERT_EQ(lines.size(), 1u);
-  EXPECT_EQ(Json::parse(lines[0])["command"], "blank");
-  EXPECT_EQ(Json::parse(lines[0])["result"], "ok");
+  EXPECT_EQ(journal.Content(), "");
+  const Json entry = RecordNotWritten(done.err);
+  ASSERT_TRUE(entry.is_object()) << done.err;
+  EXPECT_EQ(entry["command"], "blank");
+  EXPECT_EQ(entry["result"], "ok");
 }
 
 void StandardOutputFull() { std::freopen("/dev/full", "wb", stdout); }

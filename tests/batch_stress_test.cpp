@@ -198,8 +198,10 @@ TEST(BatchStress, ProductionLinesSharingOneSerialFileAndJournalKeepEveryRecord) 
   if (goodWithNumber >= 2) {
     EXPECT_GE(mostOutstanding - static_cast<int64_t>(lost), 2) << "the lines ran one after another";
   }
-  for (const auto& file : std::filesystem::directory_iterator(std::filesystem::path(serial.Path()).parent_path()))
-    if (file.path().string().rfind(serial.Path() + ".z8tmp-", 0) == 0) std::filesystem::remove(file);
+  const std::filesystem::path counter(serial.Path());
+  const std::string temporaries = "." + counter.filename().string() + ".z8tmp-";
+  for (const auto& file : std::filesystem::directory_iterator(counter.parent_path()))
+    if (file.path().filename().string().rfind(temporaries, 0) == 0) std::filesystem::remove(file);
 }
 
 }  // namespace

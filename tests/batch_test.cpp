@@ -107,7 +107,8 @@ INSTANTIATE_TEST_SUITE_P(
                     BlankImage(), {}, 3, "blank: failed at identify",
                     "no adapter answered on LPT2: check the cable"},
         CommandCase{"AnAbsentPort", {"identify", "--port", "LPT2"}, BlankImage(), {}, 5,
-                    "identify: failed at identify", "LPT2: the port is not there"}));
+                    "identify: failed at identify",
+                    "z8prog: LPT2: there is no such port; the system lists LPT1\n"}));
 
 TEST(Batch, TheChipHoldsWhatTheCommandsReport) {
   ChipFile chip;

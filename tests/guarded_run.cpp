@@ -25,7 +25,8 @@ namespace {
 bool Carries(const std::string& pid, const std::string& mark) {
   std::ifstream in("/proc/" + pid + "/environ", std::ios::binary);
   const std::string environ{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  return environ.find(mark) != std::string::npos;
+  // Whole: the mark of run 1 must not be found in that of run 10.
+  return environ.starts_with(mark + '\0') || environ.find('\0' + mark + '\0') != std::string::npos;
 }
 
 // Living: there, and not a zombie.
@@ -90,8 +91,9 @@ void GuardedRun::Start(const std::vector<std::string>& args, const std::string& 
         crashAt.empty() ? std::string(Z8PPDEV_LIBRARY) : std::string(Z8CRASHAT_LIBRARY) + ":" + Z8PPDEV_LIBRARY;
     if (!crashAt.empty()) setenv("Z8_CRASH_AT", crashAt.c_str(), 1);
     if (!this->sim) PreloadIntoProgram(preload);
-    setenv("Z8PPDEV_TRACE", File("device").c_str(), 1);
-    setenv("Z8PPDEV_STATE", File("machine").c_str(), 1);
+    const std::string machineFolder = machineOf.empty() ? folder : machineOf;
+    setenv("Z8PPDEV_TRACE", (machineFolder + "/device").c_str(), 1);
+    setenv("Z8PPDEV_STATE", (machineFolder + "/machine").c_str(), 1);
     setenv("Z8PPDEV_SIM", sim.c_str(), 1);
   });
 }

@@ -34,6 +34,7 @@ struct GuardedRun {
   std::string folder;
   std::string mark;
   std::string crashAt;  // Z8_CRASH_AT for libz8crashat.so, preloaded in front when not empty
+  std::string machineOf;  // another run's folder: its emulated machine and device trace are used
   bool sim = false;     // --sim in place of the emulated real path (Z8PPDEV_SIM unused)
   pid_t pid = -1;
   int status = -1;

@@ -228,7 +228,7 @@ TEST(CommandLine, AChipThatCannotBeWrittenBackIsReportedAndKeepsItsOldImage) {
   // Nothing is left beside it.
   const std::filesystem::path folder = std::filesystem::path(chip).parent_path();
   for (const auto& entry : std::filesystem::directory_iterator(folder))
-    EXPECT_EQ(entry.path().string().find(chip + ".z8tmp"), std::string::npos) << entry.path();
+    EXPECT_EQ(entry.path().filename().string().find(".z8tmp-"), std::string::npos) << entry.path();
   for (const std::string& path : {chip, chip + ".options"}) std::remove(path.c_str());
 }
 

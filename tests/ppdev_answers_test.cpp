@@ -8,6 +8,7 @@
 #include <sys/ioctl.h>
 #include <linux/parport.h>
 #include <linux/ppdev.h>
+#include <signal.h>
 #include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -36,6 +37,8 @@ std::string Answer(int result) {
     case EINVAL: return "EINVAL";
     case EIO: return "EIO";
     case ENODEV: return "ENODEV";
+    case ENXIO: return "ENXIO";
+    case EINTR: return "EINTR";
     default: return "errno " + std::to_string(errno);
   }
 }
@@ -142,6 +145,65 @@ TEST(EmulatedDeviceAnswers, ARemovedPortAsTheKernelsDeadOperations) {
             "write data=0\n"
             "status=0 0\n"
             "modes=ENODEV\n");
+}
+
+// Another driver that has the port claimed, as the kernel answers a claim then: an
+// exclusive one is refused at once; a shared one sleeps until the holder lets go or a signal
+// ends the wait.
+TEST(EmulatedDeviceAnswers, AClaimOfAPortAnotherDriverHolds) {
+  SKIP_WITHOUT_PORT_ACCESS();
+  struct Case {
+    const char* faults;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"lp:1", "active=lp0\nexclusive=ENXIO\nshared=EINTR\n"},
+      {"held:1:600", "active=ppdev0\nexclusive=ENXIO\nshared=EINTR\n"},
+  };
+  for (const Case& c : cases) {
+    int pipeEnds[2];
+    ASSERT_EQ(pipe(pipeEnds), 0);
+    const pid_t child = fork();
+    if (child == 0) {
+      close(pipeEnds[0]);
+      setenv("Z8PPDEV_SIM", "", 1);
+      setenv("Z8PPDEV_FAULT", c.faults, 1);
+      unsetenv("Z8PPDEV_STATE");
+      unsetenv("Z8PPDEV_TRACE");
+      void* handle = dlopen(Z8PPDEV_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+      std::string seen = handle == nullptr ? std::string("dlopen: ") + dlerror() : "";
+      if (handle != nullptr) {
+        Library lib{};
+        lib.open = reinterpret_cast<decltype(lib.open)>(dlsym(handle, "open"));
+        lib.ioctl = reinterpret_cast<decltype(lib.ioctl)>(dlsym(handle, "ioctl"));
+        lib.close = reinterpret_cast<decltype(lib.close)>(dlsym(handle, "close"));
+        lib.fopen = reinterpret_cast<decltype(lib.fopen)>(dlsym(handle, "fopen"));
+        seen += "active=" + FileText(lib, "/proc/sys/dev/parport/parport0/devices/active");
+        const int exclusive = lib.open("/dev/parport0", O_RDWR);
+        lib.ioctl(exclusive, PPEXCL);
+        seen += "exclusive=" + Answer(lib.ioctl(exclusive, PPCLAIM)) + "\n";
+        lib.close(exclusive);
+        // A signal that interrupts: the claim sleeps, whenever it comes.
+        struct sigaction wake {};
+        wake.sa_handler = [](int) {};
+        sigaction(SIGALRM, &wake, nullptr);
+        const itimerval soon{{0, 0}, {0, 50000}};
+        setitimer(ITIMER_REAL, &soon, nullptr);
+        const int shared = lib.open("/dev/parport0", O_RDWR);
+        seen += "shared=" + Answer(lib.ioctl(shared, PPCLAIM)) + "\n";
+        lib.close(shared);
+      }
+      if (write(pipeEnds[1], seen.data(), seen.size()) < 0) _exit(2);
+      _exit(0);
+    }
+    close(pipeEnds[1]);
+    std::string seen;
+    char block[256];
+    for (ssize_t got; (got = read(pipeEnds[0], block, sizeof block)) > 0;) seen.append(block, got);
+    close(pipeEnds[0]);
+    waitpid(child, nullptr, 0);
+    EXPECT_EQ(seen, c.expected) << c.faults;
+  }
 }
 
 }  // namespace

@@ -7,8 +7,10 @@
 #include <unistd.h>
 
 #include <ostream>
+#include <filesystem>
 #include <string_view>
 
+#include "tests/child_process.h"
 #include "tests/device_fixture.h"
 #include "tests/real_path_run.h"
 
@@ -68,8 +70,9 @@ INSTANTIATE_TEST_SUITE_P(
                   "(No such device or address); if it is the printer driver, free the port with: "
                   "sudo modprobe -r lp",
                   false},
-        // Removed after the library's look at it (a claim and a release), before it opens.
-        FaultCase{"PortGoneBeforeItOpens", {}, "vanish:1:2", "x", 0,
+        // Removed at the end of the look at the ports (the guard's PPEXCL and claim, the
+        // library's refused claim, the guard's release), before it opens.
+        FaultCase{"PortGoneBeforeItOpens", {}, "vanish:1:4", "x", 0,
                   "parport0 (/dev/parport0): /dev/parport0 has gone away (No such device): the "
                   "port was removed or its driver unloaded",
                   false},
@@ -116,9 +119,9 @@ TEST(RealPathFaults, BadDeviceVariablesAreRefused) {
       {{}, "eacces:0", "libz8ppdev: Z8PPDEV_FAULT: \"eacces:0\": ports are numbered 1 to 1 "
                        "(port 1 is /dev/parport0)\n"},
       {{}, "vanish:1", "libz8ppdev: Z8PPDEV_FAULT: \"vanish:1\": expected eacces:N, shared:N, "
-                       "held:N:SECONDS or vanish:N:K\n"},
+                       "lp:N, held:N:SECONDS, vanish:N:K or eio:N:K\n"},
       {{}, "ebusy:1", "libz8ppdev: Z8PPDEV_FAULT: \"ebusy:1\": expected eacces:N, shared:N, "
-                      "held:N:SECONDS or vanish:N:K\n"},
+                      "lp:N, held:N:SECONDS, vanish:N:K or eio:N:K\n"},
       {{"--sim-bases", "378,0"}, "", "libz8ppdev: Z8PPDEV_SIM: --sim-bases: bad value \"378,0\"\n"},
       {{"--sim-ports", "2", "--sim-adapter", "1,1"}, "",
        "libz8ppdev: Z8PPDEV_SIM: --sim-adapter: bad value \"1,1\" (a port 0 to 3, or a list of "
@@ -139,29 +142,112 @@ TEST(RealPathFaults, BadDeviceVariablesAreRefused) {
   }
 }
 
-// A port that another driver has claimed makes every claim wait, as the kernel does: the
-// run says within moments which port, held by whom, and how to free it, and Ctrl-C ends the
-// wait before anything reached the port. A hold that ends lets the run go on.
-TEST(RealPathFaults, AHeldPortIsSaidAndCtrlCEndsTheWait) {
+// A claim of a port that another driver has claimed would sleep in the kernel, and stop every
+// other program on every port meanwhile: no claim is made then. The library's look at the
+// ports claims the first port that opens, so a held one is closed to it and it looks at the
+// next; with no other port the run is refused (status 5) naming the holder, before anything
+// reaches a port. The program's own claims are exclusive and refused where another driver
+// is registered (the printer driver, loaded on a port, never lets go), and the other ports go
+// on.
+TEST(RealPathFaults, AHeldPortIsRefusedAtOnceNamingItsHolder) {
   SKIP_WITHOUT_PORT_ACCESS();
-  const std::string held =
-      "z8prog: parport0 (/dev/parport0) is held by the printer driver (lp0): waiting until it "
-      "lets go; free the port with: sudo modprobe -r lp, or press Ctrl-C to stop waiting\n";
-  for (const std::vector<std::string>& args :
-       {std::vector<std::string>{"identify"}, std::vector<std::string>{"--check-ports"}}) {
-    auto started = StartRealPath("", {{}, "held:1:600"}, args);
-    while (ErrorsSoFar(*started).find(held) == std::string::npos &&
-           kill(RunPid(*started), 0) == 0)
-      usleep(10000);
-    kill(RunPid(*started), SIGINT);
-    const PathRun run = WaitForRun(std::move(started));
-    EXPECT_EQ(run.status, 128 + SIGINT) << args[0] << ": " << run.err;
-    EXPECT_EQ(run.err, held) << args[0];
-    EXPECT_EQ(RegisterLines(run.deviceTrace), std::vector<std::string>{}) << args[0];
+  const std::string wouldWait =
+      ", and a claim of it would wait for it and stop every other parallel port's program "
+      "meanwhile: ";
+  const std::string byProgram = "parport0 (/dev/parport0) is held by another driver or program "
+                                "(ppdev0)" + wouldWait + "end the program that uses the port, "
+                                "then try again";
+  const std::string byPrinter = "parport0 (/dev/parport0) is held by the printer driver (lp0)" +
+                                wouldWait + "let it finish or free the port with: sudo modprobe -r lp";
+  const std::string secondRefused =
+      "z8prog: parport1 (/dev/parport1): /dev/parport1 is held by another driver or program (No "
+      "such device or address); if it is the printer driver, free the port with: sudo modprobe "
+      "-r lp\n";
+  struct Case {
+    const char* name;
+    std::string faults;
+    std::vector<std::string> sim, args;
+    int status;
+    std::string out, err;  // out: its start; err: whole
+    bool touched;          // a port was written to
+  };
+  const std::vector<std::string> two = {"--sim-ports", "2"};
+  const Case cases[] = {
+      {"another program holds the first port", "held:1:600", {}, {"identify"}, 5,
+       "identify: failed", "z8prog: " + byProgram + "\nz8prog: no parallel port could be opened\n",
+       false},
+      // The held first port is closed to the library's look, which goes on to the second.
+      {"the adapter on the second port", "held:1:600", {"--sim-ports", "2", "--sim-adapter", "2"},
+       {"identify", "--port", "LPT2"}, 0, "identify: ok, LPT2", "", true},
+      {"the printer driver prints on the first port, the adapter on the second", "lp:1",
+       {"--sim-ports", "2", "--sim-adapter", "2"}, {"identify"}, 0, "identify: ok, LPT2",
+       "z8prog: parport0 (/dev/parport0): /dev/parport0 is held by another driver or program (No "
+       "such device or address); if it is the printer driver, free the port with: sudo modprobe "
+       "-r lp\n",
+       true},
+      {"the printer driver prints on the first port", "lp:1", {}, {"identify"}, 5,
+       "identify: failed", "z8prog: " + byPrinter + "\nz8prog: no parallel port could be opened\n",
+       false},
+      {"the port check", "lp:1", {}, {"--check-ports"}, 5, byPrinter + "\n", "", false},
+      {"the printer driver on the second port", "lp:2", two, {"identify"}, 0, "identify: ok, LPT1",
+       secondRefused, true},
+      {"another program holds the second port", "held:2:600", two, {"identify"}, 0,
+       "identify: ok, LPT1", secondRefused, true},
+  };
+  for (const Case& c : cases) {
+    const PathRun run = RunRealPath("", {c.sim, c.faults}, c.args);
+    EXPECT_EQ(run.status, c.status) << c.name << ": " << run.err;
+    EXPECT_EQ(run.out.rfind(c.out, 0), 0u) << c.name << ": " << run.out;
+    EXPECT_EQ(run.err, c.err) << c.name;
+    EXPECT_EQ(!RegisterLines(run.deviceTrace).empty(), c.touched) << c.name;
   }
-  const PathRun waited = RunRealPath("", {{}, "held:1:2"}, {"identify"});
-  EXPECT_EQ(waited.status, 0) << waited.err;
-  EXPECT_EQ(waited.out.rfind("identify: ok", 0), 0u) << waited.out;
+}
+
+// A status read that fails is never taken for the chip's data: a read ends with status 5 at
+// the failed read and writes no file.
+TEST(RealPathFaults, AFailedStatusReadEndsTheRunAndIsNoData) {
+  SKIP_WITHOUT_PORT_ACCESS();
+  ChipFile chip(DistinctImage());
+  const std::string out = TemporaryPath("failed-read.hex");
+  std::filesystem::remove(out);
+  // The 40th status read is in the chip's first bytes, past the adapter search's 32.
+  const PathRun run = RunRealPath("", {{"--sim-chip", chip.Path()}, "eio:1:40"}, {"read", out});
+  EXPECT_EQ(run.status, 5) << run.err;
+  EXPECT_NE(run.err.find("z8prog: parport0 (/dev/parport0): the port stopped answering "
+                         "(Input/output error)"),
+            std::string::npos)
+      << run.err;
+  EXPECT_EQ(run.out.rfind("read: failed at read, address ", 0), 0u) << run.out;
+  EXPECT_FALSE(std::filesystem::exists(out));
+  std::filesystem::remove(out);
+}
+
+// A port removed in the middle of a Lock, which only writes, is found at the end of its
+// sequence at the latest, also where the port's descriptor is 0 (standard input closed,
+// no trace file).
+TEST(RealPathFaults, APortRemovedDuringALockIsFoundWithStandardInputClosed) {
+  SKIP_WITHOUT_PORT_ACCESS();
+  // A lock's run makes about 830 ioctls on the port, the adapter search about 620.
+  for (const char* vanish : {"vanish:1:700", "vanish:1:800"}) {
+    ChipFile chip(BlankImage());
+    const std::string err = TemporaryPath("lock-err"), out = TemporaryPath("lock-out");
+    const pid_t child = StartChild({Z8PROG_BINARY, "lock", "protect"}, {"/dev/null", out, err}, [&] {
+      PreloadIntoProgram(Z8PPDEV_LIBRARY);
+      setenv("Z8PPDEV_SIM", ("--sim-chip " + chip.Path()).c_str(), 1);
+      setenv("Z8PPDEV_FAULT", vanish, 1);
+      unsetenv("Z8PPDEV_STATE");
+      unsetenv("Z8PPDEV_TRACE");
+      close(0);
+    });
+    EXPECT_EQ(WaitForChild(child), 5) << vanish << ": " << ReadWholeFile(err);
+    EXPECT_NE(ReadWholeFile(err).find("the port stopped answering (No such device)"),
+              std::string::npos)
+        << vanish << ": " << ReadWholeFile(err);
+    EXPECT_EQ(ReadWholeFile(out).rfind("lock protect: failed at protect, ", 0), 0u)
+        << vanish << ": " << ReadWholeFile(out);
+    std::filesystem::remove(err);
+    std::filesystem::remove(out);
+  }
 }
 
 // A device trace that cannot be written in full is no record of the run: one that takes

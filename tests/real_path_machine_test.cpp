@@ -17,6 +17,7 @@
 #include "buffer/record_writer.h"
 #include "tests/device_fixture.h"
 #include "tests/real_path_run.h"
+#include "tests/trace_latches.h"
 
 namespace device_test {
 namespace {
@@ -138,7 +139,7 @@ bool WaitUntilReading(const std::string& trace, pid_t pid) {
 }
 
 // A second process that wants the port one process is programming through is refused with
-// status 5, naming the first; the first goes on undisturbed.
+// status 5, naming the first, and touches nothing; the first is not disturbed by it.
 TEST(RealPathMachine, ASecondProcessOnAHeldPortIsRefusedNamingTheFirst) {
   SKIP_WITHOUT_PORT_ACCESS();
   const SharedMachine machine;
@@ -171,6 +172,104 @@ TEST(RealPathMachine, ASecondProcessOnAHeldPortIsRefusedNamingTheFirst) {
             std::string::npos)
       << second.err;
   EXPECT_EQ(RegisterLines(ProgramAccesses(second.deviceTrace)), std::vector<std::string>{});
+  // Stopped inside a chip sequence long enough for its guardian to see it, the first run has
+  // its adapter parked and ends as a failed chip; else it goes on undisturbed.
+  if (firstRun.err.find("held stopped") != std::string::npos) {
+    EXPECT_EQ(firstRun.status, 1) << firstRun.err;
+  } else {
+    EXPECT_EQ(firstRun.status, 0) << firstRun.err;
+    Image expected = BlankImage();
+    std::fill(expected.begin(), expected.begin() + 0x40, 0x5A);
+    EXPECT_EQ(chip.Memory(), expected);
+  }
+}
+
+// Waits until process `pid` has made more than `reads` register reads in the shared trace.
+bool WaitUntilPastReads(const std::string& trace, pid_t pid, size_t reads) {
+  for (;;) {
+    for (const auto& [process, lines] : ByProcess(ReadWholeFile(trace))) {
+      if (process != std::to_string(pid)) continue;
+      if (static_cast<size_t>(std::count_if(lines.begin(), lines.end(), [](const std::string& line) {
+            return line.starts_with("in ");
+          })) > reads)
+        return true;
+    }
+    siginfo_t ended{};
+    if (waitid(P_PID, static_cast<id_t>(pid), &ended, WEXITED | WNOHANG | WNOWAIT) != 0 ||
+        ended.si_pid == pid)
+      return false;  // it ended without reading that much
+    usleep(2000);
+  }
+}
+
+// The adapter search's status reads: two identifications on the first port.
+constexpr size_t SearchReads = 32;
+
+// A run without --port lets go of the ports but its adapter's once it has found it, and its
+// look at the ports is refused at once where this program holds one (its claims are
+// exclusive): a run for another port goes on beside it.
+TEST(RealPathMachine, ARunOnAnotherPortGoesOnBesideAHolder) {
+  SKIP_WITHOUT_PORT_ACCESS();
+  const SharedMachine machine;
+  ChipFile chip(BlankImage());
+  const std::string input = TemporaryPath("machine-input.hex");
+  WriteWholeFile(input, IntelHexText(Image(64, 0x5A), 0));
+  const std::vector<std::string> sim = {"--sim-chip", chip.Path(), "--sim-ports", "2"};
+  auto first = StartRealPath("", machine.Setup(sim), {"program", input, "--range", "0-3F"});
+  const pid_t holder = RunPid(*first);
+  ASSERT_TRUE(WaitUntilPastReads(machine.trace, holder, SearchReads));
+  const int lock = open(machine.state.c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(lock, 0);
+  ASSERT_EQ(flock(lock, LOCK_EX), 0);
+  kill(holder, SIGSTOP);
+  int stopped = 0;
+  ASSERT_EQ(waitpid(holder, &stopped, WUNTRACED), holder);
+  flock(lock, LOCK_UN);
+  const PathRun second = RunRealPath("", machine.Setup({}), {"identify", "--port", "LPT2"});
+  kill(holder, SIGCONT);
+  close(lock);
+  const PathRun firstRun = WaitForRun(std::move(first));
+  std::filesystem::remove(input);
+
+  EXPECT_EQ(second.status, 3) << "no adapter on LPT2: " << second.err;
+  EXPECT_EQ(second.err.find("is held"), std::string::npos) << second.err;
+  // Stopped inside a chip sequence, the first run may have had its adapter parked by its
+  // guardian, and then ends as a failed chip.
+  const bool parked = firstRun.err.find("held stopped") != std::string::npos;
+  EXPECT_EQ(firstRun.status, parked ? 1 : 0) << firstRun.err;
+}
+
+// While another program holds the first port, a run for it starting beside one that programs
+// through the second is refused, and claims nothing there: its look at the ports does not
+// claim the held port (that would sleep in the kernel and stop the programming run's
+// accesses with it), and its own claim is refused.
+TEST(RealPathMachine, ARunBesideAHeldFirstPortIsRefusedWithoutAClaim) {
+  SKIP_WITHOUT_PORT_ACCESS();
+  const SharedMachine machine;
+  ChipFile chip(BlankImage());
+  const std::string input = TemporaryPath("machine-input.hex");
+  WriteWholeFile(input, IntelHexText(Image(64, 0x5A), 0));
+  const std::vector<std::string> sim = {"--sim-chip", chip.Path(), "--sim-ports", "2",
+                                        "--sim-adapter", "2"};
+  auto first = StartRealPath("", machine.Setup(sim),
+                             {"program", input, "--range", "0-3F", "--port", "LPT2"});
+  const pid_t programming = RunPid(*first);
+  ASSERT_TRUE(WaitUntilReading(machine.trace, programming));
+  const PathRun second =
+      RunRealPath("", machine.Setup({}, "held:1:600"), {"identify", "--port", "LPT1"});
+  const PathRun firstRun = WaitForRun(std::move(first));
+  std::filesystem::remove(input);
+
+  EXPECT_EQ(second.status, 5) << second.err;
+  EXPECT_NE(second.err.find("/dev/parport0 is held by another driver or program"),
+            std::string::npos)
+      << second.err;
+  for (const auto& [process, lines] : ByProcess(ReadWholeFile(machine.trace))) {
+    if (process == std::to_string(programming)) continue;
+    for (const std::string& line : lines)
+      EXPECT_FALSE(line.starts_with("out 037") || line.starts_with("in 037"))
+          << "process " << process << ": " << line;
+  }
   EXPECT_EQ(firstRun.status, 0) << firstRun.err;
   Image expected = BlankImage();
   std::fill(expected.begin(), expected.begin() + 0x40, 0x5A);
@@ -215,7 +314,14 @@ TEST(RealPathMachine, StoppedAndCrashedRunsLeaveThePortAtRest) {
     EXPECT_EQ(done.status, 128 + signal) << done.err;
     uint8_t control = 0x0C;
     int lastWrite = -1;
-    std::istringstream lines(ReadWholeFile(machine.trace));
+    const std::string trace = ReadWholeFile(machine.trace);
+    // The crash stop's and the rest's writes reach the machine: a signal is taken between
+    // two system calls, never inside one.
+    std::vector<std::string> all;
+    std::istringstream split(trace);
+    for (std::string line; std::getline(split, line);) all.push_back(line);
+    EXPECT_TRUE(EndsWithTheAdapterOff(RegisterLines(all))) << strsignal(signal);
+    std::istringstream lines(trace);
     for (std::string line; std::getline(lines, line);) {
       if (!line.starts_with("out 037A ")) continue;
       const auto value = static_cast<uint8_t>(std::stoul(line.substr(9), nullptr, 16));

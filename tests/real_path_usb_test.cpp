@@ -3,6 +3,8 @@
 // Program, Auto Program and Lock are refused unless --risk-usb-timing is given.
 #include <gtest/gtest.h>
 
+#include <sstream>
+
 #include "buffer/record_writer.h"
 #include "tests/device_fixture.h"
 #include "tests/real_path_run.h"
@@ -77,6 +79,26 @@ TEST(RealPathUsb, TheFullScreenRefusesProgrammingAndThePortCheckSaysSo) {
                            "programming refused\n"),
             std::string::npos)
       << check.out;
+}
+
+// A port is taken for a USB adapter's as the kernel shows one (base 0, ppdev's device under a
+// USB interface), and a PC port, at a legacy base or a PCIe card's, is not.
+TEST(RealPathUsb, OnlyTheUsbAdaptersPortIsTakenForOne) {
+  SKIP_WITHOUT_PORT_ACCESS();
+  const PathRun check = RunRealPath(
+      "", {{"--sim-ports", "3", "--sim-bases", "378,D010,3BC", "--sim-usb", "3"}}, {"--check-ports"});
+  EXPECT_EQ(check.status, 0) << check.err;
+  std::vector<std::string> lines;
+  std::istringstream out(check.out);
+  for (std::string line; std::getline(out, line);) lines.push_back(line);
+  ASSERT_GE(lines.size(), 3u) << check.out;
+  const std::string usb = "; USB port: writes queued";
+  EXPECT_EQ(lines[0].rfind("LPT1 parport0 /dev/parport0 base 0378: ", 0), 0u) << lines[0];
+  EXPECT_EQ(lines[0].find(usb), std::string::npos) << lines[0];
+  EXPECT_EQ(lines[1].rfind("LPT2 parport1 /dev/parport1 base D010: ", 0), 0u) << lines[1];
+  EXPECT_EQ(lines[1].find(usb), std::string::npos) << lines[1];
+  EXPECT_EQ(lines[2].rfind("LPT3 parport2 /dev/parport2 base ", 0), 0u) << lines[2];
+  EXPECT_NE(lines[2].find(usb), std::string::npos) << lines[2];
 }
 
 }  // namespace

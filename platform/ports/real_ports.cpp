@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -18,7 +19,9 @@
 #include <utility>
 
 #include "platform/pc_state.h"
-#include "platform/ports/claim_watch.h"
+#include "platform/guardian.h"
+#include "platform/ports/port_holder.h"
+#include "platform/ports/probe_guard.h"
 #include "platform/ports/line_levels.h"
 #include "platform/ports/resting_state.h"
 #include "platform/program_end.h"
@@ -76,28 +79,41 @@ class RealPort : public ParallelPortRegisters {
     }
     SetCrashPortRest(RestOpenPortsOnCrash);
   }
-  // The port is let go at rest, as the next driver's claim will find it.
+  // The port is let go at rest, as the next driver's claim will find it. The crash path
+  // knows the port until it is at rest (a crash in the middle of resting completes it) and
+  // not from then on (it must not reach a port that is being closed).
   ~RealPort() override {
+    Rest();
     for (RealPort*& slot : openPorts)
       if (slot == this) slot = nullptr;
-    Rest();
+    NotePortLetGo(File());  // the guardian's copy goes first: the port is then free at once
     ieee1284_release(port_);
     ieee1284_close(port_);
   }
   RealPort(const RealPort&) = delete;
   RealPort& operator=(const RealPort&) = delete;
 
+  // Its ppdev file, open and claimed; -1 when the library has none.
+  int File() { return ieee1284_get_irq_fd(port_); }
+
   void WriteData(uint8_t value) override { ieee1284_write_data(port_, value); }
+  // The value is recorded once written: a crash between the two finds the value before,
+  // and resting from there repeats this write first, which changes nothing.
   void WriteControl(uint8_t value) override {
-    control_ = value;
     ieee1284_write_control(port_, ControlLinesFromRegister(value));
+    control_ = value;
     // Between the steps of a sequence the port is asked whether it is still there: a
     // sequence that only writes (an option pulse) would otherwise end as if it had worked.
-    if (!resting_ && std::chrono::steady_clock::now() >= nextCheck_) {
+    // Never on the crash path, which must not end the program another way.
+    if (!resting_ && !CrashPathRunning() && std::chrono::steady_clock::now() >= nextCheck_) {
       nextCheck_ = std::chrono::steady_clock::now() + StillThereInterval;
       int error = 0;
       if (Removed(error)) Lost(std::strerror(error));
     }
+  }
+  void ConfirmWrites() override {
+    int error = 0;
+    if (!resting_ && control_ >= 0 && Removed(error)) Lost(std::strerror(error));
   }
   // A port the program never wrote to holds the claim's own value: nothing to do. Never
   // ends the program (it runs in the destructor and on the crash path).
@@ -135,6 +151,13 @@ class RealPort : public ParallelPortRegisters {
     return true;
   }
   [[noreturn]] void Lost(const std::string& why) {
+    // Parked and let go of by the guardian while the run was held stopped: the sequence
+    // that was running failed.
+    if (GuardianDroveThePort())
+      FatalError(name_ + ": the run was held stopped during a chip sequence, and its guardian "
+                         "switched the programming voltage and supply off meanwhile: the chip "
+                         "operation failed",
+                 1);
     FatalError(name_ + ": the port stopped answering (" + why +
                    "): it was removed or its driver unloaded, so the adapter could not be "
                    "parked through it; unplug the adapter before taking the chip out",
@@ -164,8 +187,8 @@ int OpenError(const std::string& deviceFile) {
   return errno == ENXIO || errno == ENOENT ? ENODEV : errno;
 }
 
-// A claim that another driver's or process's registration shuts out. (A port another driver
-// has claimed makes a claim wait, not fail: see ClaimWatch.)
+// A claim that another driver's or process's registration shuts out. The claims here are
+// exclusive: refused at once, they never wait for another driver (platform/ports/port_holder.h).
 bool ClaimRefused(int systemError) { return systemError == ENXIO; }
 
 // One try of OpenAndClaim; `shutOut`: another registration refused it (ENXIO), or refused
@@ -293,8 +316,16 @@ RealPorts OpenRealPorts(const PortChoice& choice) {
   parport_list list{};
   int found = E1284_OK;
   {
-    // The library claims the first port it can open to look at it.
-    const ClaimWatch watch(ListedPortNumbers());
+    // The library claims the first port it can open to look at it; its claim must not wait.
+    const ProbeGuard guard;
+    if (!guard.Refusal().empty()) {
+      result.problems.push_back(guard.Refusal());
+      result.held = true;
+      const std::vector<int> numbers = ListedPortNumbers();
+      for (size_t i = 0; i < numbers.size() && i < 3; ++i)
+        result.listedFiles[i] = "/dev/parport" + std::to_string(numbers[i]);
+      return result;
+    }
     found = ieee1284_find_ports(&list, 0);
   }
   if (found != E1284_OK) {
@@ -302,22 +333,24 @@ RealPorts OpenRealPorts(const PortChoice& choice) {
     return result;
   }
   std::array<bool, 3> needsBase{};
-  int lpt = 0;
-  for (int i = 0; i < list.portc && lpt < 3; ++i) {
+  for (int i = 0; i < list.portc; ++i) {
     parport& port = *list.portv[i];
     const int number = ListedPortNumber(port);
     if (number < 0) continue;  // a guess at a legacy address: never touched
+    // LPTN is the kernel's parport(N-1), whatever the order of the bases, as ppdev numbers
+    // its files; a port past the third has no LPT.
+    const int lpt = number;
+    if (lpt >= 3) continue;
     // The library leaves out a device file it could not open (one this user may not open,
     // say); the port is still known by the kernel's file for it.
     const std::string libraryFile = PpdevFile(port);
     const std::string deviceFile =
         libraryFile.empty() ? "/dev/parport" + std::to_string(number) : libraryFile;
+    result.listedFiles[lpt] = deviceFile;
     // A run that drives one port opens and claims that port only; the others keep their LPT.
     if ((choice.onlyIndex >= 0 && choice.onlyIndex != lpt) ||
-        (!choice.onlyFile.empty() && choice.onlyFile != deviceFile)) {
-      ++lpt;
+        (!choice.onlyFile.empty() && choice.onlyFile != deviceFile))
       continue;
-    }
     RealPortInfo info;
     info.name = port.name;
     info.usb = UsbPort(number);
@@ -329,7 +362,6 @@ RealPorts OpenRealPorts(const PortChoice& choice) {
     if (libraryFile.empty()) {
       info.problem = MissingDeviceText(number);
     } else {
-      const ClaimWatch watch({number});
       info.problem = OpenAndClaim(port, deviceFile);
     }
     const std::string name = info.name + " (" + info.deviceFile + ")";
@@ -337,7 +369,9 @@ RealPorts OpenRealPorts(const PortChoice& choice) {
       result.problems.push_back(name + ": " + info.problem);  // this LPT stays absent
     } else {
       info.opened = true;
-      result.ports[lpt] = std::make_unique<RealPort>(&port, name);
+      auto opened = std::make_unique<RealPort>(&port, name);
+      result.portFiles[lpt] = opened->File();
+      result.ports[lpt] = std::move(opened);
       if (port.base_addr != 0 && port.base_addr <= 0xFFFF) {
         result.portBase[lpt] = static_cast<uint16_t>(port.base_addr);
       } else {
@@ -345,13 +379,13 @@ RealPorts OpenRealPorts(const PortChoice& choice) {
       }
     }
     result.listed.push_back(info);
-    ++lpt;
   }
   ieee1284_free_ports(&list);  // the open ports keep their own references
   AssignMadeUpBases(result.portBase, needsBase);
   for (RealPortInfo& info : result.listed)
     if (info.opened) info.base = result.portBase[info.lpt - 1];
-  if (result.listed.empty())
+  if (std::all_of(result.listedFiles.begin(), result.listedFiles.end(),
+                  [](const std::string& file) { return file.empty(); }))
     result.problems.push_back(
         "no parallel port found: the system lists none. If this machine has one, load its "
         "drivers with: sudo modprobe parport_pc ppdev (--sim tries the program without hardware)");
@@ -369,8 +403,14 @@ void AssignMadeUpBases(std::array<uint16_t, 3>& bases, const std::array<bool, 3>
 }
 
 bool UsbPort(int number) {
-  const std::string link = "/sys/bus/parport/devices/parport" + std::to_string(number);
+  const std::string name = "parport" + std::to_string(number);
+  // A USB adapter's driver registers its port with base 0.
+  std::ifstream baseFile("/proc/sys/dev/parport/" + name + "/base-addr");
+  unsigned long base = 0;
+  if (baseFile >> base && base == 0) return true;
+  // ppdev's class device of the port sits under the port's hardware.
   char target[512];
+  const std::string link = "/sys/class/ppdev/" + name;
   const ssize_t length = readlink(link.c_str(), target, sizeof target - 1);
   if (length <= 0) return false;
   const std::string_view path(target, static_cast<size_t>(length));
@@ -383,8 +423,8 @@ std::string UsbPortText(const std::string& name) {
          "allows them)";
 }
 
-std::string PortHolders(const std::string& deviceFile) {
-  std::string holders;
+std::vector<PortHolder> PortHolderList(const std::string& deviceFile) {
+  std::vector<PortHolder> holders;
   std::error_code error;
   const std::string self = std::to_string(getpid());
   for (const auto& process : std::filesystem::directory_iterator("/proc", error)) {
@@ -398,10 +438,18 @@ std::string PortHolders(const std::string& deviceFile) {
       std::ifstream comm(process.path() / "comm");
       std::string name;
       std::getline(comm, name);
-      if (!holders.empty()) holders += ", ";
-      holders += "process " + pid + (name.empty() ? "" : " (" + name + ")");
+      holders.push_back({pid, name});
       break;
     }
   }
   return holders;
+}
+
+std::string PortHolders(const std::string& deviceFile) {
+  std::string text;
+  for (const PortHolder& holder : PortHolderList(deviceFile)) {
+    if (!text.empty()) text += ", ";
+    text += "process " + holder.pid + (holder.name.empty() ? "" : " (" + holder.name + ")");
+  }
+  return text;
 }

@@ -1,5 +1,8 @@
 #include "platform/terminal/curses_input.h"
 
+#include <poll.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <cwchar>
 
@@ -18,6 +21,13 @@ uint32_t ByteCharacter(int byte) {
   return wide != WEOF ? static_cast<uint32_t>(wide) : static_cast<uint32_t>(byte);
 }
 
+// After a read that gave nothing: whether the terminal has hung up (its window closed, its
+// line dropped). Reads then end at once with nothing, again and again.
+bool HungUp() {
+  struct pollfd terminal {STDIN_FILENO, POLLIN, 0};
+  return poll(&terminal, 1, 0) == 1 && (terminal.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
+}
+
 }  // namespace
 
 CursesInput::CursesInput() : bytes_(MB_CUR_MAX == 1) {}
@@ -28,7 +38,7 @@ TerminalInput CursesInput::ReadWithin(int milliseconds) {
     // A multibyte read would wait for ever on a byte the locale cannot decode: bytes are
     // read one by one instead.
     const int value = getch();
-    if (value == ERR) return {};
+    if (value == ERR) return HungUp() ? TerminalInput{TerminalInput::Kind::HangUp, 0} : TerminalInput{};
     if (value >= KEY_MIN) return {TerminalInput::Kind::FunctionKey, static_cast<uint32_t>(value)};
     return {TerminalInput::Kind::Character, ByteCharacter(value)};
   }
@@ -39,7 +49,7 @@ TerminalInput CursesInput::ReadWithin(int milliseconds) {
     case KEY_CODE_YES:
       return {TerminalInput::Kind::FunctionKey, static_cast<uint32_t>(value)};
     default:
-      return {};
+      return HungUp() ? TerminalInput{TerminalInput::Kind::HangUp, 0} : TerminalInput{};
   }
 }
 

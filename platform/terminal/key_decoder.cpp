@@ -156,6 +156,8 @@ DecodedInput KeyDecoder::Decode(TerminalInput input) {
   switch (input.kind) {
     case TerminalInput::Kind::Nothing:
       return {};
+    case TerminalInput::Kind::HangUp:
+      return {DecodedInput::Kind::HangUp, {}};
     case TerminalInput::Kind::FunctionKey:
       return DecodeFunctionKey(input.code);
     case TerminalInput::Kind::Character:

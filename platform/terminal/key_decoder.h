@@ -5,10 +5,11 @@
 #include <cstdint>
 #include <string>
 
-// One read from the terminal: nothing (the wait ran out), a character (a Unicode code point)
-// or a function key (a curses KEY_* code, or a code defined at run time).
+// One read from the terminal: nothing (the wait ran out), a character (a Unicode code point),
+// a function key (a curses KEY_* code, or a code defined at run time), or the end: the
+// terminal hung up (closed) and no input will come again.
 struct TerminalInput {
-  enum class Kind { Nothing, Character, FunctionKey };
+  enum class Kind { Nothing, Character, FunctionKey, HangUp };
   Kind kind = Kind::Nothing;
   uint32_t code = 0;
 };
@@ -35,7 +36,7 @@ struct DosKey {
 };
 
 struct DecodedInput {
-  enum class Kind { Nothing, Key, Resize };
+  enum class Kind { Nothing, Key, Resize, HangUp };
   Kind kind = Kind::Nothing;
   DosKey key;
 };
@@ -52,7 +53,7 @@ class KeyDecoder {
  public:
   explicit KeyDecoder(TerminalInputSource& source) : source_(source) {}
   // Reads and decodes one input. Nothing when the wait ran out or the input has no DOS
-  // key (it is dropped); Resize for a change of the terminal's size.
+  // key (it is dropped); Resize for a change of the terminal's size; HangUp at the end.
   DecodedInput Next();
 
  private:

@@ -1,6 +1,7 @@
 #include "platform/terminal/terminal_backend.h"
 
 #include <langinfo.h>
+#include <signal.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -141,6 +142,13 @@ class TerminalBackend final : public Backend {
         continue;
       }
       const DecodedInput input = decoder_.Next();
+      // A terminal that hung up without a SIGHUP reaching the program (the window closed
+      // while a shell held the terminal's foreground) ends the run as SIGHUP would.
+      if (input.kind == DecodedInput::Kind::HangUp) {
+        raise(SIGHUP);
+        if (!StopRequested()) EndProgram(128 + SIGHUP);
+        continue;
+      }
       if (input.kind == DecodedInput::Kind::Resize) {
         renderer_.Invalidate();
         DrawScreen();
@@ -167,6 +175,8 @@ class TerminalBackend final : public Backend {
   }
 
   void Bell() override { beep(); }
+
+  bool ScreenOnStandardError() const override { return isatty(STDERR_FILENO) != 0; }
 
   void RunShell() override {
     def_prog_mode();

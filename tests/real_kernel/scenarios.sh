@@ -17,12 +17,8 @@ BOOT_B="check_ports_d010 identify_d010 blank_d010 held_port_no_sleep guardian_pa
 COMPARED="check_ports identify blank auto_whole program_range program_whole read lock full_screen
   check_ports_d010 identify_d010 blank_d010"
 
-# Scenarios whose fix is not in yet: run and shown, not counted as failures. The text says
-# what still goes wrong.
-pending_sigkill="the guardian opens the port anew: the kernel's claim writes 0Ch over 03h, raising the latch clock while the select bits change"
-pending_held_port_no_sleep="the probe's claim of /dev/parport0, which another ppdev user holds, sleeps, and with it every ppdev call on every port"
-pending_unused_ports_released="a run without --port keeps every port it found claimed, so LPT2 is refused to a second run"
-pending_guardian_park_elsewhere="a run on LPT2 cannot start while another ppdev user holds /dev/parport0 (the port scan claims it first and sleeps, or is refused), and the guardian's park scans the ports again, whose claim of the held /dev/parport0 sleeps with the voltages on"
+# Scenarios whose fix is not in yet: run and shown, not counted as failures, each as a line
+# pending_NAME="what still goes wrong". None is pending now.
 
 why() {
   echo "why: $*"
