@@ -42,6 +42,25 @@ struct SharedMachine {
   std::string trace = TemporaryPath("machine-trace");
 };
 
+// Runs `args` on the machine while `holder` is held stopped between two of its accesses (the
+// machine's lock is taken before the stop, so that it cannot fall inside one), then lets the
+// holder go on.
+PathRun RunWhileStopped(const SharedMachine& machine, pid_t holder,
+                        const std::vector<std::string>& args) {
+  const int lock = open(machine.state.c_str(), O_RDWR | O_CLOEXEC);
+  EXPECT_GE(lock, 0);
+  EXPECT_EQ(flock(lock, LOCK_EX), 0);
+  kill(holder, SIGSTOP);
+  int stopped = 0;
+  EXPECT_EQ(waitpid(holder, &stopped, WUNTRACED), holder);
+  EXPECT_TRUE(WIFSTOPPED(stopped));
+  flock(lock, LOCK_UN);
+  PathRun run = RunRealPath("", machine.Setup({}), args);
+  kill(holder, SIGCONT);
+  close(lock);
+  return run;
+}
+
 // The shared device trace cut at its "pid N" lines: each process's lines in order.
 std::vector<std::pair<std::string, std::vector<std::string>>> ByProcess(const std::string& text) {
   std::vector<std::pair<std::string, std::vector<std::string>>> parts;
@@ -150,19 +169,8 @@ TEST(RealPathMachine, ASecondProcessOnAHeldPortIsRefusedNamingTheFirst) {
   auto first = StartRealPath("", machine.Setup(sim), {"program", input, "--range", "0-3F"});
   const pid_t holder = RunPid(*first);
   ASSERT_TRUE(WaitUntilReading(machine.trace, holder));
-  // Stopped between two accesses (the machine's lock taken first), it stays the holder for
-  // as long as the second run needs.
-  const int lock = open(machine.state.c_str(), O_RDWR | O_CLOEXEC);
-  ASSERT_GE(lock, 0);
-  ASSERT_EQ(flock(lock, LOCK_EX), 0);
-  kill(holder, SIGSTOP);
-  int stopped = 0;
-  ASSERT_EQ(waitpid(holder, &stopped, WUNTRACED), holder);
-  ASSERT_TRUE(WIFSTOPPED(stopped));
-  flock(lock, LOCK_UN);
-  const PathRun second = RunRealPath("", machine.Setup({}), {"identify", "--port", "LPT1"});
-  kill(holder, SIGCONT);
-  close(lock);
+  // Stopped between two accesses, it stays the holder for as long as the second run needs.
+  const PathRun second = RunWhileStopped(machine, holder, {"identify", "--port", "LPT1"});
   const PathRun firstRun = WaitForRun(std::move(first));
   std::filesystem::remove(input);
 
@@ -218,16 +226,7 @@ TEST(RealPathMachine, ARunOnAnotherPortGoesOnBesideAHolder) {
   auto first = StartRealPath("", machine.Setup(sim), {"program", input, "--range", "0-3F"});
   const pid_t holder = RunPid(*first);
   ASSERT_TRUE(WaitUntilPastReads(machine.trace, holder, SearchReads));
-  const int lock = open(machine.state.c_str(), O_RDWR | O_CLOEXEC);
-  ASSERT_GE(lock, 0);
-  ASSERT_EQ(flock(lock, LOCK_EX), 0);
-  kill(holder, SIGSTOP);
-  int stopped = 0;
-  ASSERT_EQ(waitpid(holder, &stopped, WUNTRACED), holder);
-  flock(lock, LOCK_UN);
-  const PathRun second = RunRealPath("", machine.Setup({}), {"identify", "--port", "LPT2"});
-  kill(holder, SIGCONT);
-  close(lock);
+  const PathRun second = RunWhileStopped(machine, holder, {"identify", "--port", "LPT2"});
   const PathRun firstRun = WaitForRun(std::move(first));
   std::filesystem::remove(input);
 
