@@ -30,6 +30,18 @@ struct Library {
   FILE* (*fopen)(const char*, const char*);
 };
 
+// In the parent of `child`, which writes what its device calls answered into the pipe
+// `pipeEnds`: all it wrote, once it has ended.
+std::string ChildAnswers(const int pipeEnds[2], pid_t child) {
+  close(pipeEnds[1]);
+  std::string seen;
+  char block[256];
+  for (ssize_t got; (got = read(pipeEnds[0], block, sizeof block)) > 0;) seen.append(block, got);
+  close(pipeEnds[0]);
+  waitpid(child, nullptr, 0);
+  return seen;
+}
+
 // "0" or the errno's name of one call's result.
 std::string Answer(int result) {
   if (result >= 0) return "0";
@@ -112,13 +124,7 @@ std::string Probe(const std::string& faults, bool dead) {
     if (write(pipeEnds[1], seen.data(), seen.size()) < 0) _exit(2);
     _exit(0);
   }
-  close(pipeEnds[1]);
-  std::string seen;
-  char block[256];
-  for (ssize_t got; (got = read(pipeEnds[0], block, sizeof block)) > 0;) seen.append(block, got);
-  close(pipeEnds[0]);
-  waitpid(child, nullptr, 0);
-  return seen;
+  return ChildAnswers(pipeEnds, child);
 }
 
 TEST(EmulatedDeviceAnswers, AsTheKernelsDrivers) {
@@ -196,13 +202,7 @@ TEST(EmulatedDeviceAnswers, AClaimOfAPortAnotherDriverHolds) {
       if (write(pipeEnds[1], seen.data(), seen.size()) < 0) _exit(2);
       _exit(0);
     }
-    close(pipeEnds[1]);
-    std::string seen;
-    char block[256];
-    for (ssize_t got; (got = read(pipeEnds[0], block, sizeof block)) > 0;) seen.append(block, got);
-    close(pipeEnds[0]);
-    waitpid(child, nullptr, 0);
-    EXPECT_EQ(seen, c.expected) << c.faults;
+    EXPECT_EQ(ChildAnswers(pipeEnds, child), c.expected) << c.faults;
   }
 }
 
