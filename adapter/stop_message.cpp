@@ -23,8 +23,11 @@ std::string SignalName(int signal) {
   return "signal " + std::to_string(signal);
 }
 
-std::string StopMessage(int signal) {
-  return EndingMessage("stopped by " + SignalName(signal), VoltagesSwitchedOff);
+std::string StopMessage(int signal, bool parked) {
+  return EndingMessage("stopped by " + SignalName(signal),
+                       parked ? VoltagesSwitchedOff
+                              : "the adapter could not be parked (its port stopped answering); "
+                                "unplug the adapter before taking the chip out");
 }
 
 std::string EndingMessage(const std::string& cause, const std::string& voltages) {

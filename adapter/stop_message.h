@@ -3,7 +3,8 @@
 #pragma once
 #include <string>
 
-std::string StopMessage(int signal);
+// `parked`: the emergency stop completed; else its port stopped answering in the middle.
+std::string StopMessage(int signal, bool parked = true);
 // The same message for any ending: `cause` ("stopped by SIGKILL") in front, and `voltages`
 // saying what became of the voltages ("the programming voltage and supply were switched off").
 std::string EndingMessage(const std::string& cause, const std::string& voltages);

@@ -259,7 +259,7 @@ int TakeDown(int status, Ports& ports, const std::string& traceFile, const std::
   UninstallPc();
   ports.setup = PcSetup{};
   if (!displayError.empty()) Complain(displayError);
-  if (StoppedBySignal() != 0) Complain(StopMessage(StoppedBySignal()));
+  if (StoppedBySignal() != 0) Complain(StopMessage(StoppedBySignal(), !EmergencyStopCutShort()));
   std::string error;
   if (ports.simulated.adapter) {
     if (!ports.chipKept && !WriteBackChip(*ports.simulated.adapter, error)) outputCutShort(error);

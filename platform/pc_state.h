@@ -34,6 +34,9 @@ void RestoreStopSignals();
 void BlockEndingSignals();
 // The signal that ended the run through HonourStopRequest; 0 when none did.
 int StoppedBySignal();
+// Whether an emergency stop was cut short by a failure inside it (its port stopped
+// answering): the adapter was then not parked.
+bool EmergencyStopCutShort();
 // Async-signal-safe hooks of the crash path after the crash stop: keeping the run's records
 // (the simulated chip's file) and giving the terminal back.
 void SetCrashRecordKeeper(void (*keep)());

@@ -24,6 +24,7 @@ struct StopState {
   std::string fatalMessage;
   int stoppedBy = 0;             // the signal honoured by HonourStopRequest, 0: none
   bool held = false;             // stop requests are no longer honoured (HoldStopRequests)
+  bool stopCutShort = false;     // a failure inside the emergency stop ended it
 };
 StopState stopState;
 
@@ -152,6 +153,7 @@ void RunEmergencyStop() {
   try {
     stopState.emergencyStop();
   } catch (...) {
+    stopState.stopCutShort = true;
   }
   stopState.inEmergencyStop = false;
 }
@@ -198,6 +200,8 @@ void HonourStopRequest() {
 }
 
 int StoppedBySignal() { return stopState.stoppedBy; }
+
+bool EmergencyStopCutShort() { return stopState.stopCutShort; }
 
 void InstallStopSignals() {
   if (installedSignals.installed) return;

@@ -6,8 +6,10 @@
 #include <signal.h>
 #include <unistd.h>
 
-#include <ostream>
+#include <algorithm>
 #include <filesystem>
+#include <ostream>
+#include <sstream>
 #include <string_view>
 
 #include "tests/child_process.h"
@@ -248,6 +250,97 @@ TEST(RealPathFaults, APortRemovedDuringALockIsFoundWithStandardInputClosed) {
     std::filesystem::remove(err);
     std::filesystem::remove(out);
   }
+}
+
+// A batch command on the real path with libz8crashat.so in front of the emulated device and
+// its plan in the environment (Z8_CRASH_AT, Z8_PORT_GONE_AT: the port taken away at an exact
+// control write): status, output, errors and the program's --trace.
+struct PlannedRun {
+  int status = -1;
+  std::string out, err;
+  std::vector<std::string> trace;
+};
+
+PlannedRun RunPlanned(const std::vector<std::string>& args, const std::string& chip,
+                      const std::vector<std::pair<const char*, std::string>>& plan) {
+  const std::string out = TemporaryPath("planned-out"), err = TemporaryPath("planned-err"),
+                    trace = TemporaryPath("planned-trace");
+  std::vector<std::string> all = {Z8PROG_BINARY};
+  all.insert(all.end(), args.begin(), args.end());
+  all.insert(all.end(), {"--trace", trace});
+  const pid_t child = StartChild(all, {"/dev/null", out, err}, [&] {
+    PreloadIntoProgram(std::string(Z8CRASHAT_LIBRARY) + ":" + Z8PPDEV_LIBRARY);
+    setenv("Z8PPDEV_SIM", ("--sim-chip " + chip).c_str(), 1);
+    for (const char* name : {"Z8PPDEV_FAULT", "Z8PPDEV_STATE", "Z8PPDEV_TRACE", "Z8_CRASH_AT",
+                             "Z8_PORT_GONE_AT", "Z8_STALL_PULSE"})
+      unsetenv(name);
+    for (const auto& [name, value] : plan) setenv(name, value.c_str(), 1);
+  });
+  PlannedRun run;
+  run.status = WaitForChild(child);
+  run.out = ReadWholeFile(out);
+  run.err = ReadWholeFile(err);
+  std::istringstream lines(ReadWholeFile(trace));
+  for (std::string line; std::getline(lines, line);) run.trace.push_back(line);
+  for (const std::string& file : {out, err, trace}) std::filesystem::remove(file);
+  return run;
+}
+
+bool IsControlWrite(const std::string& line) { return line.starts_with("out 037A "); }
+
+// Between the steps of a sequence that only writes the port is asked whether it is still
+// there: one taken away while the address counter is clocked on to a range's start (0700,
+// some 14000 control writes over 3.6 s with nothing read) is found within a few clocks, not
+// at the range's first read.
+TEST(RealPathFaults, APortGoneWhileTheAddressIsClockedOnIsFoundAtOnce) {
+  SKIP_WITHOUT_PORT_ACCESS();
+  ChipFile chip(BlankImage());
+  const PlannedRun identify = RunPlanned({"identify"}, chip.Path(), {});
+  ASSERT_EQ(identify.status, 0) << identify.err;
+  // Past the adapter search, before the clocking ends (wherever in the read's start it falls).
+  const auto goneAt = std::count_if(identify.trace.begin(), identify.trace.end(), IsControlWrite) + 100;
+  const std::string out = TemporaryPath("clocked.bin");
+  const PlannedRun run = RunPlanned({"read", out, "--device", "z86e08", "--range", "700-7FF"},
+                                    chip.Path(), {{"Z8_PORT_GONE_AT", std::to_string(goneAt)}});
+  std::filesystem::remove(out);
+  EXPECT_EQ(run.status, 5) << run.err;
+  EXPECT_EQ(run.out.rfind("read: failed at read, address 0700, port LPT1 stopped answering", 0), 0u)
+      << run.out;
+  EXPECT_NE(run.err.find("the port stopped answering (No such device)"), std::string::npos) << run.err;
+  // A few clocks in the check's 10 ms, then the emergency stop and the rest.
+  EXPECT_LT(std::count_if(run.trace.begin(), run.trace.end(), IsControlWrite), goneAt + 1000);
+}
+
+// A stop signal whose emergency stop finds the port gone: the run keeps the signal's status
+// (128 + N) and its stop message, which does not claim the voltages were switched off, and
+// the port's message follows. The port goes at the first write after the option pulse's wait,
+// the signal came at the write that began the pulse.
+TEST(RealPathFaults, AStopThatFindsThePortGoneKeepsTheSignalsStatus) {
+  SKIP_WITHOUT_PORT_ACCESS();
+  ChipFile chip(BlankImage());
+  const PlannedRun clean = RunPlanned({"lock", "protect"}, chip.Path(), {});
+  ASSERT_EQ(clean.status, 0) << clean.err;
+  const auto pulseWait = std::find(clean.trace.begin(), clean.trace.end(), "wait 200");
+  ASSERT_NE(pulseWait, clean.trace.end());
+  // The pulse's latch write: the store (05h) with the program line low, then two more.
+  const auto before = std::count_if(clean.trace.begin(), pulseWait, IsControlWrite);
+  ASSERT_EQ(*std::find_if(std::make_reverse_iterator(pulseWait), clean.trace.rend(), [](const std::string& l) {
+    return l == "out 037A 05";
+  }), "out 037A 05");
+  ChipFile stopped(BlankImage());
+  const PlannedRun run =
+      RunPlanned({"lock", "protect"}, stopped.Path(),
+                 {{"Z8_CRASH_AT", std::to_string(before - 2) + ":" + std::to_string(SIGTERM)},
+                  {"Z8_PORT_GONE_AT", std::to_string(before + 1)}});
+  EXPECT_EQ(run.status, 128 + SIGTERM) << run.err;
+  EXPECT_EQ(run.out.rfind("lock protect: stopped by SIGTERM during protect", 0), 0u) << run.out;
+  const std::string stop = "z8prog: stopped by SIGTERM during Lock (protect); ";
+  ASSERT_EQ(run.err.find(stop), 0u) << run.err;
+  const std::string stopLine = run.err.substr(0, run.err.find('\n'));
+  EXPECT_EQ(stopLine.find("switched off"), std::string::npos) << stopLine;
+  EXPECT_NE(run.err.find("\nz8prog: parport0 (/dev/parport0): the port stopped answering (No such device)"),
+            std::string::npos)
+      << run.err;
 }
 
 // A device trace that cannot be written in full is no record of the run: one that takes

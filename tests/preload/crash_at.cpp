@@ -4,8 +4,13 @@
 // signal then comes in the middle of a latch write, wherever the test chooses. With
 // Z8_STALL_PULSE=N:MS it holds the N-th program pulse (latch 1 stored with the program line
 // low, counted from 1) MS milliseconds longer, as a busy machine does: the store that ends
-// it sleeps before it reaches the port. Only the process started with it counts: a process it forks
-// (the guardian) is left alone.
+// it sleeps before it reaches the port. With Z8_PORT_GONE_AT=K the port is taken away at the
+// K-th control write: that write and every parallel-port request after it get the answers of
+// a removed port (writes do nothing, reads give 00h, PPGETMODES fails with ENODEV, the rest
+// succeed), as Z8PPDEV_FAULT vanish gives them, but at a write the test counts exactly (vanish
+// counts every request, the program's own questions whether the port is still there among
+// them, and those come as time passes). Only the process started with it counts: a process it
+// forks (the guardian) is left alone.
 #include <dlfcn.h>
 #include <sys/ioctl.h>
 #include <linux/ppdev.h>
@@ -25,6 +30,8 @@ struct CrashPlan {
   long at = 0;  // 0: never
   int signal = 0;
   long writes = 0;
+  long goneAt = 0;  // 0: never
+  bool gone = false;
   long stallPulse = 0;  // 0: never
   long stallMs = 0;
   long pulses = 0;
@@ -49,9 +56,21 @@ CrashPlan& Plan() {
       made.stallPulse = std::strtol(text, &end, 10);
       if (end != nullptr && *end == ':') made.stallMs = std::strtol(end + 1, nullptr, 10);
     }
+    if (const char* text = std::getenv("Z8_PORT_GONE_AT")) made.goneAt = std::strtol(text, nullptr, 10);
     return made;
   }();
   return plan;
+}
+
+// A removed port's answer to `request`.
+int DeadPortAnswer(unsigned long request, void* argument) {
+  switch (request) {
+    case PPGETMODES: errno = ENODEV; return -1;
+    case PPRSTATUS:
+    case PPRCONTROL:
+    case PPRDATA: *static_cast<unsigned char*>(argument) = 0; return 0;
+    default: return 0;
+  }
 }
 
 // Read as the library loads, before any fork.
@@ -67,8 +86,11 @@ extern "C" __attribute__((visibility("default"))) int ioctl(int fd, unsigned lon
   using Ioctl = int (*)(int, unsigned long, ...);
   static const Ioctl next = reinterpret_cast<Ioctl>(dlsym(RTLD_NEXT, "ioctl"));
   CrashPlan& plan = Plan();
-  if (request == PPWCONTROL && plan.at > 0 && getpid() == plan.process && ++plan.writes == plan.at)
-    raise(plan.signal);
+  const bool planned = getpid() == plan.process;
+  const long write = request == PPWCONTROL && planned ? ++plan.writes : 0;
+  if (plan.at > 0 && write == plan.at) raise(plan.signal);
+  if (plan.goneAt > 0 && write == plan.goneAt) plan.gone = true;
+  if (plan.gone && planned && _IOC_TYPE(request) == PP_IOCTL) return DeadPortAnswer(request, argument);
   if (plan.stallPulse > 0 && getpid() == plan.process &&
       (request == PPWDATA || request == PPWCONTROL)) {
     const unsigned char value = *static_cast<const unsigned char*>(argument);
