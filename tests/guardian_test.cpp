@@ -25,6 +25,7 @@
 #include <random>
 #include <regex>
 #include <sstream>
+#include <string_view>
 #include <thread>
 
 #include "platform/pc_state.h"
@@ -434,6 +435,11 @@ TEST(Guardian, EachEndingAgainstWhatTheGuardianDoesSaysAndJournals) {
       EXPECT_EQ(err, "") << "nothing but the result is said";
     } else {
       EXPECT_EQ(err.find(row.said), 0u) << err;
+    }
+    // Inside the program sequence the line ends with what became of the byte: the words
+    // about the adapter belong to an ending between sequences.
+    if (std::string_view(row.said).ends_with(" during Program at ")) {
+      EXPECT_TRUE(err.substr(0, err.find('\n')).ends_with(" perhaps in part")) << err;
     }
     if (row.ending == SIGSTOP) {
       const std::string out = ReadWholeFile(run.File("out"));
