@@ -13,16 +13,18 @@ EditorState& editor = programState.editor;
 LoadState& loading = programState.loading;
 uint16_t& VideoSegment = programState.videoSegment;
 CursorShapeLines& CursorShape = programState.cursorShape;
-AdapterState& adapter = programState.adapter;
-SequenceActivity& activity = programState.activity;
-ByteMismatch& mismatch = programState.mismatch;
-PulseTelemetry& pulseTelemetry = programState.pulseTelemetry;
-PulseTelemetry& runPulseTelemetry = programState.runPulseTelemetry;
-PulseInProgress& pulseInProgress = programState.pulseInProgress;
 DeviceRecords& deviceRecords = programState.deviceRecords;
 FileMenuState& fileMenu = programState.fileMenu;
 SetupMenuState& setupMenu = programState.setupMenu;
 OperationUnderWay& operationUnderWay = programState.operationUnderWay;
 JournalState& journal = programState.journal;
 
-void ResetProgramState() { programState = ProgramState{}; }
+namespace {
+Adapter theAdapter{programState.adapter, programState.activity};
+}  // namespace
+Adapter& programAdapter = theAdapter;
+
+void ResetProgramState() {
+  programState = ProgramState{};
+  programAdapter.Reset();
+}

@@ -10,9 +10,7 @@
 #pragma once
 #include <cstdint>
 
-#include "adapter/activity.h"
-#include "adapter/latches.h"
-#include "adapter/pulse_telemetry.h"
+#include "adapter/adapter.h"
 #include "app/file_menu.h"
 #include "app/setup_menu.h"
 #include "buffer/data_buffer.h"
@@ -32,12 +30,8 @@ struct ProgramState {
   LoadState loading;
   uint16_t videoSegment = ColourTextSegment;
   CursorShapeLines cursorShape{6, 7};
-  AdapterState adapter;
+  AdapterState adapter;       // the parts of programAdapter a guardian reads
   SequenceActivity activity;
-  ByteMismatch mismatch;
-  PulseTelemetry pulseTelemetry;
-  PulseTelemetry runPulseTelemetry;
-  PulseInProgress pulseInProgress;
   DeviceRecords deviceRecords;
   FileMenuState fileMenu;
   SetupMenuState setupMenu;
@@ -47,5 +41,9 @@ struct ProgramState {
 };
 extern ProgramState& programState;
 
-// programState = ProgramState{}.
+// The adapter the program drives, on the shadows and the sequence of programState; its own
+// figures (mismatch, pulse telemetry) beside it in ordinary memory. Handed to the front ends.
+extern Adapter& programAdapter;
+
+// programState = ProgramState{}, and programAdapter back to its start values.
 void ResetProgramState();

@@ -11,9 +11,11 @@
 #include <memory>
 
 #include "adapter/activity.h"
+#include "adapter/adapter.h"
 #include "adapter/emergency_stop.h"
 #include "adapter/latches.h"
 #include "adapter/stop_message.h"
+#include "app/program_state.h"
 #include "device/burn_journal.h"
 #include "device/json_object.h"
 #include "platform/backend.h"
@@ -83,8 +85,8 @@ bool Park(int lpt, uint16_t base, const ProgramEnding& ending, std::string& why)
   setup.ports[static_cast<size_t>(lpt - 1)] = std::move(owned);
   setup.portBase[static_cast<size_t>(lpt - 1)] = base;
   InstallPc(std::move(setup));
-  SelectPort(base);
-  AdapterCrashStop();
+  SelectPort(programAdapter, base);
+  AdapterCrashStop(programAdapter);
   if (port.LastControl() >= 0) LeaveAtRest(port, static_cast<uint8_t>(port.LastControl()));
   const bool answered = port.Answered();
   UninstallPc();
@@ -95,7 +97,7 @@ bool Park(int lpt, uint16_t base, const ProgramEnding& ending, std::string& why)
 
 // The step the run was at: the running sequence's, else the one the operation named.
 std::string StepAtEnd() {
-  switch (activity.kind) {
+  switch (programAdapter.activity.kind) {
     case SequenceKind::Read: return "read";
     case SequenceKind::BlankCheck: return "blank check";
     case SequenceKind::Verify: return "verify";
@@ -124,7 +126,7 @@ void JournalEnding(const ProgramEnding& ending, int lpt, bool parked) {
                                   strnlen(operationUnderWay.command, sizeof operationUnderWay.command)));
   line.Add("result", "failed");
   line.Add("step", StepAtEnd());
-  if (const int32_t address = AddressCutShort(); address >= 0)
+  if (const int32_t address = AddressCutShort(programAdapter.activity); address >= 0)
     line.Add("address", WordToHex(static_cast<uint16_t>(address)));
   line.Add("stopped", true);
   if (ending.signal != 0) line.Add("signal", SignalName(ending.signal));
@@ -153,8 +155,8 @@ void JournalEnding(const ProgramEnding& ending, int lpt, bool parked) {
 // program, continued, cannot drive the port from its stale view of the latches (its next
 // status read fails, and the sequence with it).
 void WhileProgramStopped(const ProgramEnding& held) {
-  const uint16_t base = adapter.PortBase;
-  if (base == 0 || activity.kind == SequenceKind::None) return;
+  const uint16_t base = programAdapter.state.PortBase;
+  if (base == 0 || programAdapter.activity.kind == SequenceKind::None) return;
   const int lpt = GuardedLpt(base);
   if (lpt == 0 || held.portFiles[static_cast<size_t>(lpt - 1)] < 0) return;
   NoteGuardianDrives();
@@ -164,7 +166,9 @@ void WhileProgramStopped(const ProgramEnding& held) {
   const std::string voltages =
       parked ? std::string(VoltagesSwitchedOff) + " by its guardian"
              : "the adapter could not be parked (" + why + "); unplug the adapter before taking the chip out";
-  std::cerr << "z8prog: " << EndingMessage("held stopped (SIGSTOP, a debugger or a paused container)", voltages)
+  std::cerr << "z8prog: "
+            << EndingMessage(programAdapter.activity,
+                             "held stopped (SIGSTOP, a debugger or a paused container)", voltages)
             << '\n' << std::flush;
 }
 
@@ -226,7 +230,7 @@ void JournalHeldRecord(const ProgramEnding& ending, const HeldRecordText& held) 
 
 // In the guardian, once the program has ended without its own end.
 void AfterProgramEnd(const ProgramEnding& ending) {
-  const uint16_t base = adapter.PortBase;
+  const uint16_t base = programAdapter.state.PortBase;
   HeldRecordText held;
   const bool finished = HeldRecordForGuardian(held);
   const bool underWay = operationUnderWay.open || finished;
@@ -242,16 +246,16 @@ void AfterProgramEnd(const ProgramEnding& ending) {
       voltages = "the adapter could not be parked (" + why +
                  "); unplug the adapter before taking the chip out";
   }
-  std::string message = EndingMessage(Cause(ending), voltages);
+  std::string message = EndingMessage(programAdapter.activity, Cause(ending), voltages);
   // Between chip sequences: the batch step it was at, and what became of the adapter.
   const std::string step = NotedStep();
-  if (activity.kind == SequenceKind::None && underWay && !step.empty())
+  if (programAdapter.activity.kind == SequenceKind::None && underWay && !step.empty())
     message = Cause(ending) + " during the " + operationUnderWay.command + " command's " + step +
               " step; no chip sequence was running";
   if (finished)
     message = Cause(ending) + " once the " + operationUnderWay.command + " command's chip operation was over (" +
               (held.fields.find("\"result\":\"ok\"") != std::string::npos ? "ok" : "failed") + ")";
-  if (activity.kind == SequenceKind::None && base != 0)
+  if (programAdapter.activity.kind == SequenceKind::None && base != 0)
     message += "; " + (parked ? std::string("the adapter was parked") : voltages);
   std::cerr << "z8prog: " << message << '\n' << std::flush;
   if (record.journalPath.empty()) return;
