@@ -2,7 +2,11 @@
 
 #include "platform/surviving_memory.h"
 
-ProgramState& programState = NewSurvivingObject<ProgramState>();
+namespace {
+ProgramState theState;
+}  // namespace
+ProgramState& programState = theState;
+GuardianRecord& guardianRecord = NewSurvivingObject<GuardianRecord>();
 
 // The names the layers use, each bound once to its member when this file is initialised:
 // no initialiser of another file may read them.
@@ -16,15 +20,17 @@ CursorShapeLines& CursorShape = programState.cursorShape;
 DeviceRecords& deviceRecords = programState.deviceRecords;
 FileMenuState& fileMenu = programState.fileMenu;
 SetupMenuState& setupMenu = programState.setupMenu;
-OperationUnderWay& operationUnderWay = programState.operationUnderWay;
+OperationUnderWay& operationUnderWay = guardianRecord.operation;
+HeldRecord& heldRecord = guardianRecord.held;
 JournalState& journal = programState.journal;
 
 namespace {
-Adapter theAdapter{programState.adapter, programState.activity};
+Adapter theAdapter{guardianRecord.adapter, guardianRecord.activity};
 }  // namespace
 Adapter& programAdapter = theAdapter;
 
 void ResetProgramState() {
   programState = ProgramState{};
+  guardianRecord.operation = OperationUnderWay{};
   programAdapter.Reset();
 }

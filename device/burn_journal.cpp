@@ -18,18 +18,9 @@
 #include "platform/locked_files.h"
 #include "platform/program_end.h"
 #include "platform/run_record.h"
-#include "platform/surviving_memory.h"
 #include "screen/hex_text.h"
 
 namespace {
-
-// The record held for the guardian: plain bytes in the surviving page.
-struct HeldRecord {
-  volatile sig_atomic_t held = 0;
-  char fields[2048] = {};
-  char written[2304] = {};
-};
-HeldRecord& heldRecord = NewSurvivingObject<HeldRecord>();
 
 // `text` into `slot` whole, or false (the slot then empty).
 template <size_t N>

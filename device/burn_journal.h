@@ -4,6 +4,8 @@
 // Both front ends describe each operation they run as a ChipOperation and hand it to
 // JournalOperation. identify, blank and lock lines have no range, bytes or checksum.
 #pragma once
+#include <signal.h>
+
 #include <array>
 #include <cstdint>
 #include <string>
@@ -70,8 +72,17 @@ struct OperationUnderWay {
   int64_t serialOffered = -1;  // the serial number counted past for this chip; -1: none
   bool operator==(const OperationUnderWay&) const = default;
 };
-// Held in the program's state (app/program_state.h), in the surviving page.
+// Held in the guardian's record (device/guardian_record.h).
 extern OperationUnderWay& operationUnderWay;
+
+// The record of a finished operation held for the guardian (HoldRecord), as plain bytes.
+struct HeldRecord {
+  volatile sig_atomic_t held = 0;
+  char fields[2048] = {};
+  char written[2304] = {};
+};
+// Held in the guardian's record as well.
+extern HeldRecord& heldRecord;
 // The operation under way is at `step` (cut to the slot's size).
 void NoteStep(std::string_view step);
 // The step named last, empty when none was.

@@ -24,7 +24,9 @@ std::function<bool()> FreshAs(T& part) {
 // The program's state and the adapter's own figures beside it, all as freshly made.
 bool AllFresh() {
   const Adapter& adapter = programAdapter;
-  return programState == ProgramState{} && adapter.mismatch == ByteMismatch{} &&
+  return programState == ProgramState{} && adapter.state == AdapterState{} &&
+         adapter.activity == SequenceActivity{} && operationUnderWay == OperationUnderWay{} &&
+         adapter.mismatch == ByteMismatch{} &&
          adapter.pulseTelemetry == PulseTelemetry{} &&
          adapter.runPulseTelemetry == PulseTelemetry{} &&
          adapter.pulseInProgress == PulseInProgress{};
@@ -81,7 +83,7 @@ TEST(ProgramState, ResetBringsBackEveryPart) {
   EXPECT_TRUE(AllFresh());
 }
 
-// A guardian sees the state only if all of it fits in the shared memory.
-TEST(ProgramState, LivesWhereAGuardianSeesIt) { EXPECT_TRUE(SurvivingMemoryShared()); }
+// A guardian sees its record only if it fits in the shared memory.
+TEST(ProgramState, GuardianRecordLivesWhereAGuardianSeesIt) { EXPECT_TRUE(SurvivingMemoryShared()); }
 
 }  // namespace
