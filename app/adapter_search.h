@@ -7,7 +7,7 @@
 // LPT1 when the BIOS lists it; without LPT1 the start-up goes to LPT2 if there is one. A PC
 // whose BIOS lists neither runs with no port at all (PortSelected false): the adapter is
 // never touched.
-void SelectStartPort();
+void SelectStartPort(Adapter& adapter);
 // First try on the start port, then LPT2 when the BIOS lists it; the second try is always
 // made, so an adapter found at once is identified twice.
-bool SearchAdapter();
+bool SearchAdapter(Adapter& adapter);

@@ -9,6 +9,7 @@
 #include "adapter/lines.h"
 #include "app/adapter_search.h"
 #include "app/main_menu.h"
+#include "app/program_state.h"
 #include "app/file_menu.h"
 #include "state/settings.h"
 #include "app/setup_menu.h"
@@ -79,7 +80,7 @@ void RunMainLoop() {
     BarMenu(session.MainSelection, 1, 3, MainMenuItems, MainMenuHelp, pulledDown);
     SetWindow(2, 5, 80, 24);
     switch (session.MainSelection) {
-      case ProgramItem: LeavePullDown(DeviceMenu()); break;
+      case ProgramItem: LeavePullDown(DeviceMenu(programAdapter)); break;
       case FileItem: LeavePullDown(FileMenu()); break;
       // The editor keeps the bar on Edit and the mode as it found it.
       case EditItem: HexEditor(); break;
@@ -91,7 +92,7 @@ void RunMainLoop() {
 }
 
 void Quit() {
-  if (PortSelected()) AdapterShutdown();
+  if (PortSelected(programAdapter)) AdapterShutdown(programAdapter);
   SetTextAttr(session.SavedTextAttr);
   ClearWindow();
 }
@@ -104,7 +105,7 @@ void ProgramMain() {
   buffer.EditTop = 0;
   settings.LoadMethod = 3;
   settings.FileType = 'H';
-  SelectStartPort();
+  SelectStartPort(programAdapter);
   settings.DeviceTop = 2047;
   settings.StartDevice = 0;
   settings.EndDevice = settings.DeviceTop;
@@ -119,14 +120,13 @@ void ProgramMain() {
   SetWindow(1, 1, 80, 25);
   ClearWindow();
 
-  if (PortSelected()) {
-    AdapterStartup();
-    SetEmergencyStop(AdapterEmergencyStop);
-    SetCrashStop(AdapterCrashStop);
+  if (PortSelected(programAdapter)) {
+    AdapterStartup(programAdapter);
+    ArmAdapterStops(programAdapter);
   }
 
   session.AdapterPresent = true;
-  if (!SearchAdapter()) {
+  if (!SearchAdapter(programAdapter)) {
     session.AdapterPresent = false;
     InsertAdapterPrompt();
   }

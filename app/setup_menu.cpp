@@ -5,6 +5,7 @@
 #include "adapter/identification.h"
 #include "adapter/latches.h"
 #include "adapter/lines.h"
+#include "app/program_state.h"
 #include "state/settings.h"
 #include "platform/bios.h"
 #include "platform/console.h"
@@ -56,21 +57,21 @@ void SetLabel(uint16_t x, uint16_t sel, std::string_view label) {
 void PortToggle(uint16_t x, uint16_t sel) {
   const uint16_t lpt1 = BiosLptBase(1), lpt2 = BiosLptBase(2), lpt3 = BiosLptBase(3);
   int next = 0;
-  if (adapter.PortBase == lpt1 && lpt2 != 0) {
+  if (programAdapter.state.PortBase == lpt1 && lpt2 != 0) {
     next = 2;
-  } else if (adapter.PortBase == lpt2 && lpt3 != 0) {
+  } else if (programAdapter.state.PortBase == lpt2 && lpt3 != 0) {
     next = 3;
   } else if (lpt1 != 0) {
     next = 1;
   }
   if (next == 0) return;
   const uint16_t base = BiosLptBase(next);
-  const bool another = base != adapter.PortBase;
-  SelectPort(base);
+  const bool another = base != programAdapter.state.PortBase;
+  SelectPort(programAdapter, base);
   SetLabel(x, sel, PortLabels[next]);
   if (another) {
-    AdapterStartup();
-    session.AdapterPresent = ReadAdapterId();
+    AdapterStartup(programAdapter);
+    session.AdapterPresent = ReadAdapterId(programAdapter);
   }
 }
 

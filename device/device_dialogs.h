@@ -4,13 +4,15 @@
 // sets the whole screen as its window and leaves it so.
 #pragma once
 
-void BlankCheckDialog();
-void CompareDialog();
-void ReadDialog();
-void ProgramDialog();
-void LockDialog();
+struct Adapter;  // adapter/adapter.h: the adapter each operation drives
+
+void BlankCheckDialog(Adapter& adapter);
+void CompareDialog(Adapter& adapter);
+void ReadDialog(Adapter& adapter);
+void ProgramDialog(Adapter& adapter);
+void LockDialog(Adapter& adapter);
 
 // Blank check, programming, verification and protect in one run, each step only after the
 // one before succeeded. Called by the Program dialog after the range rule passed, with the
 // cursor behind its " Auto Program" item (text-window row 6).
-void AutoProgram();
+void AutoProgram(Adapter& adapter);

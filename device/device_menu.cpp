@@ -18,13 +18,26 @@ const MenuHelp DeviceMenuHelp = {
 
 namespace {
 
-constexpr MenuActions DeviceMenuActions = {nullptr,       BlankCheckDialog, CompareDialog,
-                                           ReadDialog,    ProgramDialog,    LockDialog};
+// The adapter of the open menu: the pull-down calls its actions with no argument.
+Adapter* menuAdapter = nullptr;
+
+template <void (*Dialog)(Adapter&)>
+void OnMenuAdapter() {
+  Dialog(*menuAdapter);
+}
+
+constexpr MenuActions DeviceMenuActions = {
+    nullptr, OnMenuAdapter<BlankCheckDialog>, OnMenuAdapter<CompareDialog>,
+    OnMenuAdapter<ReadDialog>, OnMenuAdapter<ProgramDialog>, OnMenuAdapter<LockDialog>};
 
 }  // namespace
 
-BarMove DeviceMenu() {
+BarMove DeviceMenu(Adapter& adapter) {
+  Adapter* const outer = menuAdapter;
+  menuAdapter = &adapter;
   // The menu with its shadow: screen columns 2 to 18, rows 5 to 14.
-  return OpenPullDown({1, 1, 12, 8, 1, 5, 17, 14}, deviceRecords.DeviceMenuItems,
-                      DeviceMenuHelp, DeviceMenuActions);
+  const BarMove move = OpenPullDown({1, 1, 12, 8, 1, 5, 17, 14}, deviceRecords.DeviceMenuItems,
+                                    DeviceMenuHelp, DeviceMenuActions);
+  menuAdapter = outer;
+  return move;
 }

@@ -54,5 +54,8 @@ extern DeviceRecords& deviceRecords;
 // Help lines of the device menu, 1 to 6, each padded to 49 characters.
 extern const MenuHelp DeviceMenuHelp;
 
-// The pull-down under the bar's " Program " title; gives how it was left.
-BarMove DeviceMenu();
+struct Adapter;  // adapter/adapter.h
+
+// The pull-down under the bar's " Program " title, its operations on `adapter`; gives how
+// it was left.
+BarMove DeviceMenu(Adapter& adapter);

@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "adapter/latches.h"
+#include "adapter/adapter.h"
 #include "screen/text_colours.h"
 #include "state/settings.h"
 #include "buffer/buffer_sum.h"
@@ -127,7 +127,7 @@ void RunOperationDialog(const OperationDialog& dialog) {
       if (current <= AddressItems) {
         EnterOnAddressItem(items, current);
       } else {
-        dialog.action(current);
+        dialog.action(dialog.adapter, current);
       }
       SetItemColours();
       WriteItem(items[current]);
@@ -166,8 +166,8 @@ void ShowRangeError() {
   WriteChar(BellChar);
 }
 
-bool ProgrammingRefusedOnThisPort() {
-  if (!PortWritesQueued(adapter.PortBase)) return false;
+bool ProgrammingRefusedOnThisPort(const Adapter& adapter) {
+  if (!PortWritesQueued(adapter.state.PortBase)) return false;
   SetTextColor(Red);
   WriteText(" USB port: refused ");
   WriteChar(BellChar);

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "adapter/adapter.h"
 #include "adapter/sequences.h"
 #include "device/operation_range.h"
 #include "screen/menus.h"
@@ -20,7 +21,8 @@ struct OperationDialog {
   uint16_t noAdapterRow;   // text-window row of "No adapter" (column 11)
   // Enter on an action item: the action runs the range rule itself (where its message goes
   // differs) and ends by waiting for a key.
-  void (*action)(uint16_t item);
+  void (*action)(Adapter& adapter, uint16_t item);
+  Adapter& adapter;        // the adapter the actions drive
 };
 
 // Draws the dialog, runs its key loop until Esc, Left, Right or Enter on the exit item, and
@@ -43,9 +45,4 @@ void RewriteCheckSumLine();
 void ShowRangeError();
 // Programming through a port that queues its writes (a USB adapter) is refused: no pulse
 // width at the pins is known. Says so where the cursor stands, as the range error does.
-bool ProgrammingRefusedOnThisPort();
-
-// Whether a result of VerifyRange or ProgramRange over the dialogs' range means success.
-inline bool SequenceSucceeded(int16_t result) {
-  return RangeSucceeded(result, DialogRange().deviceTop);
-}
+bool ProgrammingRefusedOnThisPort(const Adapter& adapter);

@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "adapter/pulse_telemetry.h"
-#include "adapter/latches.h"
+#include "adapter/adapter.h"
 #include "adapter/sequences.h"
 #include "buffer/data_buffer.h"
 #include "device/failed_byte.h"
@@ -31,8 +31,8 @@ constexpr uint16_t AutoProgramItem = 4;
 constexpr uint16_t ResultRow = 9;  // first row of the results
 constexpr uint16_t RangeErrorColumn = 15;
 
-int16_t ProgramTheRange(bool& counterWrapped) {
-  return ProgramOnScreen(SequenceRange(DialogRange()), counterWrapped);
+SequenceResult ProgramTheRange(Adapter& adapter) {
+  return ProgramOnScreen(adapter, SequenceRange(DialogRange()));
 }
 
 // What a wrapped counter leaves programmed: "0000-03FF" for the whole device.
@@ -54,8 +54,8 @@ void NoteWrappedCounter(ChipOperation& operation, int16_t result) {
   operation.address = result;
 }
 
-int16_t VerifyTheRange() {
-  return VerifyRange(SequenceRange(DialogRange()), buffer.DataBuffer, ScreenProgress());
+SequenceResult VerifyTheRange(Adapter& adapter) {
+  return VerifyRange(adapter, SequenceRange(DialogRange()), buffer.DataBuffer, ScreenProgress());
 }
 
 void WriteAddress(int16_t address) { WriteText(WordToHex(static_cast<uint16_t>(address))); }
@@ -70,20 +70,22 @@ void ClearRows(uint16_t rows, std::string_view blanks) {
 }
 
 // " Program": programming and, when it succeeded, verification of the range.
-void ProgramAndVerify() {
+void ProgramAndVerify(Adapter& adapter) {
   bool wrapped = false;
   if (!RangeAccepted(DialogRange(), BufferSide::Whole)) {
     GotoXY(RangeErrorColumn, WhereY());
     ShowRangeError();
   } else {
-    ResetPulseTelemetry();
-    ChipOperation operation = BeginOperation("program", DialogRange());
-    const int16_t result = ProgramTheRange(wrapped);
+    ResetPulseTelemetry(adapter);
+    ChipOperation operation = BeginOperation(adapter, "program", DialogRange());
+    const SequenceResult programmed = ProgramTheRange(adapter);
+    const int16_t result = programmed.address;
+    wrapped = programmed.counterWrapped;
     GotoXY(1, WhereY() + 2);
     if (wrapped) {
       NoteWrappedCounter(operation, result);
-      NoteFailedByte(operation);
-      JournalOperation(operation);
+      NoteFailedByte(operation, programmed.mismatch);
+      JournalOperation(adapter, operation);
       SetTextColor(Red);
       WriteText(" Programmed " + ProgrammedBelowWrap() + " only");
       WriteLineEnd();
@@ -91,11 +93,11 @@ void ProgramAndVerify() {
       WriteChar(BellChar);
       WriteChar(BellChar);
       CursorOn();
-    } else if (!SequenceSucceeded(result)) {
+    } else if (!programmed.ok) {
       operation.step = "programming";
       operation.address = result;
-      NoteFailedByte(operation);
-      JournalOperation(operation);
+      NoteFailedByte(operation, programmed.mismatch);
+      JournalOperation(adapter, operation);
       SetTextColor(Red);
       WriteText(" Programming error ");
       WriteAddress(result);
@@ -111,19 +113,19 @@ void ProgramAndVerify() {
       WriteText(" Verify      ");
       const int resultX = WhereX() - 5, resultY = WhereY();
       SetTextColor(Yellow);
-      const int16_t first = VerifyTheRange();
-      operation.ok = SequenceSucceeded(first);
+      const SequenceResult verify = VerifyTheRange(adapter);
+      operation.ok = verify.ok;
       operation.step = "verify";
-      operation.address = first;
-      NoteFailedByte(operation);
-      JournalOperation(operation);
+      operation.address = verify.address;
+      NoteFailedByte(operation, verify.mismatch);
+      JournalOperation(adapter, operation);
       GotoXY(resultX, resultY);
       SetTextColor(White);
-      if (SequenceSucceeded(first)) {
+      if (verify.ok) {
         WriteText("Ok                     ");
       } else {
         WriteText(" error at ");
-        WriteAddress(first);
+        WriteAddress(verify.address);
         WriteText("      ");
         WriteLineEnd();
       }
@@ -141,15 +143,15 @@ void ProgramAndVerify() {
   CursorOff();
 }
 
-void ProgramAction(uint16_t item) {
-  if (PortWritesQueued(adapter.PortBase) && RangeAccepted(DialogRange(), BufferSide::Whole)) {
+void ProgramAction(Adapter& adapter, uint16_t item) {
+  if (PortWritesQueued(adapter.state.PortBase) && RangeAccepted(DialogRange(), BufferSide::Whole)) {
     GotoXY(RangeErrorColumn, WhereY());
-    ProgrammingRefusedOnThisPort();
+    ProgrammingRefusedOnThisPort(adapter);
     WaitForKey();
     return;
   }
   if (item != AutoProgramItem) {
-    ProgramAndVerify();
+    ProgramAndVerify(adapter);
     return;
   }
   if (!RangeAccepted(DialogRange(), BufferSide::Whole)) {
@@ -158,7 +160,7 @@ void ProgramAction(uint16_t item) {
     WaitForKey();
     return;
   }
-  AutoProgram();
+  AutoProgram(adapter);
 }
 
 // A failed step of AutoProgram: its message from the remembered position, a bell, a line end.
@@ -197,23 +199,27 @@ std::string FailedAt(ChipOperation& operation, const char* step, int16_t address
 
 // The steps of AutoProgram; each returns false when the run stops there, naming itself and
 // the failing address in `operation`.
-bool BlankCheckStep(ChipOperation& operation) {
+bool BlankCheckStep(Adapter& adapter, ChipOperation& operation, ByteMismatch& mismatch) {
   GotoXY(1, WhereY() + 3);
   SetTextColor(White);
   return AutoStep(" Blank check  ", 2, " Ok...             ", [&]() -> std::string {
-    const BlankResult scan = BlankScan(settings.DeviceTop, ScreenProgress());
+    const SequenceResult scan = BlankScan(adapter, settings.DeviceTop, ScreenProgress());
     CursorOn();
-    if (scan.blank) return "";
+    mismatch = scan.mismatch;
+    if (scan.ok) return "";
     operation.step = "blank check";
-    operation.address = scan.next - 1;
+    operation.address = scan.address;
     return " error...          ";
   });
 }
 
-bool ProgrammingStep(ChipOperation& operation) {
+bool ProgrammingStep(Adapter& adapter, ChipOperation& operation, ByteMismatch& mismatch) {
   bool wrapped = false;
   const bool ok = AutoStep(" Programming ", 1, " Ok...            ", [&]() -> std::string {
-    const int16_t result = ProgramTheRange(wrapped);
+    const SequenceResult programmed = ProgramTheRange(adapter);
+    const int16_t result = programmed.address;
+    wrapped = programmed.counterWrapped;
+    mismatch = programmed.mismatch;
     if (wrapped) {
       NoteWrappedCounter(operation, result);
       std::string text = " ";  // appended: GCC 12's -Wrestrict misreads " " + ... in Release
@@ -221,36 +227,40 @@ bool ProgrammingStep(ChipOperation& operation) {
       text += " only   ";
       return text;
     }
-    return SequenceSucceeded(result) ? "" : FailedAt(operation, "programming", result);
+    return programmed.ok ? "" : FailedAt(operation, "programming", result);
   });
   if (wrapped) WriteLooksLikeZ86E04();
   return ok;
 }
 
-bool VerifyStep(ChipOperation& operation) {
+bool VerifyStep(Adapter& adapter, ChipOperation& operation, ByteMismatch& mismatch) {
   return AutoStep(" Verify ", 1, " Ok...          ", [&]() -> std::string {
-    const int16_t first = VerifyTheRange();
-    return SequenceSucceeded(first) ? "" : FailedAt(operation, "verify", first);
+    const SequenceResult verify = VerifyTheRange(adapter);
+    mismatch = verify.mismatch;
+    return verify.ok ? "" : FailedAt(operation, "verify", verify.address);
   });
 }
 
 }  // namespace
 
-void AutoProgram() {
-  ResetPulseTelemetry();
-  ChipOperation operation = BeginOperation("auto", DialogRange());
-  if (BlankCheckStep(operation) && ProgrammingStep(operation) && VerifyStep(operation)) {
-    ProgramProtect();
+void AutoProgram(Adapter& adapter) {
+  ResetPulseTelemetry(adapter);
+  ChipOperation operation = BeginOperation(adapter, "auto", DialogRange());
+  ByteMismatch mismatch;  // of the last step run
+  if (BlankCheckStep(adapter, operation, mismatch) &&
+      ProgrammingStep(adapter, operation, mismatch) && VerifyStep(adapter, operation, mismatch)) {
+    ProgramProtect(adapter);
     operation.ok = true;
     WriteText(" Protect Ok...");
   }
-  NoteFailedByte(operation);
-  JournalOperation(operation);
+  NoteFailedByte(operation, mismatch);
+  JournalOperation(adapter, operation);
   WaitForKey();
   CursorOff();
   ClearRows(4, "                               ");
 }
 
-void ProgramDialog() {
-  RunOperationDialog({"   PROGRAM   ", deviceRecords.ProgramDialogItems, 21, 5, 6, ProgramAction});
+void ProgramDialog(Adapter& adapter) {
+  RunOperationDialog(
+      {"   PROGRAM   ", deviceRecords.ProgramDialogItems, 21, 5, 6, ProgramAction, adapter});
 }

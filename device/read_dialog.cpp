@@ -1,6 +1,7 @@
 // Read device: copies device addresses StartDevice..EndDevice into DataBuffer from index
 // StartBuffer on, then shows the new checksum. A range whose buffer side would pass index
 // 2047 is read up to that index and no further.
+#include "adapter/adapter.h"
 #include "adapter/sequences.h"
 #include "screen/text_colours.h"
 #include "state/settings.h"
@@ -17,7 +18,7 @@ namespace {
 
 constexpr uint16_t ItemRow = 6;
 
-void StartReading(uint16_t) {
+void StartReading(Adapter& adapter, uint16_t) {
   GotoXY(16, ItemRow);
   uint16_t cleanUpRow = ItemRow;
   const OperationRange range = DialogRange();
@@ -25,12 +26,13 @@ void StartReading(uint16_t) {
     ShowRangeError();
   } else {
     SetTextColor(Yellow);
-    ChipOperation operation = BeginOperation("read", range);
+    ChipOperation operation = BeginOperation(adapter, "read", range);
     operation.file.clear();
     operation.inputFile = false;
-    ReadRange(SequenceRange(range, LastAddressRead(range)), buffer.DataBuffer, ScreenProgress());
+    ReadRange(adapter, SequenceRange(range, LastAddressRead(range)), buffer.DataBuffer,
+              ScreenProgress());
     operation.ok = true;
-    JournalOperation(operation);
+    JournalOperation(adapter, operation);
     WriteLineEnd();
     cleanUpRow = static_cast<uint16_t>(WhereY() + 2);
     SumBuffer(range.start, range.end);
@@ -47,6 +49,7 @@ void StartReading(uint16_t) {
 
 }  // namespace
 
-void ReadDialog() {
-  RunOperationDialog({" READ DEVICE ", deviceRecords.ReadDialogItems, 18, 4, 4, StartReading});
+void ReadDialog(Adapter& adapter) {
+  RunOperationDialog(
+      {" READ DEVICE ", deviceRecords.ReadDialogItems, 18, 4, 4, StartReading, adapter});
 }

@@ -19,10 +19,10 @@ void ScreenCell() { WriteChar(178); }
 
 ProgressSink& ScreenProgress() { return screenSink; }
 
-int16_t ProgramOnScreen(const ChipRange& range, bool& counterWrapped) {
+SequenceResult ProgramOnScreen(Adapter& adapter, const ChipRange& range) {
   SetTextBackground(LightGrey);
   GotoXY(15, WhereY());
   SetTextColor(Yellow);
   CursorOff();
-  return ProgramRange(range, buffer.DataBuffer, screenSink, counterWrapped);
+  return ProgramRange(adapter, range, buffer.DataBuffer, screenSink);
 }
