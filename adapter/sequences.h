@@ -16,6 +16,7 @@
 
 #include "adapter/progress_view.h"
 #include "buffer/data_buffer.h"
+#include "state/chip_types.h"
 
 // The chip's image: the bytes a read stores, a verify compares with and a programming writes.
 using BufferBytes = std::array<uint8_t, DataBufferSize>;
@@ -35,7 +36,7 @@ int16_t VerifyRange(const ChipRange& range, const BufferBytes& bytes, ProgressSi
 
 bool ProgramByte(uint8_t value);
 // The address at which the counter of a 1024-byte chip wraps to 0000.
-inline constexpr int16_t SmallChipSize = 0x400;
+inline constexpr int16_t SmallChipSize = SmallestChipSize();
 // Result deviceTop + 1: success; otherwise the address it stopped at (0400 when wrapped).
 // The second form, for callers that need only the address, stops at a wrapped counter too.
 int16_t ProgramRange(const ChipRange& range, const BufferBytes& bytes, ProgressSink& progress,

@@ -105,7 +105,7 @@ void ProgramMain() {
   settings.LoadMethod = 3;
   settings.FileType = 'H';
   SelectStartPort();
-  settings.DeviceTop = 2047;
+  settings.DeviceTop = DefaultChip.Top();
   settings.StartDevice = 0;
   settings.EndDevice = settings.DeviceTop;
   settings.StartBuffer = 0;

@@ -37,9 +37,6 @@ constexpr std::array<FileTypeStep, 3> FileTypeSteps = {{
     {'B', 'H', " Intel     Hex "},
 }};
 
-constexpr std::string_view TypeE08Label = " Type   Z86E08 ";
-constexpr std::string_view TypeE04Label = " Type   Z86E04 ";
-constexpr uint16_t E08Top = 2047, E04Top = 1023;
 
 void SetLabel(uint16_t x, uint16_t sel, std::string_view label) {
   MenuItem& item = setupMenu.SetupMenuItems[sel];
@@ -91,11 +88,12 @@ void FileTypeToggle(uint16_t x, uint16_t sel) {
   }
 }
 
-// Z86E04 (DeviceTop 1023) goes to Z86E08; any other chip to Z86E04.
+// The next type of the chip table; a device top the table does not hold counts as the
+// default type's.
 void DeviceTypeToggle(uint16_t x, uint16_t sel) {
-  const bool wasE04 = settings.DeviceTop == E04Top;
-  settings.DeviceTop = wasE04 ? E08Top : E04Top;
-  SetLabel(x, sel, wasE04 ? TypeE08Label : TypeE04Label);
+  const ChipType& next = NextChip(settings.DeviceTop);
+  settings.DeviceTop = next.Top();
+  SetLabel(x, sel, next.label);
   settings.StartDevice = 0;
   settings.EndDevice = settings.DeviceTop;
 }

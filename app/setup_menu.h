@@ -5,6 +5,8 @@
 #include <string_view>
 
 #include "screen/menus.h"
+#include "screen/text.h"
+#include "state/chip_types.h"
 
 // Labels of the port item for LPT1..LPT3 ([0] unused); each 15 characters.
 inline constexpr std::array<std::string_view, 4> PortLabels = {
@@ -18,7 +20,7 @@ struct SetupMenuState {
       {2, " Port     LPT1 "},
       {3, " Load      All "},
       {4, " File      Hex "},
-      {5, " Type   Z86E08 "},
+      {5, Text(DefaultChip.label)},
       {6, " Exit          "},
       {},
   }}};

@@ -15,8 +15,6 @@
 
 namespace {
 
-constexpr uint16_t LastIndex = 0x7FF;
-
 // The progress mark turns one step every 128 bytes: the marks stand at these counts, and
 // at WrapCount the count falls back to WrapTo, one step before the first mark.
 struct ProgressStep {
@@ -87,8 +85,8 @@ void FillDialog() {
     const uint16_t start = HexToWord(text);
     if (!AskField(7, "End Address   : ", 5, text)) break;
     uint16_t end = HexToWord(text);
-    if (end > LastIndex) {
-      end = LastIndex;
+    if (end > DataBufferTop) {
+      end = DataBufferTop;
       WriteChar(BellChar);
     }
     if (start > end) {

@@ -17,8 +17,9 @@ namespace {
 
 constexpr uint8_t KeyBackspace = 8;
 
-constexpr uint16_t LastPage = 0x700;
 constexpr uint16_t PageBytes = 256;
+constexpr uint16_t LastPage = DataBufferSize - PageBytes;
+constexpr uint16_t RowMask = DataBufferTop & ~0xF;  // an index's row start
 // Data-window columns of a byte's first digit, and of its character.
 constexpr uint16_t FirstColumn = 8;      // byte 0
 constexpr uint16_t LeftHalfEnd = 29;     // byte 7
@@ -100,13 +101,13 @@ bool GoToAddress() {
   }
   const uint16_t address = HexToWord(text);
   editor.Column = ColumnOfByte(address & 0xF);
-  // An address past the buffer lands on its image in 000h..7FFh, the byte an entry there
-  // would change; below 800h both are the address itself.
-  const uint16_t index = address & 0x7FF;
+  // An address past the buffer lands on its image in the buffer, the byte an entry there
+  // would change; inside it both are the address itself.
+  const uint16_t index = address & DataBufferTop;
   if (address >= editor.PageStart && address <= editor.PageStart + PageBytes - 1) {
     RestoreRegion(23, 11, 47, 14, area);
   } else {
-    uint16_t page = address & 0x7F0;
+    uint16_t page = address & RowMask;
     if (page > LastPage) page = LastPage;
     editor.PageStart = page;
     buffer.EditTop = page;
@@ -163,12 +164,12 @@ void ShowEditorPage(uint16_t pageStart) {
     SetTextColor(Cyan);
     for (int k = 0; k < 16; ++k) {
       if (k == 8) WriteText("- ");
-      WriteText(ByteToHex(buffer.DataBuffer[(first + k) & 0x7FF]));
+      WriteText(ByteToHex(buffer.DataBuffer[(first + k) & DataBufferTop]));
       WriteChar(' ');
     }
     SetTextColor(Yellow);
     WriteText("   ");
-    for (int k = 0; k < 16; ++k) WriteChar(Shown(buffer.DataBuffer[(first + k) & 0x7FF]));
+    for (int k = 0; k < 16; ++k) WriteChar(Shown(buffer.DataBuffer[(first + k) & DataBufferTop]));
     if (first + 15 != DataBufferSize - 1) WriteLineEnd();
   }
 }
@@ -179,7 +180,7 @@ void EditByte(uint8_t& ch) {
   if (ch == EscKey || !IsHexDigit(ch)) return;
   SetTextAttr(Blue * 16 + Yellow);  // yellow on blue
   const unsigned k = ByteOfColumn(editor.Column);
-  const uint16_t target = (editor.PageStart + 16 * (editor.Row - 1) + k) & 0x7FF;
+  const uint16_t target = (editor.PageStart + 16 * (editor.Row - 1) + k) & DataBufferTop;
   WriteChar(ch);
   WriteChar(' ');
   WriteChar(KeyBackspace);
@@ -217,8 +218,8 @@ void EditByte(uint8_t& ch) {
 
 void HexEditor() {
   DrawEditorFrame();
-  const uint16_t top = buffer.EditTop & 0x7FF;
-  editor.PageStart = top & 0x7F0;
+  const uint16_t top = buffer.EditTop & DataBufferTop;
+  editor.PageStart = top & RowMask;
   if (editor.PageStart > LastPage) editor.PageStart = LastPage;
   ShowEditorPage(editor.PageStart);
   editor.Row = static_cast<uint16_t>((top - editor.PageStart) / 16 + 1);

@@ -125,7 +125,7 @@ JsonObject OperationFields(const ChipOperation& operation) {
   const int lpt = SelectedPortIndex();
   fields.Add("port", SelectedPortName());
   fields.AddName("port_file", lpt == 0 ? "" : journal.portFiles[static_cast<size_t>(lpt - 1)]);
-  fields.Add("device", operation.deviceTop == 1023 ? "z86e04" : "z86e08");
+  fields.Add("device", ChipWithTop(operation.deviceTop).name);
   if (!operation.file.empty()) {
     fields.AddName("file", operation.file);
     if (operation.inputFile && !operation.sha256.empty()) fields.Add("sha256", operation.sha256);

@@ -4,13 +4,14 @@
 #pragma once
 #include <cstdint>
 
+#include "state/chip_types.h"
 
 struct Settings {
   uint16_t LoadMethod = 3;   // 1 Odd, 2 Even, 3 All
   char FileType = 'H';       // 'H' Intel HEX, 'S' Motorola S-records, 'B' binary
-  uint16_t DeviceTop = 2047; // last device address: 2047 Z86E08, 1023 Z86E04
+  uint16_t DeviceTop = DefaultChip.Top();  // last device address: the chip type (chip_types.h)
   uint16_t StartDevice = 0;  // device range and buffer start offered by the device dialogs
-  uint16_t EndDevice = 2047;
+  uint16_t EndDevice = DefaultChip.Top();
   uint16_t StartBuffer = 0;
   bool operator==(const Settings&) const = default;
 };
