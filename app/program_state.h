@@ -13,6 +13,7 @@
 #include "adapter/activity.h"
 #include "adapter/latches.h"
 #include "adapter/pulse_telemetry.h"
+#include "app/app_context.h"
 #include "app/file_menu.h"
 #include "app/setup_menu.h"
 #include "buffer/data_buffer.h"
@@ -49,3 +50,9 @@ extern ProgramState& programState;
 
 // programState = ProgramState{}.
 void ResetProgramState();
+
+// The full screen's pieces of `state`, as the main loop hands them on.
+inline AppContext FullScreenContext(ProgramState& state) {
+  return {state.settings, state.session,        state.buffer,    state.editor,
+          state.loading,  state.deviceRecords, state.fileMenu, state.setupMenu};
+}

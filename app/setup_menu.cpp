@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "adapter/identification.h"
+#include "app/app_context.h"
 #include "adapter/latches.h"
 #include "adapter/lines.h"
 #include "state/settings.h"
@@ -38,8 +39,8 @@ constexpr std::array<FileTypeStep, 3> FileTypeSteps = {{
 }};
 
 
-void SetLabel(uint16_t x, uint16_t sel, std::string_view label) {
-  MenuItem& item = setupMenu.SetupMenuItems[sel];
+void SetLabel(SetupMenuState& menu, uint16_t x, uint16_t sel, std::string_view label) {
+  MenuItem& item = menu.SetupMenuItems[sel];
   item.label = Text(label);
   GotoXY(x + 1, item.pos);
   WriteText(item.label);
@@ -50,7 +51,7 @@ void SetLabel(uint16_t x, uint16_t sel, std::string_view label) {
 // A BIOS word of 0 is an absent port and is never selected. Another port is searched for the
 // adapter as at start-up (its latches set to the start-up values, then the identification),
 // so an adapter plugged in there is found; the same port again sends nothing.
-void PortToggle(uint16_t x, uint16_t sel) {
+void PortToggle(Session& session, SetupMenuState& menu, uint16_t x, uint16_t sel) {
   const uint16_t lpt1 = BiosLptBase(1), lpt2 = BiosLptBase(2), lpt3 = BiosLptBase(3);
   int next = 0;
   if (adapter.PortBase == lpt1 && lpt2 != 0) {
@@ -64,25 +65,25 @@ void PortToggle(uint16_t x, uint16_t sel) {
   const uint16_t base = BiosLptBase(next);
   const bool another = base != adapter.PortBase;
   SelectPort(base);
-  SetLabel(x, sel, PortLabels[next]);
+  SetLabel(menu, x, sel, PortLabels[next]);
   if (another) {
     AdapterStartup();
     session.AdapterPresent = ReadAdapterId();
   }
 }
 
-void LoadMethodToggle(uint16_t x, uint16_t sel) {
+void LoadMethodToggle(Settings& settings, SetupMenuState& menu, uint16_t x, uint16_t sel) {
   settings.LoadMethod = settings.LoadMethod >= 1 && settings.LoadMethod < 3
                             ? static_cast<uint16_t>(settings.LoadMethod + 1)
                             : 1;
-  SetLabel(x, sel, LoadLabels[settings.LoadMethod]);
+  SetLabel(menu, x, sel, LoadLabels[settings.LoadMethod]);
 }
 
-void FileTypeToggle(uint16_t x, uint16_t sel) {
+void FileTypeToggle(Settings& settings, SetupMenuState& menu, uint16_t x, uint16_t sel) {
   for (const FileTypeStep& step : FileTypeSteps) {
     if (settings.FileType == step.before) {
       settings.FileType = step.after;
-      SetLabel(x, sel, step.label);
+      SetLabel(menu, x, sel, step.label);
       return;
     }
   }
@@ -90,28 +91,25 @@ void FileTypeToggle(uint16_t x, uint16_t sel) {
 
 // The next type of the chip table; a device top the table does not hold counts as the
 // default type's.
-void DeviceTypeToggle(uint16_t x, uint16_t sel) {
+void DeviceTypeToggle(Settings& settings, SetupMenuState& menu, uint16_t x, uint16_t sel) {
   const ChipType& next = NextChip(settings.DeviceTop);
   settings.DeviceTop = next.Top();
-  SetLabel(x, sel, next.label);
+  SetLabel(menu, x, sel, next.label);
   settings.StartDevice = 0;
   settings.EndDevice = settings.DeviceTop;
 }
 
-namespace {
-
-constexpr MenuActions SetupMenuActions = {
-    nullptr,
-    [] { PortToggle(SetupMenuLeft, PortItem); },
-    [] { LoadMethodToggle(SetupMenuLeft, LoadItem); },
-    [] { FileTypeToggle(SetupMenuLeft, FileItem); },
-    [] { DeviceTypeToggle(SetupMenuLeft, TypeItem); },
-};
-
-}  // namespace
-
-BarMove SetupMenu() {
+BarMove SetupMenu(AppContext& context) {
+  Settings& settings = context.settings;
+  SetupMenuState& menu = context.setupMenu;
+  const MenuActions actions = {
+      nullptr,
+      [&] { PortToggle(context.session, menu, SetupMenuLeft, PortItem); },
+      [&] { LoadMethodToggle(settings, menu, SetupMenuLeft, LoadItem); },
+      [&] { FileTypeToggle(settings, menu, SetupMenuLeft, FileItem); },
+      [&] { DeviceTypeToggle(settings, menu, SetupMenuLeft, TypeItem); },
+  };
   // The menu with its shadow: screen columns 48 to 66, rows 5 to 12.
-  return OpenPullDown({SetupMenuLeft, 1, 63, 7, SetupMenuLeft, 5, 65, 12},
-                      setupMenu.SetupMenuItems, SetupMenuHelp, SetupMenuActions);
+  return OpenPullDown({SetupMenuLeft, 1, 63, 7, SetupMenuLeft, 5, 65, 12}, menu.SetupMenuItems,
+                      SetupMenuHelp, actions);
 }

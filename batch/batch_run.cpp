@@ -378,7 +378,7 @@ int StartAdapter(Run& run) {
     ReadAdapterId();  // both tries on the one port, as the start-up makes them
     present = ReadAdapterId();
   } else {
-    present = SearchAdapter();
+    present = SearchAdapter().found;
     if (SelectedPortName() != searched) searched += " or " + SelectedPortName();
   }
   // The other ports are not this run's: a printer or another adapter's run may have them.

@@ -53,7 +53,7 @@ bool AskField(int row, const char* prompt, uint8_t maxLen, Text& text) {
 
 }  // namespace
 
-void FillRange(uint16_t start, uint16_t end, uint8_t value) {
+void FillRange(BufferState& buffer, uint16_t start, uint16_t end, uint8_t value) {
   WriteText(" ... ");
   const int markX = WhereX();
   const int markY = WhereY();
@@ -73,7 +73,7 @@ void FillRange(uint16_t start, uint16_t end, uint8_t value) {
   CursorOn();
 }
 
-void FillDialog() {
+void FillDialog(BufferState& buffer) {
   SaveArea area;
   SaveRegion(31, 9, 69, 14, area);
   DrawFillBox();
@@ -96,7 +96,7 @@ void FillDialog() {
     if (!AskField(8, "Data     : ", 2, text)) break;
     const uint8_t value = static_cast<uint8_t>(HexToWord(text));
     buffer.EditTop = start;
-    FillRange(start, end, value);
+    FillRange(buffer, start, end, value);
   }
   SetTextBackground(Blue);
   RestoreRegion(31, 9, 69, 14, area);

@@ -2,7 +2,6 @@
 // in a small box with a track of 16 progress cells. Positions are work-area window cells.
 #include "adapter/sequences.h"
 #include "screen/text_colours.h"
-#include "state/settings.h"
 #include "device/burn_journal.h"
 #include "device/operation_range.h"
 #include "device/device_dialogs.h"
@@ -17,7 +16,7 @@ namespace {
 constexpr int TrackCells = 16;  // a 2048-byte device fills them all, a 1024-byte one half
 }  // namespace
 
-void BlankCheckDialog() {
+void BlankCheckDialog(DeviceContext& context) {
   // The box with its shadow: screen columns 25 to 48, rows 7 to 12.
   SaveArea area;
   SaveRegion(24, 7, 47, 12, area);
@@ -27,7 +26,7 @@ void BlankCheckDialog() {
   SetTextBackground(LightGrey);
   DrawFrame(24, 3, 45, 7);
 
-  if (!session.AdapterPresent) {
+  if (!context.session.AdapterPresent) {
     GotoXY(29, 5);
     SetTextColor(Yellow);
     WriteText("No adapter...");
@@ -38,8 +37,8 @@ void BlankCheckDialog() {
     GotoXY(27, 5);
     SetTextColor(Yellow);
     CursorOff();
-    ChipOperation operation = BeginOperation("blank", DialogRange());
-    const BlankResult scan = BlankScan(settings.DeviceTop, ScreenProgress());
+    ChipOperation operation = BeginOperation("blank", DialogRange(context.settings));
+    const BlankResult scan = BlankScan(context.settings.DeviceTop, ScreenProgress());
     operation.ok = scan.blank;
     operation.step = "blank check";
     operation.address = scan.next - 1;

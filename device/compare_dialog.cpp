@@ -17,16 +17,16 @@ namespace {
 
 constexpr uint16_t ItemRow = 6;
 
-void StartCompare(uint16_t) {
+void StartCompare(uint16_t, const OperationRange& range, DeviceContext& context) {
+  const BufferState& buffer = context.buffer;
   GotoXY(16, ItemRow);
-  const OperationRange range = DialogRange();
   if (!RangeAccepted(range, BufferSide::Whole)) {
     ShowRangeError();
   } else {
     SetTextColor(Yellow);
     ChipOperation operation = BeginOperation("verify", range);
     const int16_t first = VerifyRange(SequenceRange(range), buffer.DataBuffer, ScreenProgress());
-    operation.ok = SequenceSucceeded(first);
+    operation.ok = SequenceSucceeded(first, range);
     operation.step = "verify";
     operation.address = first;
     NoteFailedByte(operation);
@@ -34,7 +34,7 @@ void StartCompare(uint16_t) {
     SetTextColor(Black);
     GotoXY(1, WhereY() + 2);
     SetTextColor(White);
-    if (SequenceSucceeded(first)) {
+    if (SequenceSucceeded(first, range)) {
       WriteText(" Compare ok...");
     } else {
       WriteText(" Error at ");
@@ -49,6 +49,9 @@ void StartCompare(uint16_t) {
 
 }  // namespace
 
-void CompareDialog() {
-  RunOperationDialog({"   COMPARE   ", deviceRecords.CompareDialogItems, 18, 4, 4, StartCompare});
+void CompareDialog(DeviceContext& context) {
+  KeepDialogRange(context.settings,
+                  RunOperationDialog({"   COMPARE   ", context.records.CompareDialogItems, 18, 4,
+                                      4, StartCompare},
+                                     DialogRange(context.settings), context));
 }

@@ -13,7 +13,6 @@
 #include "buffer/data_buffer.h"
 #include "device/failed_byte.h"
 #include "screen/text_colours.h"
-#include "state/settings.h"
 #include "device/burn_journal.h"
 #include "device/device_dialogs.h"
 #include "device/device_keys.h"
@@ -31,13 +30,14 @@ constexpr uint16_t AutoProgramItem = 4;
 constexpr uint16_t ResultRow = 9;  // first row of the results
 constexpr uint16_t RangeErrorColumn = 15;
 
-int16_t ProgramTheRange(bool& counterWrapped) {
-  return ProgramOnScreen(SequenceRange(DialogRange()), counterWrapped);
+int16_t ProgramTheRange(const OperationRange& range, const BufferState& buffer,
+                        bool& counterWrapped) {
+  return ProgramOnScreen(SequenceRange(range), buffer.DataBuffer, counterWrapped);
 }
 
 // What a wrapped counter leaves programmed: "0000-03FF" for the whole device.
-std::string ProgrammedBelowWrap() {
-  return WordToHex(settings.StartDevice) + "-" + WordToHex(SmallChipSize - 1);
+std::string ProgrammedBelowWrap(const OperationRange& range) {
+  return WordToHex(range.start) + "-" + WordToHex(SmallChipSize - 1);
 }
 
 // The two lines after the one that tells how far the programming went; the cursor ends on
@@ -54,8 +54,8 @@ void NoteWrappedCounter(ChipOperation& operation, int16_t result) {
   operation.address = result;
 }
 
-int16_t VerifyTheRange() {
-  return VerifyRange(SequenceRange(DialogRange()), buffer.DataBuffer, ScreenProgress());
+int16_t VerifyTheRange(const OperationRange& range, const BufferState& buffer) {
+  return VerifyRange(SequenceRange(range), buffer.DataBuffer, ScreenProgress());
 }
 
 void WriteAddress(int16_t address) { WriteText(WordToHex(static_cast<uint16_t>(address))); }
@@ -70,28 +70,28 @@ void ClearRows(uint16_t rows, std::string_view blanks) {
 }
 
 // " Program": programming and, when it succeeded, verification of the range.
-void ProgramAndVerify() {
+void ProgramAndVerify(const OperationRange& range, const BufferState& buffer) {
   bool wrapped = false;
-  if (!RangeAccepted(DialogRange(), BufferSide::Whole)) {
+  if (!RangeAccepted(range, BufferSide::Whole)) {
     GotoXY(RangeErrorColumn, WhereY());
     ShowRangeError();
   } else {
     ResetPulseTelemetry();
-    ChipOperation operation = BeginOperation("program", DialogRange());
-    const int16_t result = ProgramTheRange(wrapped);
+    ChipOperation operation = BeginOperation("program", range);
+    const int16_t result = ProgramTheRange(range, buffer, wrapped);
     GotoXY(1, WhereY() + 2);
     if (wrapped) {
       NoteWrappedCounter(operation, result);
       NoteFailedByte(operation);
       JournalOperation(operation);
       SetTextColor(Red);
-      WriteText(" Programmed " + ProgrammedBelowWrap() + " only");
+      WriteText(" Programmed " + ProgrammedBelowWrap(range) + " only");
       WriteLineEnd();
       WriteLooksLikeZ86E04();
       WriteChar(BellChar);
       WriteChar(BellChar);
       CursorOn();
-    } else if (!SequenceSucceeded(result)) {
+    } else if (!SequenceSucceeded(result, range)) {
       operation.step = "programming";
       operation.address = result;
       NoteFailedByte(operation);
@@ -111,15 +111,15 @@ void ProgramAndVerify() {
       WriteText(" Verify      ");
       const int resultX = WhereX() - 5, resultY = WhereY();
       SetTextColor(Yellow);
-      const int16_t first = VerifyTheRange();
-      operation.ok = SequenceSucceeded(first);
+      const int16_t first = VerifyTheRange(range, buffer);
+      operation.ok = SequenceSucceeded(first, range);
       operation.step = "verify";
       operation.address = first;
       NoteFailedByte(operation);
       JournalOperation(operation);
       GotoXY(resultX, resultY);
       SetTextColor(White);
-      if (SequenceSucceeded(first)) {
+      if (SequenceSucceeded(first, range)) {
         WriteText("Ok                     ");
       } else {
         WriteText(" error at ");
@@ -141,24 +141,24 @@ void ProgramAndVerify() {
   CursorOff();
 }
 
-void ProgramAction(uint16_t item) {
-  if (PortWritesQueued(adapter.PortBase) && RangeAccepted(DialogRange(), BufferSide::Whole)) {
+void ProgramAction(uint16_t item, const OperationRange& range, DeviceContext& context) {
+  if (PortWritesQueued(adapter.PortBase) && RangeAccepted(range, BufferSide::Whole)) {
     GotoXY(RangeErrorColumn, WhereY());
     ProgrammingRefusedOnThisPort();
     WaitForKey();
     return;
   }
   if (item != AutoProgramItem) {
-    ProgramAndVerify();
+    ProgramAndVerify(range, context.buffer);
     return;
   }
-  if (!RangeAccepted(DialogRange(), BufferSide::Whole)) {
+  if (!RangeAccepted(range, BufferSide::Whole)) {
     GotoXY(RangeErrorColumn, WhereY());
     ShowRangeError();
     WaitForKey();
     return;
   }
-  AutoProgram();
+  AutoProgram(range, context.buffer);
 }
 
 // A failed step of AutoProgram: its message from the remembered position, a bell, a line end.
@@ -197,11 +197,11 @@ std::string FailedAt(ChipOperation& operation, const char* step, int16_t address
 
 // The steps of AutoProgram; each returns false when the run stops there, naming itself and
 // the failing address in `operation`.
-bool BlankCheckStep(ChipOperation& operation) {
+bool BlankCheckStep(ChipOperation& operation, const OperationRange& range) {
   GotoXY(1, WhereY() + 3);
   SetTextColor(White);
   return AutoStep(" Blank check  ", 2, " Ok...             ", [&]() -> std::string {
-    const BlankResult scan = BlankScan(settings.DeviceTop, ScreenProgress());
+    const BlankResult scan = BlankScan(range.deviceTop, ScreenProgress());
     CursorOn();
     if (scan.blank) return "";
     operation.step = "blank check";
@@ -210,36 +210,38 @@ bool BlankCheckStep(ChipOperation& operation) {
   });
 }
 
-bool ProgrammingStep(ChipOperation& operation) {
+bool ProgrammingStep(ChipOperation& operation, const OperationRange& range,
+                     const BufferState& buffer) {
   bool wrapped = false;
   const bool ok = AutoStep(" Programming ", 1, " Ok...            ", [&]() -> std::string {
-    const int16_t result = ProgramTheRange(wrapped);
+    const int16_t result = ProgramTheRange(range, buffer, wrapped);
     if (wrapped) {
       NoteWrappedCounter(operation, result);
       std::string text = " ";  // appended: GCC 12's -Wrestrict misreads " " + ... in Release
-      text += ProgrammedBelowWrap();
+      text += ProgrammedBelowWrap(range);
       text += " only   ";
       return text;
     }
-    return SequenceSucceeded(result) ? "" : FailedAt(operation, "programming", result);
+    return SequenceSucceeded(result, range) ? "" : FailedAt(operation, "programming", result);
   });
   if (wrapped) WriteLooksLikeZ86E04();
   return ok;
 }
 
-bool VerifyStep(ChipOperation& operation) {
+bool VerifyStep(ChipOperation& operation, const OperationRange& range, const BufferState& buffer) {
   return AutoStep(" Verify ", 1, " Ok...          ", [&]() -> std::string {
-    const int16_t first = VerifyTheRange();
-    return SequenceSucceeded(first) ? "" : FailedAt(operation, "verify", first);
+    const int16_t first = VerifyTheRange(range, buffer);
+    return SequenceSucceeded(first, range) ? "" : FailedAt(operation, "verify", first);
   });
 }
 
 }  // namespace
 
-void AutoProgram() {
+void AutoProgram(const OperationRange& range, const BufferState& buffer) {
   ResetPulseTelemetry();
-  ChipOperation operation = BeginOperation("auto", DialogRange());
-  if (BlankCheckStep(operation) && ProgrammingStep(operation) && VerifyStep(operation)) {
+  ChipOperation operation = BeginOperation("auto", range);
+  if (BlankCheckStep(operation, range) && ProgrammingStep(operation, range, buffer) &&
+      VerifyStep(operation, range, buffer)) {
     ProgramProtect();
     operation.ok = true;
     WriteText(" Protect Ok...");
@@ -251,6 +253,9 @@ void AutoProgram() {
   ClearRows(4, "                               ");
 }
 
-void ProgramDialog() {
-  RunOperationDialog({"   PROGRAM   ", deviceRecords.ProgramDialogItems, 21, 5, 6, ProgramAction});
+void ProgramDialog(DeviceContext& context) {
+  KeepDialogRange(context.settings,
+                  RunOperationDialog({"   PROGRAM   ", context.records.ProgramDialogItems, 21, 5,
+                                      6, ProgramAction},
+                                     DialogRange(context.settings), context));
 }

@@ -3,7 +3,6 @@
 // 2047 is read up to that index and no further.
 #include "adapter/sequences.h"
 #include "screen/text_colours.h"
-#include "state/settings.h"
 #include "buffer/data_buffer.h"
 #include "device/burn_journal.h"
 #include "device/device_dialogs.h"
@@ -17,10 +16,10 @@ namespace {
 
 constexpr uint16_t ItemRow = 6;
 
-void StartReading(uint16_t) {
+void StartReading(uint16_t, const OperationRange& range, DeviceContext& context) {
+  BufferState& buffer = context.buffer;
   GotoXY(16, ItemRow);
   uint16_t cleanUpRow = ItemRow;
-  const OperationRange range = DialogRange();
   if (!RangeAccepted(range, BufferSide::Cut)) {
     ShowRangeError();
   } else {
@@ -33,12 +32,12 @@ void StartReading(uint16_t) {
     JournalOperation(operation);
     WriteLineEnd();
     cleanUpRow = static_cast<uint16_t>(WhereY() + 2);
-    SumBuffer(range.start, range.end);
+    SumBuffer(buffer, range.start, range.end);
     SetTextColor(White);
     GotoXY(1, cleanUpRow);
     WriteText(" Read Ok...");
     WriteChar(BellChar);
-    RewriteCheckSumLine();
+    RewriteCheckSumLine(buffer.CheckSum);
   }
   WaitForKey();
   GotoXY(1, cleanUpRow);
@@ -47,6 +46,9 @@ void StartReading(uint16_t) {
 
 }  // namespace
 
-void ReadDialog() {
-  RunOperationDialog({" READ DEVICE ", deviceRecords.ReadDialogItems, 18, 4, 4, StartReading});
+void ReadDialog(DeviceContext& context) {
+  KeepDialogRange(context.settings,
+                  RunOperationDialog({" READ DEVICE ", context.records.ReadDialogItems, 18, 4, 4,
+                                      StartReading},
+                                     DialogRange(context.settings), context));
 }

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "state/settings.h"
@@ -39,8 +40,9 @@ struct PullDownPlace {
   uint16_t x1, y1, x2, y2;
   uint16_t blockX1, blockY1, blockX2, blockY2;
 };
-// What Enter on each item 1..6 runs; a null entry is the exit item, left as Esc leaves.
-using MenuActions = std::array<void (*)(), 7>;
+// What Enter on each item 1..6 runs; an empty entry is the exit item, left as Esc leaves.
+// The menu's owner binds each action to the state it works on.
+using MenuActions = std::array<std::function<void()>, 7>;
 // A pull-down of the bar, open until it is left. The work-area window (screen columns 2-79,
 // rows 5-24) is set again after each action; the covered block is restored and the
 // background set to blue at the end. Gives how it was left: Esc or the exit item Stay, Left

@@ -15,9 +15,7 @@ struct Settings {
   uint16_t StartBuffer = 0;
   bool operator==(const Settings&) const = default;
 };
-// Held in the program's state (app/program_state.h), in the surviving page: the guardian of
-// a killed run finds the device type there.
-extern Settings& settings;
+// Held in the program's state (app/program_state.h) and handed to what reads or changes it.
 
 // How the bar's last title was left, and so what the main loop does next.
 enum class BarMove : uint8_t {
@@ -38,5 +36,5 @@ struct Session {
   uint8_t StartupCursor[2] = {6, 7};  // cursor start and end line found at start-up
   bool operator==(const Session&) const = default;
 };
-// Held in the program's state (app/program_state.h), which ResetProgramState resets whole.
-extern Session& session;
+// Held in the program's state (app/program_state.h), which ResetProgramState resets whole,
+// and handed to what reads or changes it.

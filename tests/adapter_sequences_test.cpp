@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <numeric>
 
+#include "app/program_state.h"
 #include "adapter/latches.h"
 #include "adapter/lines.h"
 #include "adapter/sequences.h"
@@ -273,7 +274,7 @@ TEST_F(AdapterSequences, ProgressCellsFallWhereTheCountsSay) {
       {"blank 2048", [] { EXPECT_TRUE(BlankScan().blank); }, "read", Every(128, 127, 16)},
       {"blank 1024",
        [] {
-         settings.DeviceTop = 1023;
+         programState.settings.DeviceTop = 1023;
          const BlankResult r = BlankScan();
          EXPECT_TRUE(r.blank);
          EXPECT_EQ(r.next, 1024);
@@ -414,7 +415,7 @@ TEST_F(AdapterSequences, RangeOfAPartReportsSuccessAsDeviceTopPlusOne) {
   buffer.DataBuffer.fill(0xFF);
   EXPECT_EQ(VerifyRange(100, 200, 0), 2048);
   EXPECT_EQ(CountOf(Steps(), "wait 2"), 100 + 101);
-  settings.DeviceTop = 1023;
+  programState.settings.DeviceTop = 1023;
   EXPECT_EQ(VerifyRange(100, 200, 0), 1024);
   EXPECT_EQ(ProgramRange(100, 200, 0), 1024);
 }

@@ -6,6 +6,7 @@
 #pragma once
 #include <cstdint>
 
+#include "app/program_state.h"
 #include "adapter/sequences.h"
 #include "buffer/data_buffer.h"
 #include "device/screen_progress.h"
@@ -14,17 +15,17 @@
 namespace adapter_test {
 
 inline ChipRange ScreenRange(int16_t start, int16_t end, int16_t index) {
-  return {start, end, index, settings.DeviceTop};
+  return {start, end, index, programState.settings.DeviceTop};
 }
 inline void ReadRange(int16_t start, int16_t end, int16_t index) {
   ::ReadRange(ScreenRange(start, end, index), buffer.DataBuffer, ScreenProgress());
 }
-inline BlankResult BlankScan() { return ::BlankScan(settings.DeviceTop, ScreenProgress()); }
+inline BlankResult BlankScan() { return ::BlankScan(programState.settings.DeviceTop, ScreenProgress()); }
 inline int16_t VerifyRange(int16_t start, int16_t end, int16_t index) {
   return ::VerifyRange(ScreenRange(start, end, index), buffer.DataBuffer, ScreenProgress());
 }
 inline int16_t ProgramRange(int16_t start, int16_t end, int16_t index, bool& counterWrapped) {
-  return ProgramOnScreen(ScreenRange(start, end, index), counterWrapped);
+  return ProgramOnScreen(ScreenRange(start, end, index), buffer.DataBuffer, counterWrapped);
 }
 inline int16_t ProgramRange(int16_t start, int16_t end, int16_t index) {
   bool counterWrapped = false;

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "app/program_state.h"
 #include "adapter/latches.h"
 #include "app/main_loop.h"
 #include "state/settings.h"
@@ -57,7 +58,7 @@ class StartupPorts : public ScreenTest {
 TEST_F(StartupPorts, WithoutLpt1StartsOnLpt2) {
   const std::string trace = Run({0, 0x278, 0}, Esc, 0);
   EXPECT_EQ(adapter.PortBase, 0x278);
-  EXPECT_EQ(setupMenu.SetupMenuItems[PortItem].label, " Port     LPT2 ");
+  EXPECT_EQ(programState.setupMenu.SetupMenuItems[PortItem].label, " Port     LPT2 ");
   EXPECT_NE(trace.find("out 0278"), std::string::npos);
   EXPECT_EQ(trace.find(" 000"), std::string::npos);  // nothing at I/O addresses 0 to 2
   EXPECT_EQ(RowText(2, 1, 22), "Press enter to pass...");
@@ -66,7 +67,7 @@ TEST_F(StartupPorts, WithoutLpt1StartsOnLpt2) {
 TEST_F(StartupPorts, WithoutLpt1AndLpt2TouchesNoPortAndAsksAtOnce) {
   const std::string trace = Run({0, 0, 0x3BC}, Enter + Left + Enter, 0);  // Quit too
   EXPECT_EQ(adapter.PortBase, 0);
-  EXPECT_FALSE(session.AdapterPresent);
+  EXPECT_FALSE(programState.session.AdapterPresent);
   EXPECT_EQ(trace.find("out "), std::string::npos) << trace;
   EXPECT_EQ(trace.find("in "), std::string::npos) << trace;
 }
