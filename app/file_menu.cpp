@@ -9,7 +9,7 @@
 #include "buffer/save_dialog.h"
 #include "screen/menus.h"
 
-const MenuHelp FileMenuHelp = {
+constexpr MenuHelp FileMenuHelp = {
     "",
     " : Load file from disk to buffer  ",
     " : Save data from buffer to disk  ",

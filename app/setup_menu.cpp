@@ -13,16 +13,22 @@
 #include "screen/primitives.h"
 #include "screen/text.h"
 
-static constexpr std::size_t SetupHelpWidth = 60;
+namespace {
 
-const MenuHelp SetupMenuHelp = {
-    "",
-    PaddedText(" : Press enter to select LPT1,LPT2,LPT3", SetupHelpWidth),
-    PaddedText(" : Press enter to select Load method (Odd,Even,All)", SetupHelpWidth),
-    PaddedText(" : Press enter to select File type (Binary,Intel hex,S-hex)", SetupHelpWidth),
-    PaddedText(" : Select Z8E04/Z8E08", SetupHelpWidth),
-    PaddedText(" : Return main menu", SetupHelpWidth),
-    "",
+using SetupHelpLine = PaddedLine<60>;
+constexpr SetupHelpLine SetupHelpLines[] = {
+    " : Press enter to select LPT1,LPT2,LPT3",
+    " : Press enter to select Load method (Odd,Even,All)",
+    " : Press enter to select File type (Binary,Intel hex,S-hex)",
+    " : Select Z8E04/Z8E08",
+    " : Return main menu",
+};
+
+}  // namespace
+
+constexpr MenuHelp SetupMenuHelp = {
+    "",           SetupHelpLines[0], SetupHelpLines[1], SetupHelpLines[2], SetupHelpLines[3],
+    SetupHelpLines[4], "",
 };
 
 namespace {

@@ -7,7 +7,7 @@
 #include "device/device_records.h"
 #include "screen/menus.h"
 
-const MenuHelp DeviceMenuHelp = {
+constexpr MenuHelp DeviceMenuHelp = {
     "",
     " : Blank check                                   ",
     " : Compare data to buffer                        ",

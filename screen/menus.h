@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include "state/settings.h"
 
@@ -24,7 +25,8 @@ struct MenuRecord {
   const MenuItem& operator[](std::size_t item) const { return items[item]; }
   bool operator==(const MenuRecord&) const = default;
 };
-using MenuHelp = std::array<std::string, 7>;  // help lines 1..6; [0] unused
+// Help lines 1..6; [0] unused. Constants: each views a literal or a PaddedLine.
+using MenuHelp = std::array<std::string_view, 7>;
 
 // `pulledDown`: the last pull-down was left with Left or Right, so an item that opens at
 // once is chosen without a key.

@@ -40,7 +40,7 @@ TEST_P(MainLoop, WalksThroughThePullDowns) {
   EXPECT_EQ(SnapshotColumns(row, c.column, c.text.size()), c.text) << row;
 }
 
-const std::string BarHelp(int item) { return MainMenuHelp[item]; }
+const std::string BarHelp(int item) { return std::string(MainMenuHelp[item]); }
 
 INSTANTIATE_TEST_SUITE_P(
     Keys, MainLoop,
