@@ -4,7 +4,7 @@
 
 // Program, File and Setup open at once in pulled-down mode; Edit and Quit wait for Enter.
 constexpr bool OpensAtOnce = true;
-const MenuRecord MainMenuItems = {MainMenuCount, {{
+constexpr BarRecord MainMenuItems = {MainMenuCount, {{
     {},
     {3, " Program ", OpensAtOnce},
     {18, "   File   ", OpensAtOnce},
