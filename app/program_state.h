@@ -1,8 +1,9 @@
 // The program's state: every piece it keeps between procedures, as one object, so that one
-// assignment brings all of it back to its start values. Each layer reaches its pieces by
-// the names its own headers declare (settings, buffer, adapter and the rest), bound here to
-// the members. Tests reset it before each run; the program's start-up sets the same values
-// itself. What the platform and the launch keep for a run is theirs, not part of it.
+// assignment brings all of it back to its start values. The full screen's pieces are handed
+// down from ProgramMain (FullScreenContext); the others are still reached by the names their
+// headers declare (buffer, adapter and the rest), bound here to the members. Tests reset it
+// before each run; the program's start-up sets the same values itself. What the platform and
+// the launch keep for a run is theirs, not part of it.
 // The whole object lives in the surviving page (platform/surviving_memory.h), so that a
 // guardian forked at start-up still reads its plain parts after a kill: the settings, the
 // adapter's shadows, the sequence under way and the operation under way. The guardian reads

@@ -1,9 +1,8 @@
 // The device menu and the three operation dialogs' item records. The menu remembers the
 // item last highlighted; the dialogs rewrite the texts of their address items
 // (items 1 to 3: a 26-character label, then four hexadecimal digits and a blank) on every
-// opening. Both change at run time, so the records live in this state struct, handed to the
-// menu and the dialogs (DeviceContext), and go back to these start values with
-// ResetProgramState.
+// opening. Both change at run time, so the records live in this state struct, made once for
+// the run and handed to the menu and the dialogs (DeviceContext).
 #pragma once
 #include "screen/menus.h"
 

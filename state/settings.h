@@ -15,7 +15,6 @@ struct Settings {
   uint16_t StartBuffer = 0;
   bool operator==(const Settings&) const = default;
 };
-// Held in the program's state (app/program_state.h) and handed to what reads or changes it.
 
 // How the bar's last title was left, and so what the main loop does next.
 enum class BarMove : uint8_t {
@@ -36,5 +35,5 @@ struct Session {
   uint8_t StartupCursor[2] = {6, 7};  // cursor start and end line found at start-up
   bool operator==(const Session&) const = default;
 };
-// Held in the program's state (app/program_state.h), which ResetProgramState resets whole,
-// and handed to what reads or changes it.
+// The settings and the session are made once for the run and handed to what reads or
+// changes them.
