@@ -3,7 +3,6 @@
 #include "adapter/adapter.h"
 #include "adapter/sequences.h"
 #include "screen/text_colours.h"
-#include "state/settings.h"
 #include "device/burn_journal.h"
 #include "device/operation_range.h"
 #include "device/device_dialogs.h"
@@ -18,7 +17,8 @@ namespace {
 constexpr int TrackCells = 16;  // a 2048-byte device fills them all, a 1024-byte one half
 }  // namespace
 
-void BlankCheckDialog(Adapter& adapter) {
+void BlankCheckDialog(DeviceContext& context) {
+  Adapter& adapter = context.adapter;
   // The box with its shadow: screen columns 25 to 48, rows 7 to 12.
   SaveArea area;
   SaveRegion(24, 7, 47, 12, area);
@@ -28,7 +28,7 @@ void BlankCheckDialog(Adapter& adapter) {
   SetTextBackground(LightGrey);
   DrawFrame(24, 3, 45, 7);
 
-  if (!session.AdapterPresent) {
+  if (!context.session.AdapterPresent) {
     GotoXY(29, 5);
     SetTextColor(Yellow);
     WriteText("No adapter...");
@@ -39,8 +39,8 @@ void BlankCheckDialog(Adapter& adapter) {
     GotoXY(27, 5);
     SetTextColor(Yellow);
     CursorOff();
-    ChipOperation operation = BeginOperation(adapter, "blank", DialogRange());
-    const SequenceResult scan = BlankScan(adapter, settings.DeviceTop, ScreenProgress());
+    ChipOperation operation = BeginOperation(adapter, "blank", DialogRange(context.settings));
+    const SequenceResult scan = BlankScan(adapter, context.settings.DeviceTop, ScreenProgress());
     operation.ok = scan.ok;
     operation.step = "blank check";
     operation.address = scan.address;

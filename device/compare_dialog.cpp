@@ -18,9 +18,10 @@ namespace {
 
 constexpr uint16_t ItemRow = 6;
 
-void StartCompare(Adapter& adapter, uint16_t) {
+void StartCompare(uint16_t, const OperationRange& range, DeviceContext& context) {
+  const BufferState& buffer = context.buffer;
+  Adapter& adapter = context.adapter;
   GotoXY(16, ItemRow);
-  const OperationRange range = DialogRange();
   if (!RangeAccepted(range, BufferSide::Whole)) {
     ShowRangeError();
   } else {
@@ -51,7 +52,9 @@ void StartCompare(Adapter& adapter, uint16_t) {
 
 }  // namespace
 
-void CompareDialog(Adapter& adapter) {
-  RunOperationDialog(
-      {"   COMPARE   ", deviceRecords.CompareDialogItems, 18, 4, 4, StartCompare, adapter});
+void CompareDialog(DeviceContext& context) {
+  KeepDialogRange(context.settings,
+                  RunOperationDialog({"   COMPARE   ", context.records.CompareDialogItems, 18, 4,
+                                      4, StartCompare},
+                                     DialogRange(context.settings), context));
 }

@@ -4,7 +4,6 @@
 #include "adapter/adapter.h"
 #include "adapter/sequences.h"
 #include "screen/text_colours.h"
-#include "state/settings.h"
 #include "device/burn_journal.h"
 #include "device/operation_range.h"
 #include "device/device_dialogs.h"
@@ -42,7 +41,8 @@ void ShowNoAdapter() {
 
 }  // namespace
 
-void LockDialog(Adapter& adapter) {
+void LockDialog(DeviceContext& context) {
+  Adapter& adapter = context.adapter;
   SetWindow(1, 1, 80, 25);
   // The box with its shadow: screen columns 21 to 51, rows 9 to 14.
   SaveArea area;
@@ -53,7 +53,7 @@ void LockDialog(Adapter& adapter) {
   DrawFrame(21, 9, 49, 13);
   ShadeBlock(20, 9, 48, 13, LightGrey);
 
-  if (!session.AdapterPresent) {
+  if (!context.session.AdapterPresent) {
     SetTextBackground(LightGrey);
     ShowNoAdapter();
   } else if (PortWritesQueued(adapter.state.PortBase)) {
@@ -68,7 +68,7 @@ void LockDialog(Adapter& adapter) {
     InputLine(answer, 1);
     if (answer == "1" || answer == "2") {
       ResetPulseTelemetry(adapter);  // the option pulse's figures, for the journal
-      ChipOperation operation = BeginOperation(adapter, "lock", DialogRange());
+      ChipOperation operation = BeginOperation(adapter, "lock", DialogRange(context.settings));
       operation.option = answer == "1" ? "protect" : "lownoise";
       if (answer == "1") ProgramProtect(adapter);
       if (answer == "2") ProgramLowNoise(adapter);

@@ -13,7 +13,6 @@
 #include "buffer/data_buffer.h"
 #include "device/failed_byte.h"
 #include "screen/text_colours.h"
-#include "state/settings.h"
 #include "device/burn_journal.h"
 #include "device/device_dialogs.h"
 #include "device/device_keys.h"
@@ -31,13 +30,14 @@ constexpr uint16_t AutoProgramItem = 4;
 constexpr uint16_t ResultRow = 9;  // first row of the results
 constexpr uint16_t RangeErrorColumn = 15;
 
-SequenceResult ProgramTheRange(Adapter& adapter) {
-  return ProgramOnScreen(adapter, SequenceRange(DialogRange()));
+SequenceResult ProgramTheRange(Adapter& adapter, const OperationRange& range,
+                               const BufferState& buffer) {
+  return ProgramOnScreen(adapter, SequenceRange(range), buffer.DataBuffer);
 }
 
 // What a wrapped counter leaves programmed: "0000-03FF" for the whole device.
-std::string ProgrammedBelowWrap() {
-  return WordToHex(settings.StartDevice) + "-" + WordToHex(SmallChipSize - 1);
+std::string ProgrammedBelowWrap(const OperationRange& range) {
+  return WordToHex(range.start) + "-" + WordToHex(SmallChipSize - 1);
 }
 
 // The two lines after the one that tells how far the programming went; the cursor ends on
@@ -54,8 +54,9 @@ void NoteWrappedCounter(ChipOperation& operation, int16_t result) {
   operation.address = result;
 }
 
-SequenceResult VerifyTheRange(Adapter& adapter) {
-  return VerifyRange(adapter, SequenceRange(DialogRange()), buffer.DataBuffer, ScreenProgress());
+SequenceResult VerifyTheRange(Adapter& adapter, const OperationRange& range,
+                              const BufferState& buffer) {
+  return VerifyRange(adapter, SequenceRange(range), buffer.DataBuffer, ScreenProgress());
 }
 
 void WriteAddress(int16_t address) { WriteText(WordToHex(static_cast<uint16_t>(address))); }
@@ -70,15 +71,15 @@ void ClearRows(uint16_t rows, std::string_view blanks) {
 }
 
 // " Program": programming and, when it succeeded, verification of the range.
-void ProgramAndVerify(Adapter& adapter) {
+void ProgramAndVerify(Adapter& adapter, const OperationRange& range, const BufferState& buffer) {
   bool wrapped = false;
-  if (!RangeAccepted(DialogRange(), BufferSide::Whole)) {
+  if (!RangeAccepted(range, BufferSide::Whole)) {
     GotoXY(RangeErrorColumn, WhereY());
     ShowRangeError();
   } else {
     ResetPulseTelemetry(adapter);
-    ChipOperation operation = BeginOperation(adapter, "program", DialogRange());
-    const SequenceResult programmed = ProgramTheRange(adapter);
+    ChipOperation operation = BeginOperation(adapter, "program", range);
+    const SequenceResult programmed = ProgramTheRange(adapter, range, buffer);
     const int16_t result = programmed.address;
     wrapped = programmed.counterWrapped;
     GotoXY(1, WhereY() + 2);
@@ -87,7 +88,7 @@ void ProgramAndVerify(Adapter& adapter) {
       NoteFailedByte(operation, programmed.mismatch);
       JournalOperation(adapter, operation);
       SetTextColor(Red);
-      WriteText(" Programmed " + ProgrammedBelowWrap() + " only");
+      WriteText(" Programmed " + ProgrammedBelowWrap(range) + " only");
       WriteLineEnd();
       WriteLooksLikeZ86E04();
       WriteChar(BellChar);
@@ -113,7 +114,7 @@ void ProgramAndVerify(Adapter& adapter) {
       WriteText(" Verify      ");
       const int resultX = WhereX() - 5, resultY = WhereY();
       SetTextColor(Yellow);
-      const SequenceResult verify = VerifyTheRange(adapter);
+      const SequenceResult verify = VerifyTheRange(adapter, range, buffer);
       operation.ok = verify.ok;
       operation.step = "verify";
       operation.address = verify.address;
@@ -143,24 +144,25 @@ void ProgramAndVerify(Adapter& adapter) {
   CursorOff();
 }
 
-void ProgramAction(Adapter& adapter, uint16_t item) {
-  if (PortWritesQueued(adapter.state.PortBase) && RangeAccepted(DialogRange(), BufferSide::Whole)) {
+void ProgramAction(uint16_t item, const OperationRange& range, DeviceContext& context) {
+  Adapter& adapter = context.adapter;
+  if (PortWritesQueued(adapter.state.PortBase) && RangeAccepted(range, BufferSide::Whole)) {
     GotoXY(RangeErrorColumn, WhereY());
     ProgrammingRefusedOnThisPort(adapter);
     WaitForKey();
     return;
   }
   if (item != AutoProgramItem) {
-    ProgramAndVerify(adapter);
+    ProgramAndVerify(adapter, range, context.buffer);
     return;
   }
-  if (!RangeAccepted(DialogRange(), BufferSide::Whole)) {
+  if (!RangeAccepted(range, BufferSide::Whole)) {
     GotoXY(RangeErrorColumn, WhereY());
     ShowRangeError();
     WaitForKey();
     return;
   }
-  AutoProgram(adapter);
+  AutoProgram(adapter, range, context.buffer);
 }
 
 // A failed step of AutoProgram: its message from the remembered position, a bell, a line end.
@@ -199,11 +201,12 @@ std::string FailedAt(ChipOperation& operation, const char* step, int16_t address
 
 // The steps of AutoProgram; each returns false when the run stops there, naming itself and
 // the failing address in `operation`.
-bool BlankCheckStep(Adapter& adapter, ChipOperation& operation, ByteMismatch& mismatch) {
+bool BlankCheckStep(Adapter& adapter, ChipOperation& operation, ByteMismatch& mismatch,
+                    const OperationRange& range) {
   GotoXY(1, WhereY() + 3);
   SetTextColor(White);
   return AutoStep(" Blank check  ", 2, " Ok...             ", [&]() -> std::string {
-    const SequenceResult scan = BlankScan(adapter, settings.DeviceTop, ScreenProgress());
+    const SequenceResult scan = BlankScan(adapter, range.deviceTop, ScreenProgress());
     CursorOn();
     mismatch = scan.mismatch;
     if (scan.ok) return "";
@@ -213,17 +216,18 @@ bool BlankCheckStep(Adapter& adapter, ChipOperation& operation, ByteMismatch& mi
   });
 }
 
-bool ProgrammingStep(Adapter& adapter, ChipOperation& operation, ByteMismatch& mismatch) {
+bool ProgrammingStep(Adapter& adapter, ChipOperation& operation, ByteMismatch& mismatch,
+                     const OperationRange& range, const BufferState& buffer) {
   bool wrapped = false;
   const bool ok = AutoStep(" Programming ", 1, " Ok...            ", [&]() -> std::string {
-    const SequenceResult programmed = ProgramTheRange(adapter);
+    const SequenceResult programmed = ProgramTheRange(adapter, range, buffer);
     const int16_t result = programmed.address;
     wrapped = programmed.counterWrapped;
     mismatch = programmed.mismatch;
     if (wrapped) {
       NoteWrappedCounter(operation, result);
       std::string text = " ";  // appended: GCC 12's -Wrestrict misreads " " + ... in Release
-      text += ProgrammedBelowWrap();
+      text += ProgrammedBelowWrap(range);
       text += " only   ";
       return text;
     }
@@ -233,9 +237,10 @@ bool ProgrammingStep(Adapter& adapter, ChipOperation& operation, ByteMismatch& m
   return ok;
 }
 
-bool VerifyStep(Adapter& adapter, ChipOperation& operation, ByteMismatch& mismatch) {
+bool VerifyStep(Adapter& adapter, ChipOperation& operation, ByteMismatch& mismatch,
+                const OperationRange& range, const BufferState& buffer) {
   return AutoStep(" Verify ", 1, " Ok...          ", [&]() -> std::string {
-    const SequenceResult verify = VerifyTheRange(adapter);
+    const SequenceResult verify = VerifyTheRange(adapter, range, buffer);
     mismatch = verify.mismatch;
     return verify.ok ? "" : FailedAt(operation, "verify", verify.address);
   });
@@ -243,12 +248,13 @@ bool VerifyStep(Adapter& adapter, ChipOperation& operation, ByteMismatch& mismat
 
 }  // namespace
 
-void AutoProgram(Adapter& adapter) {
+void AutoProgram(Adapter& adapter, const OperationRange& range, const BufferState& buffer) {
   ResetPulseTelemetry(adapter);
-  ChipOperation operation = BeginOperation(adapter, "auto", DialogRange());
+  ChipOperation operation = BeginOperation(adapter, "auto", range);
   ByteMismatch mismatch;  // of the last step run
-  if (BlankCheckStep(adapter, operation, mismatch) &&
-      ProgrammingStep(adapter, operation, mismatch) && VerifyStep(adapter, operation, mismatch)) {
+  if (BlankCheckStep(adapter, operation, mismatch, range) &&
+      ProgrammingStep(adapter, operation, mismatch, range, buffer) &&
+      VerifyStep(adapter, operation, mismatch, range, buffer)) {
     ProgramProtect(adapter);
     operation.ok = true;
     WriteText(" Protect Ok...");
@@ -260,7 +266,9 @@ void AutoProgram(Adapter& adapter) {
   ClearRows(4, "                               ");
 }
 
-void ProgramDialog(Adapter& adapter) {
-  RunOperationDialog(
-      {"   PROGRAM   ", deviceRecords.ProgramDialogItems, 21, 5, 6, ProgramAction, adapter});
+void ProgramDialog(DeviceContext& context) {
+  KeepDialogRange(context.settings,
+                  RunOperationDialog({"   PROGRAM   ", context.records.ProgramDialogItems, 21, 5,
+                                      6, ProgramAction},
+                                     DialogRange(context.settings), context));
 }

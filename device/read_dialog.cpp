@@ -4,7 +4,6 @@
 #include "adapter/adapter.h"
 #include "adapter/sequences.h"
 #include "screen/text_colours.h"
-#include "state/settings.h"
 #include "buffer/data_buffer.h"
 #include "device/burn_journal.h"
 #include "device/device_dialogs.h"
@@ -18,10 +17,11 @@ namespace {
 
 constexpr uint16_t ItemRow = 6;
 
-void StartReading(Adapter& adapter, uint16_t) {
+void StartReading(uint16_t, const OperationRange& range, DeviceContext& context) {
+  BufferState& buffer = context.buffer;
+  Adapter& adapter = context.adapter;
   GotoXY(16, ItemRow);
   uint16_t cleanUpRow = ItemRow;
-  const OperationRange range = DialogRange();
   if (!RangeAccepted(range, BufferSide::Cut)) {
     ShowRangeError();
   } else {
@@ -35,12 +35,12 @@ void StartReading(Adapter& adapter, uint16_t) {
     JournalOperation(adapter, operation);
     WriteLineEnd();
     cleanUpRow = static_cast<uint16_t>(WhereY() + 2);
-    SumBuffer(range.start, range.end);
+    SumBuffer(buffer, range.start, range.end);
     SetTextColor(White);
     GotoXY(1, cleanUpRow);
     WriteText(" Read Ok...");
     WriteChar(BellChar);
-    RewriteCheckSumLine();
+    RewriteCheckSumLine(buffer.CheckSum);
   }
   WaitForKey();
   GotoXY(1, cleanUpRow);
@@ -49,7 +49,9 @@ void StartReading(Adapter& adapter, uint16_t) {
 
 }  // namespace
 
-void ReadDialog(Adapter& adapter) {
-  RunOperationDialog(
-      {" READ DEVICE ", deviceRecords.ReadDialogItems, 18, 4, 4, StartReading, adapter});
+void ReadDialog(DeviceContext& context) {
+  KeepDialogRange(context.settings,
+                  RunOperationDialog({" READ DEVICE ", context.records.ReadDialogItems, 18, 4, 4,
+                                      StartReading},
+                                     DialogRange(context.settings), context));
 }

@@ -1,6 +1,5 @@
 #include "device/screen_progress.h"
 
-#include "buffer/data_buffer.h"
 #include "platform/console.h"
 #include "screen/primitives.h"
 #include "screen/text_colours.h"
@@ -19,10 +18,10 @@ void ScreenCell() { WriteChar(178); }
 
 ProgressSink& ScreenProgress() { return screenSink; }
 
-SequenceResult ProgramOnScreen(Adapter& adapter, const ChipRange& range) {
+SequenceResult ProgramOnScreen(Adapter& adapter, const ChipRange& range, const BufferBytes& bytes) {
   SetTextBackground(LightGrey);
   GotoXY(15, WhereY());
   SetTextColor(Yellow);
   CursorOff();
-  return ProgramRange(adapter, range, buffer.DataBuffer, screenSink);
+  return ProgramRange(adapter, range, bytes, screenSink);
 }

@@ -6,6 +6,7 @@
 #pragma once
 #include <cstdint>
 
+#include "app/program_state.h"
 #include "adapter/sequences.h"
 #include "app/program_state.h"
 #include "buffer/data_buffer.h"
@@ -15,20 +16,20 @@
 namespace adapter_test {
 
 inline ChipRange ScreenRange(int16_t start, int16_t end, int16_t index) {
-  return {start, end, index, settings.DeviceTop};
+  return {start, end, index, programState.settings.DeviceTop};
 }
 inline void ReadRange(int16_t start, int16_t end, int16_t index) {
   ::ReadRange(programAdapter, ScreenRange(start, end, index), buffer.DataBuffer, ScreenProgress());
 }
 inline SequenceResult BlankScan() {
-  return ::BlankScan(programAdapter, settings.DeviceTop, ScreenProgress());
+  return ::BlankScan(programAdapter, programState.settings.DeviceTop, ScreenProgress());
 }
 inline SequenceResult VerifyRange(int16_t start, int16_t end, int16_t index) {
   return ::VerifyRange(programAdapter, ScreenRange(start, end, index), buffer.DataBuffer,
                        ScreenProgress());
 }
 inline SequenceResult ProgramRange(int16_t start, int16_t end, int16_t index) {
-  return ProgramOnScreen(programAdapter, ScreenRange(start, end, index));
+  return ProgramOnScreen(programAdapter, ScreenRange(start, end, index), buffer.DataBuffer);
 }
 
 // A result as the tables give it: Ok, or the address where the sequence failed.
