@@ -6,7 +6,7 @@
 #include "device/burn_journal.h"
 #include "device/device_dialogs.h"
 #include "device/device_keys.h"
-#include "device/failed_byte.h"
+#include "device/operation_runner.h"
 #include "device/device_records.h"
 #include "device/operation_dialog.h"
 #include "device/screen_progress.h"
@@ -26,12 +26,10 @@ void StartCompare(Adapter& adapter, uint16_t) {
   } else {
     SetTextColor(Yellow);
     ChipOperation operation = BeginOperation(adapter, "verify", range);
-    const SequenceResult verify =
-        VerifyRange(adapter, SequenceRange(range), buffer.DataBuffer, ScreenProgress());
-    operation.ok = verify.ok;
-    operation.step = "verify";
-    operation.address = verify.address;
-    NoteFailedByte(operation, verify.mismatch);
+    ScreenSteps view;
+    const OperationResult verify =
+        RunOperation(adapter, {OperationKind::Verify, range, buffer.DataBuffer}, view);
+    NoteResult(operation, verify);
     JournalOperation(adapter, operation);
     SetTextColor(Black);
     GotoXY(1, WhereY() + 2);

@@ -19,10 +19,14 @@ void ScreenCell() { WriteChar(178); }
 
 ProgressSink& ScreenProgress() { return screenSink; }
 
-SequenceResult ProgramOnScreen(Adapter& adapter, const ChipRange& range) {
+void PlaceProgrammingCells() {
   SetTextBackground(LightGrey);
   GotoXY(15, WhereY());
   SetTextColor(Yellow);
   CursorOff();
+}
+
+SequenceResult ProgramOnScreen(Adapter& adapter, const ChipRange& range) {
+  PlaceProgrammingCells();
   return ProgramRange(adapter, range, buffer.DataBuffer, screenSink);
 }
