@@ -96,7 +96,7 @@ void SayLooksSmall(const std::string& what) {
 // size reads the same): the whole chip is read once more to tell.
 void CheckBlankFailureForWrap(Run& run) {
   if (run.line.deviceTop != 2 * SmallChipSize - 1) return;
-  static BufferBytes chip;
+  BufferBytes chip{};
   NoCells none;
   const OperationRange whole{0, run.line.deviceTop, 0, run.line.deviceTop};
   ReadRange(run.adapter, SequenceRange(whole), chip, none);

@@ -62,7 +62,7 @@ class ProgramSteps final : public OperationView {
  public:
   ProgressSink& StepBegins(OperationStep step) override {
     if (step == OperationStep::Programming) PlaceProgrammingCells();
-    return ScreenProgress();
+    return cells_;
   }
   void StepEnded(OperationStep step, const OperationResult& result) override {
     if (step != OperationStep::Programming) return;
@@ -78,6 +78,9 @@ class ProgramSteps final : public OperationView {
     SetTextColor(Yellow);
   }
   int verifyX = 0, verifyY = 0;  // where the verification's result goes
+
+ private:
+  ScreenSink cells_;
 };
 
 // " Program": programming and, when it succeeded, verification of the range.
@@ -182,7 +185,7 @@ class AutoSteps final : public OperationView {
       case OperationStep::Verify: Label(" Verify ", 1); break;
       default: break;
     }
-    return ScreenProgress();
+    return cells_;
   }
 
   void StepEnded(OperationStep step, const OperationResult& result) override {
@@ -220,6 +223,7 @@ class AutoSteps final : public OperationView {
     SetTextColor(Yellow);
   }
   int resultX_ = 0, resultY_ = 0;
+  ScreenSink cells_;
 };
 
 }  // namespace

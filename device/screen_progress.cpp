@@ -5,19 +5,7 @@
 #include "screen/primitives.h"
 #include "screen/text_colours.h"
 
-namespace {
-
-class ScreenSink final : public ProgressSink {
- public:
-  void Cell() override { ScreenCell(); }
-};
-ScreenSink screenSink;
-
-}  // namespace
-
 void ScreenCell() { WriteChar(178); }
-
-ProgressSink& ScreenProgress() { return screenSink; }
 
 void PlaceProgrammingCells() {
   SetTextBackground(LightGrey);
@@ -28,5 +16,6 @@ void PlaceProgrammingCells() {
 
 SequenceResult ProgramOnScreen(Adapter& adapter, const ChipRange& range) {
   PlaceProgrammingCells();
-  return ProgramRange(adapter, range, buffer.DataBuffer, screenSink);
+  ScreenSink cells;
+  return ProgramRange(adapter, range, buffer.DataBuffer, cells);
 }

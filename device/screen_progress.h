@@ -10,7 +10,10 @@
 // One cell at the cursor.
 void ScreenCell();
 // The sink that draws each cell with ScreenCell.
-ProgressSink& ScreenProgress();
+class ScreenSink final : public ProgressSink {
+ public:
+  void Cell() override { ScreenCell(); }
+};
 
 // Where the Program dialog's programming draws its 16 cells: from column 15 of the cursor's
 // row in yellow on light grey, the cursor hidden before the first port write and left so.
@@ -21,6 +24,9 @@ SequenceResult ProgramOnScreen(Adapter& adapter, const ChipRange& range);
 // The steps of a dialog that shows nothing between them: every cell at the cursor.
 class ScreenSteps final : public OperationView {
  public:
-  ProgressSink& StepBegins(OperationStep) override { return ScreenProgress(); }
+  ProgressSink& StepBegins(OperationStep) override { return cells_; }
   void StepEnded(OperationStep, const OperationResult&) override {}
+
+ private:
+  ScreenSink cells_;
 };
