@@ -80,7 +80,7 @@ void RunMainLoop() {
     BarMenu(session.MainSelection, 1, 3, MainMenuItems, MainMenuHelp, pulledDown);
     SetWindow(2, 5, 80, 24);
     switch (session.MainSelection) {
-      case ProgramItem: LeavePullDown(DeviceMenu(programAdapter)); break;
+      case ProgramItem: LeavePullDown(DeviceMenu(programOperations)); break;
       case FileItem: LeavePullDown(FileMenu()); break;
       // The editor keeps the bar on Edit and the mode as it found it.
       case EditItem: HexEditor(); break;

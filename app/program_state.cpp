@@ -20,14 +20,16 @@ CursorShapeLines& CursorShape = programState.cursorShape;
 DeviceRecords& deviceRecords = programState.deviceRecords;
 FileMenuState& fileMenu = programState.fileMenu;
 SetupMenuState& setupMenu = programState.setupMenu;
-OperationUnderWay& operationUnderWay = guardianRecord.operation;
-HeldRecord& heldRecord = guardianRecord.held;
 JournalState& journal = programState.journal;
 
 namespace {
 Adapter theAdapter{guardianRecord.adapter, guardianRecord.activity};
+Journal theJournal{programState.journal, guardianRecord.operation, guardianRecord.held};
+OperationContext theOperations{theAdapter, theJournal};
 }  // namespace
 Adapter& programAdapter = theAdapter;
+Journal& programJournal = theJournal;
+OperationContext& programOperations = theOperations;
 
 void ResetProgramState() {
   programState = ProgramState{};

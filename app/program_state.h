@@ -18,6 +18,7 @@
 #include "device/burn_journal.h"
 #include "device/device_records.h"
 #include "device/guardian_record.h"
+#include "device/operation_runner.h"
 #include "platform/video.h"
 #include "screen/primitives.h"
 #include "state/settings.h"
@@ -44,6 +45,13 @@ extern GuardianRecord& guardianRecord;
 // The adapter the program drives, on the shadows and the sequence of the guardian's record;
 // its own figures (mismatch, pulse telemetry) in ordinary memory. Handed to the front ends.
 extern Adapter& programAdapter;
+// The run's journal, on programState's journal and the guardian's record.
+extern Journal& programJournal;
+// Both, as the front ends' chip operations take them.
+extern OperationContext& programOperations;
+// The run's journal state (path, version, port files, problems); the launch sets it for
+// each run.
+extern JournalState& journal;
 
 // programState = ProgramState{}, and programAdapter and the operation under way back to
 // their start values.

@@ -19,7 +19,8 @@ namespace {
 constexpr int TrackCells = 16;  // a 2048-byte device fills them all, a 1024-byte one half
 }  // namespace
 
-void BlankCheckDialog(Adapter& adapter) {
+void BlankCheckDialog(OperationContext& context) {
+  Adapter& adapter = context.adapter;
   // The box with its shadow: screen columns 25 to 48, rows 7 to 12.
   SaveArea area;
   SaveRegion(24, 7, 47, 12, area);
@@ -40,12 +41,12 @@ void BlankCheckDialog(Adapter& adapter) {
     GotoXY(27, 5);
     SetTextColor(Yellow);
     CursorOff();
-    ChipOperation operation = BeginOperation(adapter, "blank", DialogRange());
+    ChipOperation operation = BeginOperation(context.journal, adapter, "blank", DialogRange());
     ScreenSteps view;
     const OperationResult scan =
         RunOperation(adapter, {OperationKind::Blank, DialogRange(), buffer.DataBuffer}, view);
     NoteResult(operation, scan);
-    JournalOperation(adapter, operation);
+    JournalOperation(context.journal, adapter, operation);
     SetTextColor(Black);
     GotoXY(28, 6);
     if (scan.ok) {

@@ -18,19 +18,20 @@ namespace {
 
 constexpr uint16_t ItemRow = 6;
 
-void StartCompare(Adapter& adapter, uint16_t) {
+void StartCompare(OperationContext& context, uint16_t) {
+  Adapter& adapter = context.adapter;
   GotoXY(16, ItemRow);
   const OperationRange range = DialogRange();
   if (!RangeAccepted(range, BufferSide::Whole)) {
     ShowRangeError();
   } else {
     SetTextColor(Yellow);
-    ChipOperation operation = BeginOperation(adapter, "verify", range);
+    ChipOperation operation = BeginOperation(context.journal, adapter, "verify", range);
     ScreenSteps view;
     const OperationResult verify =
         RunOperation(adapter, {OperationKind::Verify, range, buffer.DataBuffer}, view);
     NoteResult(operation, verify);
-    JournalOperation(adapter, operation);
+    JournalOperation(context.journal, adapter, operation);
     SetTextColor(Black);
     GotoXY(1, WhereY() + 2);
     SetTextColor(White);
@@ -49,7 +50,7 @@ void StartCompare(Adapter& adapter, uint16_t) {
 
 }  // namespace
 
-void CompareDialog(Adapter& adapter) {
+void CompareDialog(OperationContext& context) {
   RunOperationDialog(
-      {"   COMPARE   ", deviceRecords.CompareDialogItems, 18, 4, 4, StartCompare, adapter});
+      {"   COMPARE   ", deviceRecords.CompareDialogItems, 18, 4, 4, StartCompare, context});
 }

@@ -4,15 +4,15 @@
 // sets the whole screen as its window and leaves it so.
 #pragma once
 
-struct Adapter;  // adapter/adapter.h: the adapter each operation drives
+struct OperationContext;  // device/operation_runner.h: the adapter and the journal
 
-void BlankCheckDialog(Adapter& adapter);
-void CompareDialog(Adapter& adapter);
-void ReadDialog(Adapter& adapter);
-void ProgramDialog(Adapter& adapter);
-void LockDialog(Adapter& adapter);
+void BlankCheckDialog(OperationContext& context);
+void CompareDialog(OperationContext& context);
+void ReadDialog(OperationContext& context);
+void ProgramDialog(OperationContext& context);
+void LockDialog(OperationContext& context);
 
 // Blank check, programming, verification and protect in one run, each step only after the
 // one before succeeded. Called by the Program dialog after the range rule passed, with the
 // cursor behind its " Auto Program" item (text-window row 6).
-void AutoProgram(Adapter& adapter);
+void AutoProgram(OperationContext& context);

@@ -18,26 +18,26 @@ const MenuHelp DeviceMenuHelp = {
 
 namespace {
 
-// The adapter of the open menu: the pull-down calls its actions with no argument.
-Adapter* menuAdapter = nullptr;
+// The context of the open menu: the pull-down calls its actions with no argument.
+OperationContext* menuContext = nullptr;
 
-template <void (*Dialog)(Adapter&)>
-void OnMenuAdapter() {
-  Dialog(*menuAdapter);
+template <void (*Dialog)(OperationContext&)>
+void InMenuContext() {
+  Dialog(*menuContext);
 }
 
 constexpr MenuActions DeviceMenuActions = {
-    nullptr, OnMenuAdapter<BlankCheckDialog>, OnMenuAdapter<CompareDialog>,
-    OnMenuAdapter<ReadDialog>, OnMenuAdapter<ProgramDialog>, OnMenuAdapter<LockDialog>};
+    nullptr, InMenuContext<BlankCheckDialog>, InMenuContext<CompareDialog>,
+    InMenuContext<ReadDialog>, InMenuContext<ProgramDialog>, InMenuContext<LockDialog>};
 
 }  // namespace
 
-BarMove DeviceMenu(Adapter& adapter) {
-  Adapter* const outer = menuAdapter;
-  menuAdapter = &adapter;
+BarMove DeviceMenu(OperationContext& context) {
+  OperationContext* const outer = menuContext;
+  menuContext = &context;
   // The menu with its shadow: screen columns 2 to 18, rows 5 to 14.
   const BarMove move = OpenPullDown({1, 1, 12, 8, 1, 5, 17, 14}, deviceRecords.DeviceMenuItems,
                                     DeviceMenuHelp, DeviceMenuActions);
-  menuAdapter = outer;
+  menuContext = outer;
   return move;
 }

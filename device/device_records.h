@@ -54,8 +54,8 @@ extern DeviceRecords& deviceRecords;
 // Help lines of the device menu, 1 to 6, each padded to 49 characters.
 extern const MenuHelp DeviceMenuHelp;
 
-struct Adapter;  // adapter/adapter.h
+struct OperationContext;  // device/operation_runner.h
 
-// The pull-down under the bar's " Program " title, its operations on `adapter`; gives how
-// it was left.
-BarMove DeviceMenu(Adapter& adapter);
+// The pull-down under the bar's " Program " title, its operations on the context's adapter
+// and journal; gives how it was left.
+BarMove DeviceMenu(OperationContext& context);

@@ -45,7 +45,8 @@ void ShowNoAdapter() {
 
 }  // namespace
 
-void LockDialog(Adapter& adapter) {
+void LockDialog(OperationContext& context) {
+  Adapter& adapter = context.adapter;
   SetWindow(1, 1, 80, 25);
   // The box with its shadow: screen columns 21 to 51, rows 9 to 14.
   SaveArea area;
@@ -71,12 +72,12 @@ void LockDialog(Adapter& adapter) {
     InputLine(answer, 1);
     if (answer == "1" || answer == "2") {
       ResetPulseTelemetry(adapter);  // the option pulse's figures, for the journal
-      ChipOperation operation = BeginOperation(adapter, "lock", DialogRange());
+      ChipOperation operation = BeginOperation(context.journal, adapter, "lock", DialogRange());
       operation.option = answer == "1" ? "protect" : "lownoise";
       const OperationKind kind = answer == "1" ? OperationKind::Protect : OperationKind::LowNoise;
       ScreenSteps view;
       NoteResult(operation, RunOperation(adapter, {kind, DialogRange(), buffer.DataBuffer}, view));
-      JournalOperation(adapter, operation);
+      JournalOperation(context.journal, adapter, operation);
     }
     GotoXY(23, 11);
     if (!IsEscText(answer)) {

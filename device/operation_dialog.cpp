@@ -127,7 +127,7 @@ void RunOperationDialog(const OperationDialog& dialog) {
       if (current <= AddressItems) {
         EnterOnAddressItem(items, current);
       } else {
-        dialog.action(dialog.adapter, current);
+        dialog.action(dialog.context, current);
       }
       SetItemColours();
       WriteItem(items[current]);

@@ -11,6 +11,7 @@
 #include "adapter/adapter.h"
 #include "adapter/sequences.h"
 #include "device/operation_range.h"
+#include "device/operation_runner.h"
 #include "screen/menus.h"
 
 struct OperationDialog {
@@ -21,8 +22,8 @@ struct OperationDialog {
   uint16_t noAdapterRow;   // text-window row of "No adapter" (column 11)
   // Enter on an action item: the action runs the range rule itself (where its message goes
   // differs) and ends by waiting for a key.
-  void (*action)(Adapter& adapter, uint16_t item);
-  Adapter& adapter;        // the adapter the actions drive
+  void (*action)(OperationContext& context, uint16_t item);
+  OperationContext& context;  // the adapter and the journal of the actions
 };
 
 // Draws the dialog, runs its key loop until Esc, Left, Right or Enter on the exit item, and

@@ -84,20 +84,21 @@ class ProgramSteps final : public OperationView {
 };
 
 // " Program": programming and, when it succeeded, verification of the range.
-void ProgramAndVerify(Adapter& adapter) {
+void ProgramAndVerify(OperationContext& context) {
+  Adapter& adapter = context.adapter;
   bool wrapped = false;
   if (!RangeAccepted(DialogRange(), BufferSide::Whole)) {
     GotoXY(RangeErrorColumn, WhereY());
     ShowRangeError();
   } else {
     ResetPulseTelemetry(adapter);
-    ChipOperation operation = BeginOperation(adapter, "program", DialogRange());
+    ChipOperation operation = BeginOperation(context.journal, adapter, "program", DialogRange());
     ProgramSteps view;
     const OperationResult result =
         RunOperation(adapter, {OperationKind::Program, DialogRange(), buffer.DataBuffer}, view);
     wrapped = result.counterWrapped;
     NoteResult(operation, result);
-    JournalOperation(adapter, operation);
+    JournalOperation(context.journal, adapter, operation);
     if (wrapped) {
       SetTextColor(Red);
       WriteText(" Programmed " + ProgrammedBelowWrap() + " only");
@@ -139,7 +140,8 @@ void ProgramAndVerify(Adapter& adapter) {
   CursorOff();
 }
 
-void ProgramAction(Adapter& adapter, uint16_t item) {
+void ProgramAction(OperationContext& context, uint16_t item) {
+  Adapter& adapter = context.adapter;
   if (PortWritesQueued(adapter.state.PortBase) && RangeAccepted(DialogRange(), BufferSide::Whole)) {
     GotoXY(RangeErrorColumn, WhereY());
     ProgrammingRefusedOnThisPort(adapter);
@@ -147,7 +149,7 @@ void ProgramAction(Adapter& adapter, uint16_t item) {
     return;
   }
   if (item != AutoProgramItem) {
-    ProgramAndVerify(adapter);
+    ProgramAndVerify(context);
     return;
   }
   if (!RangeAccepted(DialogRange(), BufferSide::Whole)) {
@@ -156,7 +158,7 @@ void ProgramAction(Adapter& adapter, uint16_t item) {
     WaitForKey();
     return;
   }
-  AutoProgram(adapter);
+  AutoProgram(context);
 }
 
 // A failed step of AutoProgram: its message from the remembered position, a bell, a line end.
@@ -228,20 +230,21 @@ class AutoSteps final : public OperationView {
 
 }  // namespace
 
-void AutoProgram(Adapter& adapter) {
+void AutoProgram(OperationContext& context) {
+  Adapter& adapter = context.adapter;
   ResetPulseTelemetry(adapter);
-  ChipOperation operation = BeginOperation(adapter, "auto", DialogRange());
+  ChipOperation operation = BeginOperation(context.journal, adapter, "auto", DialogRange());
   AutoSteps view;
   const OperationResult result =
       RunOperation(adapter, {OperationKind::Auto, DialogRange(), buffer.DataBuffer}, view);
   NoteResult(operation, result);
-  JournalOperation(adapter, operation);
+  JournalOperation(context.journal, adapter, operation);
   WaitForKey();
   CursorOff();
   ClearRows(4, "                               ");
 }
 
-void ProgramDialog(Adapter& adapter) {
+void ProgramDialog(OperationContext& context) {
   RunOperationDialog(
-      {"   PROGRAM   ", deviceRecords.ProgramDialogItems, 21, 5, 6, ProgramAction, adapter});
+      {"   PROGRAM   ", deviceRecords.ProgramDialogItems, 21, 5, 6, ProgramAction, context});
 }

@@ -19,7 +19,8 @@ namespace {
 
 constexpr uint16_t ItemRow = 6;
 
-void StartReading(Adapter& adapter, uint16_t) {
+void StartReading(OperationContext& context, uint16_t) {
+  Adapter& adapter = context.adapter;
   GotoXY(16, ItemRow);
   uint16_t cleanUpRow = ItemRow;
   const OperationRange range = DialogRange();
@@ -27,13 +28,13 @@ void StartReading(Adapter& adapter, uint16_t) {
     ShowRangeError();
   } else {
     SetTextColor(Yellow);
-    ChipOperation operation = BeginOperation(adapter, "read", range);
+    ChipOperation operation = BeginOperation(context.journal, adapter, "read", range);
     operation.file.clear();
     operation.inputFile = false;
     ScreenSteps view;
     NoteResult(operation,
                RunOperation(adapter, {OperationKind::Read, range, buffer.DataBuffer}, view));
-    JournalOperation(adapter, operation);
+    JournalOperation(context.journal, adapter, operation);
     WriteLineEnd();
     cleanUpRow = static_cast<uint16_t>(WhereY() + 2);
     SumBuffer(range.start, range.end);
@@ -50,7 +51,7 @@ void StartReading(Adapter& adapter, uint16_t) {
 
 }  // namespace
 
-void ReadDialog(Adapter& adapter) {
+void ReadDialog(OperationContext& context) {
   RunOperationDialog(
-      {" READ DEVICE ", deviceRecords.ReadDialogItems, 18, 4, 4, StartReading, adapter});
+      {" READ DEVICE ", deviceRecords.ReadDialogItems, 18, 4, 4, StartReading, context});
 }
