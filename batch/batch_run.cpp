@@ -15,7 +15,6 @@
 #include "adapter/sequences.h"
 #include "adapter/stop_message.h"
 #include "app/adapter_search.h"
-#include "app/program_state.h"
 #include "batch/file_problem.h"
 #include "batch/one_line.h"
 #include "batch/progress_bar.h"
@@ -562,9 +561,10 @@ bool Report(const Run& run, ChipOperation& operation) {
 
 }  // namespace
 
-int RunBatch(const BatchLine& line, bool (*keepChip)(std::string& error)) {
-  Adapter& adapter = programAdapter;
-  Journal& records = programJournal;
+int RunBatch(OperationContext& context, const BatchLine& line,
+             bool (*keepChip)(std::string& error)) {
+  Adapter& adapter = context.adapter;
+  Journal& records = context.journal;
   buffer.DataBuffer.fill(0xFF);  // bytes no file reaches are left erased
   ResetPulseTelemetry(adapter);  // the figures of this chip alone
 
