@@ -1,6 +1,5 @@
 #include "device/screen_progress.h"
 
-#include "buffer/data_buffer.h"
 #include "platform/console.h"
 #include "screen/primitives.h"
 #include "screen/text_colours.h"
@@ -14,8 +13,3 @@ void PlaceProgrammingCells() {
   CursorOff();
 }
 
-SequenceResult ProgramOnScreen(Adapter& adapter, const ChipRange& range) {
-  PlaceProgrammingCells();
-  ScreenSink cells;
-  return ProgramRange(adapter, range, buffer.DataBuffer, cells);
-}
