@@ -17,6 +17,7 @@
 #include "adapter/activity.h"
 #include "adapter/progress_view.h"
 #include "buffer/data_buffer.h"
+#include "state/chip_types.h"
 
 struct Adapter;  // adapter/adapter.h
 
@@ -51,7 +52,7 @@ SequenceResult VerifyRange(Adapter& adapter, const ChipRange& range, const Buffe
 
 bool ProgramByte(Adapter& adapter, uint8_t value);
 // The address at which the counter of a 1024-byte chip wraps to 0000.
-inline constexpr int16_t SmallChipSize = 0x400;
+inline constexpr int16_t SmallChipSize = SmallestChipSize();
 SequenceResult ProgramRange(Adapter& adapter, const ChipRange& range, const BufferBytes& bytes,
                             ProgressSink& progress);
 

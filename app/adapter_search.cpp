@@ -5,32 +5,29 @@
 #include "adapter/adapter.h"
 #include "adapter/identification.h"
 #include "adapter/latches.h"
-#include "app/setup_menu.h"
 #include "platform/bios.h"
-#include "screen/text.h"
 
-namespace {
-
-// The port moves to LPT2 (base not 0), and the Setup menu's port label says so.
-void SelectLpt2(Adapter& adapter, uint16_t lpt2) {
-  SelectPort(adapter, lpt2);
-  setupMenu.SetupMenuItems[PortItem].label = Text(PortLabels[2]);
-}
-
-}  // namespace
-
-void SelectStartPort(Adapter& adapter) {
+int SelectStartPort(Adapter& adapter) {
   if (const uint16_t lpt1 = BiosLptBase(1); lpt1 != 0) {
     SelectPort(adapter, lpt1);
-  } else if (const uint16_t lpt2 = BiosLptBase(2); lpt2 != 0) {
-    SelectLpt2(adapter, lpt2);
+    return 1;
   }
+  if (const uint16_t lpt2 = BiosLptBase(2); lpt2 != 0) {
+    SelectPort(adapter, lpt2);
+    return 2;
+  }
+  return 0;
 }
 
-bool SearchAdapter(Adapter& adapter) {
-  if (!PortSelected(adapter)) return false;
+AdapterSearch SearchAdapter(Adapter& adapter) {
+  AdapterSearch search;
+  if (!PortSelected(adapter)) return search;
   if (!ReadAdapterId(adapter)) {
-    if (const uint16_t lpt2 = BiosLptBase(2); lpt2 != 0) SelectLpt2(adapter, lpt2);
+    if (const uint16_t lpt2 = BiosLptBase(2); lpt2 != 0) {
+      SelectPort(adapter, lpt2);
+      search.movedToLpt2 = true;
+    }
   }
-  return ReadAdapterId(adapter);
+  search.found = ReadAdapterId(adapter);
+  return search;
 }

@@ -10,16 +10,10 @@ GuardianRecord& guardianRecord = NewSurvivingObject<GuardianRecord>();
 
 // The names the layers use, each bound once to its member when this file is initialised:
 // no initialiser of another file may read them.
-Settings& settings = programState.settings;
-Session& session = programState.session;
 BufferState& buffer = programState.buffer;
-EditorState& editor = programState.editor;
 LoadState& loading = programState.loading;
 uint16_t& VideoSegment = programState.videoSegment;
 CursorShapeLines& CursorShape = programState.cursorShape;
-DeviceRecords& deviceRecords = programState.deviceRecords;
-FileMenuState& fileMenu = programState.fileMenu;
-SetupMenuState& setupMenu = programState.setupMenu;
 JournalState& journal = programState.journal;
 
 namespace {

@@ -353,7 +353,7 @@ int StartAdapter(Run& run) {
     ReadAdapterId(run.adapter);  // both tries on the one port, as the start-up makes them
     present = ReadAdapterId(run.adapter);
   } else {
-    present = SearchAdapter(run.adapter);
+    present = SearchAdapter(run.adapter).found;
     const std::string found = SelectedPortName(run.adapter);
     if (found != searched) searched += " or " + found;
   }

@@ -3,12 +3,10 @@
 #include "adapter/adapter.h"
 #include "adapter/sequences.h"
 #include "screen/text_colours.h"
-#include "state/settings.h"
 #include "device/burn_journal.h"
 #include "device/operation_range.h"
 #include "device/device_dialogs.h"
 #include "device/device_keys.h"
-#include "buffer/data_buffer.h"
 #include "device/operation_runner.h"
 #include "device/screen_progress.h"
 #include "platform/console.h"
@@ -19,7 +17,7 @@ namespace {
 constexpr int TrackCells = 16;  // a 2048-byte device fills them all, a 1024-byte one half
 }  // namespace
 
-void BlankCheckDialog(OperationContext& context) {
+void BlankCheckDialog(DeviceContext& context) {
   Adapter& adapter = context.adapter;
   // The box with its shadow: screen columns 25 to 48, rows 7 to 12.
   SaveArea area;
@@ -30,7 +28,7 @@ void BlankCheckDialog(OperationContext& context) {
   SetTextBackground(LightGrey);
   DrawFrame(24, 3, 45, 7);
 
-  if (!session.AdapterPresent) {
+  if (!context.session.AdapterPresent) {
     GotoXY(29, 5);
     SetTextColor(Yellow);
     WriteText("No adapter...");
@@ -41,10 +39,11 @@ void BlankCheckDialog(OperationContext& context) {
     GotoXY(27, 5);
     SetTextColor(Yellow);
     CursorOff();
-    ChipOperation operation = BeginOperation(context.journal, adapter, "blank", DialogRange());
+    const OperationRange range = DialogRange(context.settings);
+    ChipOperation operation = BeginOperation(context.journal, adapter, "blank", range);
     ScreenSteps view;
     const OperationResult scan =
-        RunOperation(adapter, {OperationKind::Blank, DialogRange(), buffer.DataBuffer}, view);
+        RunOperation(adapter, {OperationKind::Blank, range, context.buffer.DataBuffer}, view);
     NoteResult(operation, scan);
     JournalOperation(context.journal, adapter, operation);
     SetTextColor(Black);

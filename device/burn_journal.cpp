@@ -121,7 +121,7 @@ JsonObject OperationFields(const JournalState& journal, const Adapter& adapter,
   const int lpt = SelectedPortIndex(adapter);
   fields.Add("port", SelectedPortName(adapter));
   fields.AddName("port_file", lpt == 0 ? "" : journal.portFiles[static_cast<size_t>(lpt - 1)]);
-  fields.Add("device", operation.deviceTop == 1023 ? "z86e04" : "z86e08");
+  fields.Add("device", ChipWithTop(operation.deviceTop).name);
   if (!operation.file.empty()) {
     fields.AddName("file", operation.file);
     if (operation.inputFile && !operation.sha256.empty()) fields.Add("sha256", operation.sha256);

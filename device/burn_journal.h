@@ -16,12 +16,13 @@
 #include "device/json_object.h"
 #include "device/operation_range.h"
 #include "platform/timing.h"
+#include "state/chip_types.h"
 
 struct ChipOperation {
   std::string command;      // identify, blank, read, verify, program, auto, lock
   std::string option;       // lock: protect or lownoise
   uint16_t start = 0, end = 0, bufferStart = 0;  // the range, as the dialogs hold it
-  uint16_t deviceTop = 2047;  // the device type: 2047 z86e08, 1023 z86e04
+  uint16_t deviceTop = DefaultChip.Top();  // the device type, by its top (chip_types.h)
   std::string file;         // the input file (hashed) or, for read, the output file
   bool inputFile = false;   // `file` was read: `sha256` is of the bytes loaded from it
   std::string sha256;       // of the bytes loaded, as the loader read them

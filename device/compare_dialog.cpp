@@ -18,10 +18,9 @@ namespace {
 
 constexpr uint16_t ItemRow = 6;
 
-void StartCompare(OperationContext& context, uint16_t) {
+void StartCompare(uint16_t, const OperationRange& range, DeviceContext& context) {
   Adapter& adapter = context.adapter;
   GotoXY(16, ItemRow);
-  const OperationRange range = DialogRange();
   if (!RangeAccepted(range, BufferSide::Whole)) {
     ShowRangeError();
   } else {
@@ -29,7 +28,7 @@ void StartCompare(OperationContext& context, uint16_t) {
     ChipOperation operation = BeginOperation(context.journal, adapter, "verify", range);
     ScreenSteps view;
     const OperationResult verify =
-        RunOperation(adapter, {OperationKind::Verify, range, buffer.DataBuffer}, view);
+        RunOperation(adapter, {OperationKind::Verify, range, context.buffer.DataBuffer}, view);
     NoteResult(operation, verify);
     JournalOperation(context.journal, adapter, operation);
     SetTextColor(Black);
@@ -50,7 +49,9 @@ void StartCompare(OperationContext& context, uint16_t) {
 
 }  // namespace
 
-void CompareDialog(OperationContext& context) {
-  RunOperationDialog(
-      {"   COMPARE   ", deviceRecords.CompareDialogItems, 18, 4, 4, StartCompare, context});
+void CompareDialog(DeviceContext& context) {
+  KeepDialogRange(context.settings,
+                  RunOperationDialog({"   COMPARE   ", context.records.CompareDialogItems, 18, 4,
+                                      4, StartCompare},
+                                     DialogRange(context.settings), context));
 }

@@ -2,11 +2,12 @@
 // one operation after another.
 #include <cstdint>
 
+#include "device/device_context.h"
 #include "device/device_dialogs.h"
 #include "device/device_records.h"
 #include "screen/menus.h"
 
-const MenuHelp DeviceMenuHelp = {
+constexpr MenuHelp DeviceMenuHelp = {
     "",
     " : Blank check                                   ",
     " : Compare data to buffer                        ",
@@ -16,28 +17,13 @@ const MenuHelp DeviceMenuHelp = {
     " : Return to main menu                           ",
 };
 
-namespace {
-
-// The context of the open menu: the pull-down calls its actions with no argument.
-OperationContext* menuContext = nullptr;
-
-template <void (*Dialog)(OperationContext&)>
-void InMenuContext() {
-  Dialog(*menuContext);
-}
-
-constexpr MenuActions DeviceMenuActions = {
-    nullptr, InMenuContext<BlankCheckDialog>, InMenuContext<CompareDialog>,
-    InMenuContext<ReadDialog>, InMenuContext<ProgramDialog>, InMenuContext<LockDialog>};
-
-}  // namespace
-
-BarMove DeviceMenu(OperationContext& context) {
-  OperationContext* const outer = menuContext;
-  menuContext = &context;
+BarMove DeviceMenu(DeviceContext& context) {
+  const auto run = [&context](void (*dialog)(DeviceContext&)) {
+    return [&context, dialog] { dialog(context); };
+  };
+  const MenuActions actions = {nullptr,           run(BlankCheckDialog), run(CompareDialog),
+                               run(ReadDialog),   run(ProgramDialog),    run(LockDialog)};
   // The menu with its shadow: screen columns 2 to 18, rows 5 to 14.
-  const BarMove move = OpenPullDown({1, 1, 12, 8, 1, 5, 17, 14}, deviceRecords.DeviceMenuItems,
-                                    DeviceMenuHelp, DeviceMenuActions);
-  menuContext = outer;
-  return move;
+  return OpenPullDown({1, 1, 12, 8, 1, 5, 17, 14}, context.records.DeviceMenuItems,
+                      DeviceMenuHelp, actions);
 }

@@ -4,9 +4,7 @@
 #include "adapter/adapter.h"
 #include "adapter/sequences.h"
 #include "screen/text_colours.h"
-#include "state/settings.h"
 #include "device/burn_journal.h"
-#include "buffer/data_buffer.h"
 #include "device/operation_range.h"
 #include "device/operation_runner.h"
 #include "device/screen_progress.h"
@@ -45,7 +43,7 @@ void ShowNoAdapter() {
 
 }  // namespace
 
-void LockDialog(OperationContext& context) {
+void LockDialog(DeviceContext& context) {
   Adapter& adapter = context.adapter;
   SetWindow(1, 1, 80, 25);
   // The box with its shadow: screen columns 21 to 51, rows 9 to 14.
@@ -57,7 +55,7 @@ void LockDialog(OperationContext& context) {
   DrawFrame(21, 9, 49, 13);
   ShadeBlock(20, 9, 48, 13, LightGrey);
 
-  if (!session.AdapterPresent) {
+  if (!context.session.AdapterPresent) {
     SetTextBackground(LightGrey);
     ShowNoAdapter();
   } else if (PortWritesQueued(adapter.state.PortBase)) {
@@ -72,11 +70,13 @@ void LockDialog(OperationContext& context) {
     InputLine(answer, 1);
     if (answer == "1" || answer == "2") {
       ResetPulseTelemetry(adapter);  // the option pulse's figures, for the journal
-      ChipOperation operation = BeginOperation(context.journal, adapter, "lock", DialogRange());
+      const OperationRange range = DialogRange(context.settings);
+      ChipOperation operation = BeginOperation(context.journal, adapter, "lock", range);
       operation.option = answer == "1" ? "protect" : "lownoise";
       const OperationKind kind = answer == "1" ? OperationKind::Protect : OperationKind::LowNoise;
       ScreenSteps view;
-      NoteResult(operation, RunOperation(adapter, {kind, DialogRange(), buffer.DataBuffer}, view));
+      NoteResult(operation,
+                 RunOperation(adapter, {kind, range, context.buffer.DataBuffer}, view));
       JournalOperation(context.journal, adapter, operation);
     }
     GotoXY(23, 11);

@@ -13,7 +13,6 @@
 #include "buffer/data_buffer.h"
 #include "device/operation_runner.h"
 #include "screen/text_colours.h"
-#include "state/settings.h"
 #include "device/burn_journal.h"
 #include "device/device_dialogs.h"
 #include "device/device_keys.h"
@@ -32,8 +31,8 @@ constexpr uint16_t ResultRow = 9;  // first row of the results
 constexpr uint16_t RangeErrorColumn = 15;
 
 // What a wrapped counter leaves programmed: "0000-03FF" for the whole device.
-std::string ProgrammedBelowWrap() {
-  return WordToHex(settings.StartDevice) + "-" + WordToHex(SmallChipSize - 1);
+std::string ProgrammedBelowWrap(const OperationRange& range) {
+  return WordToHex(range.start) + "-" + WordToHex(SmallChipSize - 1);
 }
 
 // The two lines after the one that tells how far the programming went; the cursor ends on
@@ -84,24 +83,24 @@ class ProgramSteps final : public OperationView {
 };
 
 // " Program": programming and, when it succeeded, verification of the range.
-void ProgramAndVerify(OperationContext& context) {
+void ProgramAndVerify(DeviceContext& context, const OperationRange& range) {
   Adapter& adapter = context.adapter;
   bool wrapped = false;
-  if (!RangeAccepted(DialogRange(), BufferSide::Whole)) {
+  if (!RangeAccepted(range, BufferSide::Whole)) {
     GotoXY(RangeErrorColumn, WhereY());
     ShowRangeError();
   } else {
     ResetPulseTelemetry(adapter);
-    ChipOperation operation = BeginOperation(context.journal, adapter, "program", DialogRange());
+    ChipOperation operation = BeginOperation(context.journal, adapter, "program", range);
     ProgramSteps view;
     const OperationResult result =
-        RunOperation(adapter, {OperationKind::Program, DialogRange(), buffer.DataBuffer}, view);
+        RunOperation(adapter, {OperationKind::Program, range, context.buffer.DataBuffer}, view);
     wrapped = result.counterWrapped;
     NoteResult(operation, result);
     JournalOperation(context.journal, adapter, operation);
     if (wrapped) {
       SetTextColor(Red);
-      WriteText(" Programmed " + ProgrammedBelowWrap() + " only");
+      WriteText(" Programmed " + ProgrammedBelowWrap(range) + " only");
       WriteLineEnd();
       WriteLooksLikeZ86E04();
       WriteChar(BellChar);
@@ -140,25 +139,25 @@ void ProgramAndVerify(OperationContext& context) {
   CursorOff();
 }
 
-void ProgramAction(OperationContext& context, uint16_t item) {
+void ProgramAction(uint16_t item, const OperationRange& range, DeviceContext& context) {
   Adapter& adapter = context.adapter;
-  if (PortWritesQueued(adapter.state.PortBase) && RangeAccepted(DialogRange(), BufferSide::Whole)) {
+  if (PortWritesQueued(adapter.state.PortBase) && RangeAccepted(range, BufferSide::Whole)) {
     GotoXY(RangeErrorColumn, WhereY());
     ProgrammingRefusedOnThisPort(adapter);
     WaitForKey();
     return;
   }
   if (item != AutoProgramItem) {
-    ProgramAndVerify(context);
+    ProgramAndVerify(context, range);
     return;
   }
-  if (!RangeAccepted(DialogRange(), BufferSide::Whole)) {
+  if (!RangeAccepted(range, BufferSide::Whole)) {
     GotoXY(RangeErrorColumn, WhereY());
     ShowRangeError();
     WaitForKey();
     return;
   }
-  AutoProgram(context);
+  AutoProgram(context, range);
 }
 
 // A failed step of AutoProgram: its message from the remembered position, a bell, a line end.
@@ -173,6 +172,8 @@ void StepFailed(std::string_view text) {
 // and a line end, or what failed. Protect shows only its ok.
 class AutoSteps final : public OperationView {
  public:
+  explicit AutoSteps(const OperationRange& range) : range_(range) {}
+
   ProgressSink& StepBegins(OperationStep step) override {
     switch (step) {
       case OperationStep::BlankCheck:
@@ -207,7 +208,7 @@ class AutoSteps final : public OperationView {
       StepFailed(" error...          ");
     } else if (result.counterWrapped) {
       std::string text = " ";  // appended: GCC 12's -Wrestrict misreads " " + ... in Release
-      text += ProgrammedBelowWrap();
+      text += ProgrammedBelowWrap(range_);
       text += " only   ";
       StepFailed(text);
       WriteLooksLikeZ86E04();
@@ -224,19 +225,20 @@ class AutoSteps final : public OperationView {
     resultY_ = WhereY();
     SetTextColor(Yellow);
   }
+  const OperationRange& range_;
   int resultX_ = 0, resultY_ = 0;
   ScreenSink cells_;
 };
 
 }  // namespace
 
-void AutoProgram(OperationContext& context) {
+void AutoProgram(DeviceContext& context, const OperationRange& range) {
   Adapter& adapter = context.adapter;
   ResetPulseTelemetry(adapter);
-  ChipOperation operation = BeginOperation(context.journal, adapter, "auto", DialogRange());
-  AutoSteps view;
+  ChipOperation operation = BeginOperation(context.journal, adapter, "auto", range);
+  AutoSteps view(range);
   const OperationResult result =
-      RunOperation(adapter, {OperationKind::Auto, DialogRange(), buffer.DataBuffer}, view);
+      RunOperation(adapter, {OperationKind::Auto, range, context.buffer.DataBuffer}, view);
   NoteResult(operation, result);
   JournalOperation(context.journal, adapter, operation);
   WaitForKey();
@@ -244,7 +246,9 @@ void AutoProgram(OperationContext& context) {
   ClearRows(4, "                               ");
 }
 
-void ProgramDialog(OperationContext& context) {
-  RunOperationDialog(
-      {"   PROGRAM   ", deviceRecords.ProgramDialogItems, 21, 5, 6, ProgramAction, context});
+void ProgramDialog(DeviceContext& context) {
+  KeepDialogRange(context.settings,
+                  RunOperationDialog({"   PROGRAM   ", context.records.ProgramDialogItems, 21, 5,
+                                      6, ProgramAction},
+                                     DialogRange(context.settings), context));
 }

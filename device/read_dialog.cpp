@@ -4,7 +4,6 @@
 #include "adapter/adapter.h"
 #include "adapter/sequences.h"
 #include "screen/text_colours.h"
-#include "state/settings.h"
 #include "buffer/data_buffer.h"
 #include "device/burn_journal.h"
 #include "device/device_dialogs.h"
@@ -19,11 +18,11 @@ namespace {
 
 constexpr uint16_t ItemRow = 6;
 
-void StartReading(OperationContext& context, uint16_t) {
+void StartReading(uint16_t, const OperationRange& range, DeviceContext& context) {
+  BufferState& buffer = context.buffer;
   Adapter& adapter = context.adapter;
   GotoXY(16, ItemRow);
   uint16_t cleanUpRow = ItemRow;
-  const OperationRange range = DialogRange();
   if (!RangeAccepted(range, BufferSide::Cut)) {
     ShowRangeError();
   } else {
@@ -37,12 +36,12 @@ void StartReading(OperationContext& context, uint16_t) {
     JournalOperation(context.journal, adapter, operation);
     WriteLineEnd();
     cleanUpRow = static_cast<uint16_t>(WhereY() + 2);
-    SumBuffer(range.start, range.end);
+    SumBuffer(buffer, range.start, range.end);
     SetTextColor(White);
     GotoXY(1, cleanUpRow);
     WriteText(" Read Ok...");
     WriteChar(BellChar);
-    RewriteCheckSumLine();
+    RewriteCheckSumLine(buffer.CheckSum);
   }
   WaitForKey();
   GotoXY(1, cleanUpRow);
@@ -51,7 +50,9 @@ void StartReading(OperationContext& context, uint16_t) {
 
 }  // namespace
 
-void ReadDialog(OperationContext& context) {
-  RunOperationDialog(
-      {" READ DEVICE ", deviceRecords.ReadDialogItems, 18, 4, 4, StartReading, context});
+void ReadDialog(DeviceContext& context) {
+  KeepDialogRange(context.settings,
+                  RunOperationDialog({" READ DEVICE ", context.records.ReadDialogItems, 18, 4, 4,
+                                      StartReading},
+                                     DialogRange(context.settings), context));
 }

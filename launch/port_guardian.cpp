@@ -29,6 +29,7 @@
 #include "platform/run_record.h"
 #include "platform/surviving_memory.h"
 #include "screen/hex_text.h"
+#include "state/chip_types.h"
 
 namespace {
 
@@ -137,7 +138,7 @@ void JournalEnding(const ProgramEnding& ending, int lpt, bool parked) {
   line.Add("port", lpt == 0 ? "none" : "LPT" + std::to_string(lpt));
   line.Add("port_file", lpt == 0 ? "" : guardedPorts.files[lpt - 1]);
   const OperationRange& range = operation.range;
-  line.Add("device", range.deviceTop == 1023 ? "z86e04" : "z86e08");
+  line.Add("device", ChipWithTop(range.deviceTop).name);
   line.Add("range", WordToHex(range.start) + "-" + WordToHex(range.end));
   // The number counted past for the chip: void, as the chip was not finished.
   if (operation.serialOffered >= 0) line.Add("serial_offered", operation.serialOffered);

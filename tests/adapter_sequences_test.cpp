@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <numeric>
 
+#include "app/program_state.h"
 #include "adapter/latches.h"
 #include "adapter/lines.h"
 #include "adapter/sequences.h"
@@ -271,7 +272,7 @@ TEST_F(AdapterSequences, ProgressCellsFallWhereTheCountsSay) {
       {"blank 2048", [] { EXPECT_TRUE(BlankScan().ok); }, "read", Every(128, 127, 16)},
       {"blank 1024",
        [] {
-         settings.DeviceTop = 1023;
+         programState.settings.DeviceTop = 1023;
          EXPECT_EQ(BlankScan(), SequenceResult{});
        },
        "read", Every(128, 127, 8)},
@@ -412,7 +413,7 @@ TEST_F(AdapterSequences, RangeOfAPartReportsSuccessAsDeviceTopPlusOne) {
   buffer.DataBuffer.fill(0xFF);
   EXPECT_TRUE(VerifyRange(100, 200, 0).ok);
   EXPECT_EQ(CountOf(Steps(), "wait 2"), 100 + 101);
-  settings.DeviceTop = 1023;
+  programState.settings.DeviceTop = 1023;
   EXPECT_TRUE(VerifyRange(100, 200, 0).ok);
   EXPECT_TRUE(ProgramRange(100, 200, 0).ok);
 }

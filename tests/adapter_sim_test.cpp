@@ -65,7 +65,7 @@ class AdapterOnSimulator : public testing::Test {
   }
   void UseChip(std::vector<uint8_t> memory) {
     sim->Chip() = MakeChip(std::move(memory), false, false);
-    settings.DeviceTop = static_cast<uint16_t>(sim->Chip().memory.size() - 1);
+    programState.settings.DeviceTop = static_cast<uint16_t>(sim->Chip().memory.size() - 1);
   }
   void TearDown() override {
     if (sim) {
@@ -141,7 +141,7 @@ TEST_F(AdapterOnSimulator, SequencesUseTheDataAndSinkTheyAreGiven) {
   };
   Start();
   UseChip(std::vector<uint8_t>(1024, 0xFF));
-  settings.DeviceTop = 2047;  // what the sequences are given decides, not the settings
+  programState.settings.DeviceTop = 2047;  // what the sequences are given decides, not the settings
   buffer.DataBuffer.fill(0x5A);
   const auto bufferBefore = buffer.DataBuffer;
   const auto screen = [] {
@@ -171,7 +171,7 @@ TEST_F(AdapterOnSimulator, SequencesUseTheDataAndSinkTheyAreGiven) {
   EXPECT_EQ(verify.cells, 15);
   EXPECT_EQ(read.cells, 15);
   EXPECT_EQ(buffer.DataBuffer, bufferBefore);
-  EXPECT_EQ(settings.DeviceTop, 2047);
+  EXPECT_EQ(programState.settings.DeviceTop, 2047);
   EXPECT_EQ(screen(), screenBefore);
 }
 

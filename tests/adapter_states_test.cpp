@@ -2,6 +2,7 @@
 // shadows they leave.
 #include <gtest/gtest.h>
 
+#include "app/program_state.h"
 #include "adapter/emergency_stop.h"
 #include "adapter/identification.h"
 #include "adapter/latches.h"
@@ -81,7 +82,7 @@ TEST_F(AdapterStates, IdentificationComparesTheDigitsExactly) {
 }
 
 TEST_F(AdapterStates, ShadowsAfterEachKindOfSequence) {
-  settings.DeviceTop = 1023;
+  programState.settings.DeviceTop = 1023;
   port->idle = 0xFF;
   struct Case { const char* name; void (*run)(); std::vector<uint8_t> shadows; };
   const Case cases[] = {

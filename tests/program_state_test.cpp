@@ -36,10 +36,10 @@ bool AllFresh() {
 // Made when the test runs: the names are bound only once the program's state is made.
 std::vector<Part> Parts() {
   return {
-    {"settings", [] { settings.DeviceTop = 1023; settings.FileType = 'B'; }, FreshAs(settings)},
-    {"session", [] { session.BarMove = BarMove::Left; session.MainSelection = 4; }, FreshAs(session)},
+    {"settings", [] { programState.settings.DeviceTop = 1023; programState.settings.FileType = 'B'; }, FreshAs(programState.settings)},
+    {"session", [] { programState.session.BarMove = BarMove::Left; programState.session.MainSelection = 4; }, FreshAs(programState.session)},
     {"buffer", [] { buffer.DataBuffer[5] = 0; buffer.EditTop = 9; }, FreshAs(buffer)},
-    {"editor", [] { editor.Row = 7; }, FreshAs(editor)},
+    {"editor", [] { programState.editor.Row = 7; }, FreshAs(programState.editor)},
     {"loading", [] { loading.LastFile = "a.hex"; loading.LastFileBytes = {1}; }, FreshAs(loading)},
     {"VideoSegment", [] { VideoSegment = MonoTextSegment; },
      [] { return VideoSegment == ColourTextSegment; }},
@@ -55,13 +55,13 @@ std::vector<Part> Parts() {
      FreshAs(programAdapter.pulseInProgress)},
     {"deviceRecords",
      [] {
-       deviceRecords.ReadDialogItems[1].label += 'x';
-       deviceRecords.DeviceMenuItems.remembered = 4;
+       programState.deviceRecords.ReadDialogItems[1].label += 'x';
+       programState.deviceRecords.DeviceMenuItems.remembered = 4;
      },
-     FreshAs(deviceRecords)},
-    {"fileMenu", [] { fileMenu.FileMenuItems.remembered = 3; }, FreshAs(fileMenu)},
-    {"setupMenu", [] { setupMenu.SetupMenuItems[PortItem].label = " Port     LPT2 "; },
-     FreshAs(setupMenu)},
+     FreshAs(programState.deviceRecords)},
+    {"fileMenu", [] { programState.fileMenu.FileMenuItems.remembered = 3; }, FreshAs(programState.fileMenu)},
+    {"setupMenu", [] { programState.setupMenu.SetupMenuItems[PortItem].label = " Port     LPT2 "; },
+     FreshAs(programState.setupMenu)},
     {"operationUnderWay", [] { NoteStep(guardianRecord.operation, "verify"); },
      FreshAs(guardianRecord.operation)},
     {"journal", [] { journal.path += 'j'; journal.portFiles[1] = "/dev/parport1"; },

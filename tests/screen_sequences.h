@@ -6,6 +6,7 @@
 #pragma once
 #include <cstdint>
 
+#include "app/program_state.h"
 #include "adapter/sequences.h"
 #include "app/program_state.h"
 #include "buffer/data_buffer.h"
@@ -15,7 +16,7 @@
 namespace adapter_test {
 
 inline ChipRange ScreenRange(int16_t start, int16_t end, int16_t index) {
-  return {start, end, index, settings.DeviceTop};
+  return {start, end, index, programState.settings.DeviceTop};
 }
 inline void ReadRange(int16_t start, int16_t end, int16_t index) {
   ScreenSink cells;
@@ -23,7 +24,7 @@ inline void ReadRange(int16_t start, int16_t end, int16_t index) {
 }
 inline SequenceResult BlankScan() {
   ScreenSink cells;
-  return ::BlankScan(programAdapter, settings.DeviceTop, cells);
+  return ::BlankScan(programAdapter, programState.settings.DeviceTop, cells);
 }
 inline SequenceResult VerifyRange(int16_t start, int16_t end, int16_t index) {
   ScreenSink cells;
