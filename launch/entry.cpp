@@ -390,7 +390,7 @@ bool KeepBatchChip(std::string& error) {
   batchPorts->chipKept = true;
   return WriteBackChip(*batchPorts->simulated.adapter, error);
 }
-void RunBatchLine() { batchStatus = RunBatch(batchLine, KeepBatchChip); }
+void RunBatchLine() { batchStatus = RunBatch(programOperations, batchLine, KeepBatchChip); }
 
 }  // namespace
 

@@ -110,7 +110,7 @@ std::string StepAtEnd() {
     case SequenceKind::LowNoise: return "lownoise";
     case SequenceKind::None: break;
   }
-  return NotedStep();
+  return NotedStep(guardianRecord.operation);
 }
 
 
@@ -236,7 +236,7 @@ void JournalHeldRecord(const ProgramEnding& ending, const HeldRecordText& held) 
 void AfterProgramEnd(const ProgramEnding& ending) {
   const uint16_t base = guardianRecord.adapter.PortBase;
   HeldRecordText held;
-  const bool finished = HeldRecordForGuardian(held);
+  const bool finished = HeldRecordForGuardian(guardianRecord.held, held);
   const char* const command = guardianRecord.operation.command;
   const bool underWay = guardianRecord.operation.open || finished;
   if (base == 0 && !underWay) return;  // no port driven, no operation begun: nothing to say
@@ -253,7 +253,7 @@ void AfterProgramEnd(const ProgramEnding& ending) {
   }
   std::string message = EndingMessage(guardianRecord.activity, Cause(ending), voltages);
   // Between chip sequences: the batch step it was at, and what became of the adapter.
-  const std::string step = NotedStep();
+  const std::string step = NotedStep(guardianRecord.operation);
   if (guardianRecord.activity.kind == SequenceKind::None && underWay && !step.empty())
     message = Cause(ending) + " during the " + command + " command's " + step +
               " step; no chip sequence was running";

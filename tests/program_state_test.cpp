@@ -25,7 +25,8 @@ std::function<bool()> FreshAs(T& part) {
 bool AllFresh() {
   const Adapter& adapter = programAdapter;
   return programState == ProgramState{} && adapter.state == AdapterState{} &&
-         adapter.activity == SequenceActivity{} && operationUnderWay == OperationUnderWay{} &&
+         adapter.activity == SequenceActivity{} &&
+         guardianRecord.operation == OperationUnderWay{} &&
          adapter.mismatch == ByteMismatch{} &&
          adapter.pulseTelemetry == PulseTelemetry{} &&
          adapter.runPulseTelemetry == PulseTelemetry{} &&
@@ -61,7 +62,8 @@ std::vector<Part> Parts() {
     {"fileMenu", [] { programState.fileMenu.FileMenuItems.remembered = 3; }, FreshAs(programState.fileMenu)},
     {"setupMenu", [] { programState.setupMenu.SetupMenuItems[PortItem].label = " Port     LPT2 "; },
      FreshAs(programState.setupMenu)},
-    {"operationUnderWay", [] { NoteStep("verify"); }, FreshAs(operationUnderWay)},
+    {"operationUnderWay", [] { NoteStep(guardianRecord.operation, "verify"); },
+     FreshAs(guardianRecord.operation)},
     {"journal", [] { journal.path += 'j'; journal.portFiles[1] = "/dev/parport1"; },
      FreshAs(journal)},
   };

@@ -32,7 +32,9 @@ inline SequenceResult VerifyRange(int16_t start, int16_t end, int16_t index) {
                        cells);
 }
 inline SequenceResult ProgramRange(int16_t start, int16_t end, int16_t index) {
-  return ProgramOnScreen(programAdapter, ScreenRange(start, end, index), buffer.DataBuffer);
+  PlaceProgrammingCells();
+  ScreenSink cells;
+  return ::ProgramRange(programAdapter, ScreenRange(start, end, index), buffer.DataBuffer, cells);
 }
 
 // A result as the tables give it: Ok, or the address where the sequence failed.
