@@ -11,6 +11,7 @@
 #include "state/settings.h"
 
 struct AppContext {
+  Adapter& adapter;
   Settings& settings;
   Session& session;
   BufferState& buffer;
@@ -20,5 +21,5 @@ struct AppContext {
   FileMenuState& fileMenu;
   SetupMenuState& setupMenu;
   // The pieces the device menu and its dialogs take.
-  DeviceContext Device() const { return {settings, session, buffer, deviceRecords}; }
+  DeviceContext Device() const { return {adapter, settings, session, buffer, deviceRecords}; }
 };

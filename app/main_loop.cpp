@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "adapter/adapter.h"
 #include "adapter/emergency_stop.h"
 #include "adapter/lines.h"
 #include "app/adapter_search.h"
@@ -94,8 +95,8 @@ void RunMainLoop(AppContext& context) {
   } while (session.BarMove != BarMove::Quit);
 }
 
-void Quit(const Session& session) {
-  if (PortSelected()) AdapterShutdown();
+void Quit(Adapter& adapter, const Session& session) {
+  if (PortSelected(adapter)) AdapterShutdown(adapter);
   SetTextAttr(session.SavedTextAttr);
   ClearWindow();
 }
@@ -113,7 +114,7 @@ void RunFullScreen(AppContext& context) {
   context.buffer.EditTop = 0;
   settings.LoadMethod = 3;
   settings.FileType = 'H';
-  if (SelectStartPort() == 2) ShowLpt2(context.setupMenu);
+  if (SelectStartPort(context.adapter) == 2) ShowLpt2(context.setupMenu);
   settings.DeviceTop = DefaultChip.Top();
   settings.StartDevice = 0;
   settings.EndDevice = settings.DeviceTop;
@@ -128,14 +129,13 @@ void RunFullScreen(AppContext& context) {
   SetWindow(1, 1, 80, 25);
   ClearWindow();
 
-  if (PortSelected()) {
-    AdapterStartup();
-    SetEmergencyStop(AdapterEmergencyStop);
-    SetCrashStop(AdapterCrashStop);
+  if (PortSelected(context.adapter)) {
+    AdapterStartup(context.adapter);
+    ArmAdapterStops(context.adapter);
   }
 
   session.AdapterPresent = true;
-  const AdapterSearch search = SearchAdapter();
+  const AdapterSearch search = SearchAdapter(context.adapter);
   if (search.movedToLpt2) ShowLpt2(context.setupMenu);
   if (!search.found) {
     session.AdapterPresent = false;
@@ -144,10 +144,10 @@ void RunFullScreen(AppContext& context) {
 
   SetUpScreen(session);
   RunMainLoop(context);
-  Quit(session);
+  Quit(context.adapter, session);
 }
 
 void ProgramMain() {
-  AppContext context = FullScreenContext(programState);
+  AppContext context = FullScreenContext(programState, programAdapter);
   RunFullScreen(context);
 }

@@ -2,7 +2,11 @@
 
 #include "platform/surviving_memory.h"
 
-ProgramState& programState = NewSurvivingObject<ProgramState>();
+namespace {
+ProgramState theState;
+}  // namespace
+ProgramState& programState = theState;
+GuardianRecord& guardianRecord = NewSurvivingObject<GuardianRecord>();
 
 // The names the layers use, each bound once to its member when this file is initialised:
 // no initialiser of another file may read them.
@@ -10,13 +14,17 @@ BufferState& buffer = programState.buffer;
 LoadState& loading = programState.loading;
 uint16_t& VideoSegment = programState.videoSegment;
 CursorShapeLines& CursorShape = programState.cursorShape;
-AdapterState& adapter = programState.adapter;
-SequenceActivity& activity = programState.activity;
-ByteMismatch& mismatch = programState.mismatch;
-PulseTelemetry& pulseTelemetry = programState.pulseTelemetry;
-PulseTelemetry& runPulseTelemetry = programState.runPulseTelemetry;
-PulseInProgress& pulseInProgress = programState.pulseInProgress;
-OperationUnderWay& operationUnderWay = programState.operationUnderWay;
+OperationUnderWay& operationUnderWay = guardianRecord.operation;
+HeldRecord& heldRecord = guardianRecord.held;
 JournalState& journal = programState.journal;
 
-void ResetProgramState() { programState = ProgramState{}; }
+namespace {
+Adapter theAdapter{guardianRecord.adapter, guardianRecord.activity};
+}  // namespace
+Adapter& programAdapter = theAdapter;
+
+void ResetProgramState() {
+  programState = ProgramState{};
+  guardianRecord.operation = OperationUnderWay{};
+  programAdapter.Reset();
+}

@@ -1,5 +1,6 @@
 // Compare: checks device addresses StartDevice..EndDevice against DataBuffer from index
 // StartBuffer on and names the first device address that differs.
+#include "adapter/adapter.h"
 #include "adapter/sequences.h"
 #include "buffer/data_buffer.h"
 #include "device/burn_journal.h"
@@ -18,27 +19,29 @@ namespace {
 constexpr uint16_t ItemRow = 6;
 
 void StartCompare(uint16_t, const OperationRange& range, DeviceContext& context) {
+  Adapter& adapter = context.adapter;
   const BufferState& buffer = context.buffer;
   GotoXY(16, ItemRow);
   if (!RangeAccepted(range, BufferSide::Whole)) {
     ShowRangeError();
   } else {
     SetTextColor(Yellow);
-    ChipOperation operation = BeginOperation("verify", range);
-    const int16_t first = VerifyRange(SequenceRange(range), buffer.DataBuffer, ScreenProgress());
-    operation.ok = SequenceSucceeded(first, range);
+    ChipOperation operation = BeginOperation(adapter, "verify", range);
+    const SequenceResult verify =
+        VerifyRange(adapter, SequenceRange(range), buffer.DataBuffer, ScreenProgress());
+    operation.ok = verify.ok;
     operation.step = "verify";
-    operation.address = first;
-    NoteFailedByte(operation);
-    JournalOperation(operation);
+    operation.address = verify.address;
+    NoteFailedByte(operation, verify.mismatch);
+    JournalOperation(adapter, operation);
     SetTextColor(Black);
     GotoXY(1, WhereY() + 2);
     SetTextColor(White);
-    if (SequenceSucceeded(first, range)) {
+    if (verify.ok) {
       WriteText(" Compare ok...");
     } else {
       WriteText(" Error at ");
-      WriteText(WordToHex(static_cast<uint16_t>(first)));
+      WriteText(WordToHex(static_cast<uint16_t>(verify.address)));
       WriteChar(BellChar);
     }
   }

@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "adapter/latches.h"
+#include "adapter/adapter.h"
 #include "screen/text_colours.h"
 #include "buffer/buffer_sum.h"
 #include "buffer/data_buffer.h"
@@ -171,8 +171,8 @@ void ShowRangeError() {
   WriteChar(BellChar);
 }
 
-bool ProgrammingRefusedOnThisPort() {
-  if (!PortWritesQueued(adapter.PortBase)) return false;
+bool ProgrammingRefusedOnThisPort(const Adapter& adapter) {
+  if (!PortWritesQueued(adapter.state.PortBase)) return false;
   SetTextColor(Red);
   WriteText(" USB port: refused ");
   WriteChar(BellChar);

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "adapter/adapter.h"
 #include "adapter/sequences.h"
 #include "device/device_context.h"
 #include "device/operation_range.h"
@@ -47,9 +48,4 @@ void RewriteCheckSumLine(uint16_t checkSum);
 void ShowRangeError();
 // Programming through a port that queues its writes (a USB adapter) is refused: no pulse
 // width at the pins is known. Says so where the cursor stands, as the range error does.
-bool ProgrammingRefusedOnThisPort();
-
-// Whether a result of VerifyRange or ProgramRange over a dialog's `range` means success.
-inline bool SequenceSucceeded(int16_t result, const OperationRange& range) {
-  return RangeSucceeded(result, range.deviceTop);
-}
+bool ProgrammingRefusedOnThisPort(const Adapter& adapter);

@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "adapter/pulse_telemetry.h"
-#include "adapter/latches.h"
+#include "adapter/adapter.h"
 #include "adapter/sequences.h"
 #include "buffer/data_buffer.h"
 #include "device/failed_byte.h"
@@ -30,9 +30,9 @@ constexpr uint16_t AutoProgramItem = 4;
 constexpr uint16_t ResultRow = 9;  // first row of the results
 constexpr uint16_t RangeErrorColumn = 15;
 
-int16_t ProgramTheRange(const OperationRange& range, const BufferState& buffer,
-                        bool& counterWrapped) {
-  return ProgramOnScreen(SequenceRange(range), buffer.DataBuffer, counterWrapped);
+SequenceResult ProgramTheRange(Adapter& adapter, const OperationRange& range,
+                               const BufferState& buffer) {
+  return ProgramOnScreen(adapter, SequenceRange(range), buffer.DataBuffer);
 }
 
 // What a wrapped counter leaves programmed: "0000-03FF" for the whole device.
@@ -54,8 +54,9 @@ void NoteWrappedCounter(ChipOperation& operation, int16_t result) {
   operation.address = result;
 }
 
-int16_t VerifyTheRange(const OperationRange& range, const BufferState& buffer) {
-  return VerifyRange(SequenceRange(range), buffer.DataBuffer, ScreenProgress());
+SequenceResult VerifyTheRange(Adapter& adapter, const OperationRange& range,
+                              const BufferState& buffer) {
+  return VerifyRange(adapter, SequenceRange(range), buffer.DataBuffer, ScreenProgress());
 }
 
 void WriteAddress(int16_t address) { WriteText(WordToHex(static_cast<uint16_t>(address))); }
@@ -70,20 +71,22 @@ void ClearRows(uint16_t rows, std::string_view blanks) {
 }
 
 // " Program": programming and, when it succeeded, verification of the range.
-void ProgramAndVerify(const OperationRange& range, const BufferState& buffer) {
+void ProgramAndVerify(Adapter& adapter, const OperationRange& range, const BufferState& buffer) {
   bool wrapped = false;
   if (!RangeAccepted(range, BufferSide::Whole)) {
     GotoXY(RangeErrorColumn, WhereY());
     ShowRangeError();
   } else {
-    ResetPulseTelemetry();
-    ChipOperation operation = BeginOperation("program", range);
-    const int16_t result = ProgramTheRange(range, buffer, wrapped);
+    ResetPulseTelemetry(adapter);
+    ChipOperation operation = BeginOperation(adapter, "program", range);
+    const SequenceResult programmed = ProgramTheRange(adapter, range, buffer);
+    const int16_t result = programmed.address;
+    wrapped = programmed.counterWrapped;
     GotoXY(1, WhereY() + 2);
     if (wrapped) {
       NoteWrappedCounter(operation, result);
-      NoteFailedByte(operation);
-      JournalOperation(operation);
+      NoteFailedByte(operation, programmed.mismatch);
+      JournalOperation(adapter, operation);
       SetTextColor(Red);
       WriteText(" Programmed " + ProgrammedBelowWrap(range) + " only");
       WriteLineEnd();
@@ -91,11 +94,11 @@ void ProgramAndVerify(const OperationRange& range, const BufferState& buffer) {
       WriteChar(BellChar);
       WriteChar(BellChar);
       CursorOn();
-    } else if (!SequenceSucceeded(result, range)) {
+    } else if (!programmed.ok) {
       operation.step = "programming";
       operation.address = result;
-      NoteFailedByte(operation);
-      JournalOperation(operation);
+      NoteFailedByte(operation, programmed.mismatch);
+      JournalOperation(adapter, operation);
       SetTextColor(Red);
       WriteText(" Programming error ");
       WriteAddress(result);
@@ -111,19 +114,19 @@ void ProgramAndVerify(const OperationRange& range, const BufferState& buffer) {
       WriteText(" Verify      ");
       const int resultX = WhereX() - 5, resultY = WhereY();
       SetTextColor(Yellow);
-      const int16_t first = VerifyTheRange(range, buffer);
-      operation.ok = SequenceSucceeded(first, range);
+      const SequenceResult verify = VerifyTheRange(adapter, range, buffer);
+      operation.ok = verify.ok;
       operation.step = "verify";
-      operation.address = first;
-      NoteFailedByte(operation);
-      JournalOperation(operation);
+      operation.address = verify.address;
+      NoteFailedByte(operation, verify.mismatch);
+      JournalOperation(adapter, operation);
       GotoXY(resultX, resultY);
       SetTextColor(White);
-      if (SequenceSucceeded(first, range)) {
+      if (verify.ok) {
         WriteText("Ok                     ");
       } else {
         WriteText(" error at ");
-        WriteAddress(first);
+        WriteAddress(verify.address);
         WriteText("      ");
         WriteLineEnd();
       }
@@ -142,14 +145,15 @@ void ProgramAndVerify(const OperationRange& range, const BufferState& buffer) {
 }
 
 void ProgramAction(uint16_t item, const OperationRange& range, DeviceContext& context) {
-  if (PortWritesQueued(adapter.PortBase) && RangeAccepted(range, BufferSide::Whole)) {
+  Adapter& adapter = context.adapter;
+  if (PortWritesQueued(adapter.state.PortBase) && RangeAccepted(range, BufferSide::Whole)) {
     GotoXY(RangeErrorColumn, WhereY());
-    ProgrammingRefusedOnThisPort();
+    ProgrammingRefusedOnThisPort(adapter);
     WaitForKey();
     return;
   }
   if (item != AutoProgramItem) {
-    ProgramAndVerify(range, context.buffer);
+    ProgramAndVerify(adapter, range, context.buffer);
     return;
   }
   if (!RangeAccepted(range, BufferSide::Whole)) {
@@ -158,7 +162,7 @@ void ProgramAction(uint16_t item, const OperationRange& range, DeviceContext& co
     WaitForKey();
     return;
   }
-  AutoProgram(range, context.buffer);
+  AutoProgram(adapter, range, context.buffer);
 }
 
 // A failed step of AutoProgram: its message from the remembered position, a bell, a line end.
@@ -197,24 +201,29 @@ std::string FailedAt(ChipOperation& operation, const char* step, int16_t address
 
 // The steps of AutoProgram; each returns false when the run stops there, naming itself and
 // the failing address in `operation`.
-bool BlankCheckStep(ChipOperation& operation, const OperationRange& range) {
+bool BlankCheckStep(Adapter& adapter, ChipOperation& operation, ByteMismatch& mismatch,
+                    const OperationRange& range) {
   GotoXY(1, WhereY() + 3);
   SetTextColor(White);
   return AutoStep(" Blank check  ", 2, " Ok...             ", [&]() -> std::string {
-    const BlankResult scan = BlankScan(range.deviceTop, ScreenProgress());
+    const SequenceResult scan = BlankScan(adapter, range.deviceTop, ScreenProgress());
     CursorOn();
-    if (scan.blank) return "";
+    mismatch = scan.mismatch;
+    if (scan.ok) return "";
     operation.step = "blank check";
-    operation.address = scan.next - 1;
+    operation.address = scan.address;
     return " error...          ";
   });
 }
 
-bool ProgrammingStep(ChipOperation& operation, const OperationRange& range,
-                     const BufferState& buffer) {
+bool ProgrammingStep(Adapter& adapter, ChipOperation& operation, ByteMismatch& mismatch,
+                     const OperationRange& range, const BufferState& buffer) {
   bool wrapped = false;
   const bool ok = AutoStep(" Programming ", 1, " Ok...            ", [&]() -> std::string {
-    const int16_t result = ProgramTheRange(range, buffer, wrapped);
+    const SequenceResult programmed = ProgramTheRange(adapter, range, buffer);
+    const int16_t result = programmed.address;
+    wrapped = programmed.counterWrapped;
+    mismatch = programmed.mismatch;
     if (wrapped) {
       NoteWrappedCounter(operation, result);
       std::string text = " ";  // appended: GCC 12's -Wrestrict misreads " " + ... in Release
@@ -222,32 +231,36 @@ bool ProgrammingStep(ChipOperation& operation, const OperationRange& range,
       text += " only   ";
       return text;
     }
-    return SequenceSucceeded(result, range) ? "" : FailedAt(operation, "programming", result);
+    return programmed.ok ? "" : FailedAt(operation, "programming", result);
   });
   if (wrapped) WriteLooksLikeZ86E04();
   return ok;
 }
 
-bool VerifyStep(ChipOperation& operation, const OperationRange& range, const BufferState& buffer) {
+bool VerifyStep(Adapter& adapter, ChipOperation& operation, ByteMismatch& mismatch,
+                const OperationRange& range, const BufferState& buffer) {
   return AutoStep(" Verify ", 1, " Ok...          ", [&]() -> std::string {
-    const int16_t first = VerifyTheRange(range, buffer);
-    return SequenceSucceeded(first, range) ? "" : FailedAt(operation, "verify", first);
+    const SequenceResult verify = VerifyTheRange(adapter, range, buffer);
+    mismatch = verify.mismatch;
+    return verify.ok ? "" : FailedAt(operation, "verify", verify.address);
   });
 }
 
 }  // namespace
 
-void AutoProgram(const OperationRange& range, const BufferState& buffer) {
-  ResetPulseTelemetry();
-  ChipOperation operation = BeginOperation("auto", range);
-  if (BlankCheckStep(operation, range) && ProgrammingStep(operation, range, buffer) &&
-      VerifyStep(operation, range, buffer)) {
-    ProgramProtect();
+void AutoProgram(Adapter& adapter, const OperationRange& range, const BufferState& buffer) {
+  ResetPulseTelemetry(adapter);
+  ChipOperation operation = BeginOperation(adapter, "auto", range);
+  ByteMismatch mismatch;  // of the last step run
+  if (BlankCheckStep(adapter, operation, mismatch, range) &&
+      ProgrammingStep(adapter, operation, mismatch, range, buffer) &&
+      VerifyStep(adapter, operation, mismatch, range, buffer)) {
+    ProgramProtect(adapter);
     operation.ok = true;
     WriteText(" Protect Ok...");
   }
-  NoteFailedByte(operation);
-  JournalOperation(operation);
+  NoteFailedByte(operation, mismatch);
+  JournalOperation(adapter, operation);
   WaitForKey();
   CursorOff();
   ClearRows(4, "                               ");

@@ -1,6 +1,7 @@
 // Read device: copies device addresses StartDevice..EndDevice into DataBuffer from index
 // StartBuffer on, then shows the new checksum. A range whose buffer side would pass index
 // 2047 is read up to that index and no further.
+#include "adapter/adapter.h"
 #include "adapter/sequences.h"
 #include "screen/text_colours.h"
 #include "buffer/data_buffer.h"
@@ -17,6 +18,7 @@ namespace {
 constexpr uint16_t ItemRow = 6;
 
 void StartReading(uint16_t, const OperationRange& range, DeviceContext& context) {
+  Adapter& adapter = context.adapter;
   BufferState& buffer = context.buffer;
   GotoXY(16, ItemRow);
   uint16_t cleanUpRow = ItemRow;
@@ -24,12 +26,13 @@ void StartReading(uint16_t, const OperationRange& range, DeviceContext& context)
     ShowRangeError();
   } else {
     SetTextColor(Yellow);
-    ChipOperation operation = BeginOperation("read", range);
+    ChipOperation operation = BeginOperation(adapter, "read", range);
     operation.file.clear();
     operation.inputFile = false;
-    ReadRange(SequenceRange(range, LastAddressRead(range)), buffer.DataBuffer, ScreenProgress());
+    ReadRange(adapter, SequenceRange(range, LastAddressRead(range)), buffer.DataBuffer,
+              ScreenProgress());
     operation.ok = true;
-    JournalOperation(operation);
+    JournalOperation(adapter, operation);
     WriteLineEnd();
     cleanUpRow = static_cast<uint16_t>(WhereY() + 2);
     SumBuffer(buffer, range.start, range.end);

@@ -18,10 +18,10 @@ void ScreenCell() { WriteChar(178); }
 
 ProgressSink& ScreenProgress() { return screenSink; }
 
-int16_t ProgramOnScreen(const ChipRange& range, const BufferBytes& bytes, bool& counterWrapped) {
+SequenceResult ProgramOnScreen(Adapter& adapter, const ChipRange& range, const BufferBytes& bytes) {
   SetTextBackground(LightGrey);
   GotoXY(15, WhereY());
   SetTextColor(Yellow);
   CursorOff();
-  return ProgramRange(range, bytes, screenSink, counterWrapped);
+  return ProgramRange(adapter, range, bytes, screenSink);
 }

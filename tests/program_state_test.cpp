@@ -21,6 +21,17 @@ std::function<bool()> FreshAs(T& part) {
   return [&part] { return part == T{}; };
 }
 
+// The program's state and the adapter's own figures beside it, all as freshly made.
+bool AllFresh() {
+  const Adapter& adapter = programAdapter;
+  return programState == ProgramState{} && adapter.state == AdapterState{} &&
+         adapter.activity == SequenceActivity{} && operationUnderWay == OperationUnderWay{} &&
+         adapter.mismatch == ByteMismatch{} &&
+         adapter.pulseTelemetry == PulseTelemetry{} &&
+         adapter.runPulseTelemetry == PulseTelemetry{} &&
+         adapter.pulseInProgress == PulseInProgress{};
+}
+
 // Made when the test runs: the names are bound only once the program's state is made.
 std::vector<Part> Parts() {
   return {
@@ -33,14 +44,14 @@ std::vector<Part> Parts() {
      [] { return VideoSegment == ColourTextSegment; }},
     {"CursorShape", [] { CursorShape = {1, 0}; },
      [] { return CursorShape == CursorShapeLines{6, 7}; }},
-    {"adapter", [] { adapter.LatchImage[2] = 0; adapter.LatchStoredAt = Microseconds{5}; },
-     FreshAs(adapter)},
-    {"activity", [] { BeginSequence(SequenceKind::Program, 0x100); }, FreshAs(activity)},
-    {"mismatch", [] { mismatch = {true, 3, 0x12, 0x34}; }, FreshAs(mismatch)},
-    {"pulseTelemetry", [] { pulseTelemetry.pulses = 2; }, FreshAs(pulseTelemetry)},
-    {"runPulseTelemetry", [] { runPulseTelemetry.longPulses = 1; }, FreshAs(runPulseTelemetry)},
-    {"pulseInProgress", [] { pulseInProgress = {true, true, Microseconds{10}}; },
-     FreshAs(pulseInProgress)},
+    {"adapter", [] { programAdapter.state.LatchImage[2] = 0; programAdapter.state.LatchStoredAt = Microseconds{5}; },
+     FreshAs(programAdapter.state)},
+    {"activity", [] { BeginSequence(programAdapter, SequenceKind::Program, 0x100); }, FreshAs(programAdapter.activity)},
+    {"mismatch", [] { programAdapter.mismatch = {true, 3, 0x12, 0x34}; }, FreshAs(programAdapter.mismatch)},
+    {"pulseTelemetry", [] { programAdapter.pulseTelemetry.pulses = 2; }, FreshAs(programAdapter.pulseTelemetry)},
+    {"runPulseTelemetry", [] { programAdapter.runPulseTelemetry.longPulses = 1; }, FreshAs(programAdapter.runPulseTelemetry)},
+    {"pulseInProgress", [] { programAdapter.pulseInProgress = {true, true, Microseconds{10}}; },
+     FreshAs(programAdapter.pulseInProgress)},
     {"deviceRecords",
      [] {
        programState.deviceRecords.ReadDialogItems[1].label += 'x';
@@ -62,17 +73,17 @@ TEST(ProgramState, ResetBringsBackEveryPart) {
     ResetProgramState();
     part.dirty();
     ASSERT_FALSE(part.fresh()) << part.name << ": dirtying it changed nothing";
-    ASSERT_FALSE(programState == ProgramState{})
+    ASSERT_FALSE(AllFresh())
         << part.name << " is not held in the program's state";
     ResetProgramState();
     EXPECT_TRUE(part.fresh()) << part.name;
   }
   for (const Part& part : parts) part.dirty();
   ResetProgramState();
-  EXPECT_TRUE(programState == ProgramState{});
+  EXPECT_TRUE(AllFresh());
 }
 
-// A guardian sees the state only if all of it fits in the shared memory.
-TEST(ProgramState, LivesWhereAGuardianSeesIt) { EXPECT_TRUE(SurvivingMemoryShared()); }
+// A guardian sees its record only if it fits in the shared memory.
+TEST(ProgramState, GuardianRecordLivesWhereAGuardianSeesIt) { EXPECT_TRUE(SurvivingMemoryShared()); }
 
 }  // namespace

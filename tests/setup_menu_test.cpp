@@ -53,9 +53,9 @@ TEST_P(SetupPorts, ToggleFollowsTheLptTable) {
     EXPECT_EQ(SetupLabel(run.screens[i], 1), c.labels[i]) << "press " << i + 1;
     EXPECT_EQ(SnapshotAttr(run.attrs[i], 49, 6), 0x4F) << "the port item stays highlighted";
   }
-  EXPECT_EQ(adapter.PortBase, c.base);
-  EXPECT_EQ(adapter.StatusPort, c.base + 1);
-  EXPECT_EQ(adapter.ControlPort, c.base + 2);
+  EXPECT_EQ(programAdapter.state.PortBase, c.base);
+  EXPECT_EQ(programAdapter.state.StatusPort, c.base + 1);
+  EXPECT_EQ(programAdapter.state.ControlPort, c.base + 2);
 }
 
 // Another port chosen is searched for the adapter as at start-up; the port kept sends nothing.

@@ -63,7 +63,7 @@ class StartupPorts : public ScreenTest {
 
 TEST_F(StartupPorts, WithoutLpt1StartsOnLpt2) {
   const std::string trace = Run({0, 0x278, 0}, Esc, 0);
-  EXPECT_EQ(adapter.PortBase, 0x278);
+  EXPECT_EQ(programAdapter.state.PortBase, 0x278);
   EXPECT_EQ(programState.setupMenu.SetupMenuItems[PortItem].label, " Port     LPT2 ");
   EXPECT_NE(trace.find("out 0278"), std::string::npos);
   EXPECT_EQ(trace.find(" 000"), std::string::npos);  // nothing at I/O addresses 0 to 2
@@ -84,13 +84,13 @@ TEST_F(StartupPorts, WithoutLpt1TheAdapterOnLpt2IsFoundAndNamed) {
   setup.portBase[1] = pc.portBase[1];
   Run(std::move(setup), "", 3);  // the keys run out on the menu bar
   EXPECT_TRUE(programState.session.AdapterPresent);
-  EXPECT_EQ(adapter.PortBase, pc.portBase[1]);
+  EXPECT_EQ(programAdapter.state.PortBase, pc.portBase[1]);
   EXPECT_EQ(programState.setupMenu.SetupMenuItems[PortItem].label, " Port     LPT2 ");
 }
 
 TEST_F(StartupPorts, WithoutLpt1AndLpt2TouchesNoPortAndAsksAtOnce) {
   const std::string trace = Run({0, 0, 0x3BC}, Enter + Left + Enter, 0);  // Quit too
-  EXPECT_EQ(adapter.PortBase, 0);
+  EXPECT_EQ(programAdapter.state.PortBase, 0);
   EXPECT_FALSE(programState.session.AdapterPresent);
   EXPECT_EQ(trace.find("out "), std::string::npos) << trace;
   EXPECT_EQ(trace.find("in "), std::string::npos) << trace;

@@ -103,7 +103,7 @@ TEST(StartupSearch, AdapterOnLpt1IsIdentifiedTwiceThere) {
   EXPECT_EQ(Identifications(run.trace, "0378"), 2);
   for (const std::string& line : PortLines(run.trace)) EXPECT_NE(line.find(" 037"), std::string::npos) << line;
   EXPECT_TRUE(programState.session.AdapterPresent);
-  EXPECT_EQ(adapter.PortBase, 0x378);
+  EXPECT_EQ(programAdapter.state.PortBase, 0x378);
   EXPECT_EQ(programState.setupMenu.SetupMenuItems[1].label, " Port     LPT1 ");
 }
 
@@ -120,9 +120,9 @@ TEST(StartupSearch, AdapterOnlyOnLpt2MovesTheWholePort) {
   EXPECT_GT(CountLines(run.trace, "in 0279"), 0);
   EXPECT_GT(CountLines(run.trace, "out 027A"), 0);
   EXPECT_TRUE(programState.session.AdapterPresent);
-  EXPECT_EQ(adapter.PortBase, 0x278);
-  EXPECT_EQ(adapter.StatusPort, 0x279);
-  EXPECT_EQ(adapter.ControlPort, 0x27A);
+  EXPECT_EQ(programAdapter.state.PortBase, 0x278);
+  EXPECT_EQ(programAdapter.state.StatusPort, 0x279);
+  EXPECT_EQ(programAdapter.state.ControlPort, 0x27A);
   EXPECT_EQ(programState.setupMenu.SetupMenuItems[1].label, " Port     LPT2 ");
   EXPECT_EQ(SnapshotRow(run.screens.back(), 1).substr(22, 36), "Z8 Programmer with adapter ROLT PLUS");
 }
@@ -162,7 +162,7 @@ TEST(StartupSearch, NoAdapterEnterGoesOnWithoutIt) {
   const HeadlessRun run = RunHeadless("<Enter>", {"--sim", "--sim-ports", "3", "--sim-adapter", "0"});
   ASSERT_EQ(run.status, 3);
   EXPECT_FALSE(programState.session.AdapterPresent);
-  EXPECT_EQ(adapter.PortBase, 0x278);  // the search ended on LPT2
+  EXPECT_EQ(programAdapter.state.PortBase, 0x278);  // the search ended on LPT2
   EXPECT_EQ(programState.setupMenu.SetupMenuItems[1].label, " Port     LPT2 ");
   const std::string& screen = run.screens.back();
   EXPECT_EQ(SnapshotRow(screen, 1), Padded("                      Z8 Programmer with adapter ROLT PLUS"));
@@ -176,13 +176,13 @@ std::array<uint8_t, 6> searchedLatches;
 
 TEST(StartupQuit, QuitShutsTheAdapterDownAndClearsTheScreen) {
   const HeadlessRun before = RunHeadless("");
-  searchedLatches = adapter.LatchImage;
+  searchedLatches = programAdapter.state.LatchImage;
   const HeadlessRun shutdown = RunHeadlessProgram(
       [] {
         ResetProgramState();
-        SelectPort(BiosLptBase(1));
-        adapter.LatchImage = searchedLatches;
-        AdapterShutdown();
+        SelectPort(programAdapter, BiosLptBase(1));
+        programAdapter.state.LatchImage = searchedLatches;
+        AdapterShutdown(programAdapter);
       },
       "");
   const HeadlessRun run = RunHeadless("<Left><Enter>");
