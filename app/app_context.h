@@ -11,7 +11,6 @@
 #include "state/settings.h"
 
 struct AppContext {
-  Adapter& adapter;
   Settings& settings;
   Session& session;
   BufferState& buffer;
@@ -20,6 +19,7 @@ struct AppContext {
   DeviceRecords& deviceRecords;
   FileMenuState& fileMenu;
   SetupMenuState& setupMenu;
+  Adapter& adapter;  // the adapter the device menu and the Setup menu drive
   // The pieces the device menu and its dialogs take.
-  DeviceContext Device() const { return {adapter, settings, session, buffer, deviceRecords}; }
+  DeviceContext Device() const { return {settings, session, buffer, deviceRecords, adapter}; }
 };

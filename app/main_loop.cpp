@@ -5,15 +5,14 @@
 #include <cstdint>
 #include <string_view>
 
-#include "adapter/adapter.h"
 #include "adapter/emergency_stop.h"
 #include "adapter/lines.h"
 #include "app/adapter_search.h"
 #include "app/app_context.h"
 #include "app/main_menu.h"
+#include "app/program_state.h"
 #include "app/file_menu.h"
 #include "state/settings.h"
-#include "app/program_state.h"
 #include "app/setup_menu.h"
 #include "buffer/data_buffer.h"
 #include "buffer/hex_editor.h"
@@ -95,7 +94,7 @@ void RunMainLoop(AppContext& context) {
   } while (session.BarMove != BarMove::Quit);
 }
 
-void Quit(Adapter& adapter, const Session& session) {
+void Quit(const Session& session, Adapter& adapter) {
   if (PortSelected(adapter)) AdapterShutdown(adapter);
   SetTextAttr(session.SavedTextAttr);
   ClearWindow();
@@ -144,10 +143,10 @@ void RunFullScreen(AppContext& context) {
 
   SetUpScreen(session);
   RunMainLoop(context);
-  Quit(context.adapter, session);
+  Quit(session, context.adapter);
 }
 
 void ProgramMain() {
-  AppContext context = FullScreenContext(programState, programAdapter);
+  AppContext context = FullScreenContext(programState);
   RunFullScreen(context);
 }

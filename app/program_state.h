@@ -1,9 +1,9 @@
 // The program's state: every piece it keeps between procedures, as one object, so that one
 // assignment brings all of it back to its start values. The full screen's pieces are handed
 // down from ProgramMain (FullScreenContext); the others are still reached by the names their
-// headers declare (buffer, loading, journal and the rest), bound here to the members. Tests
-// reset it before each run; the program's start-up sets the same values itself. What the
-// platform and the launch keep for a run is theirs, not part of it.
+// headers declare (buffer and the rest), bound here to the members. Tests reset it before
+// each run; the program's start-up sets the same values itself. What the platform and the
+// launch keep for a run is theirs, not part of it.
 // It lives in ordinary memory. What a guardian forked at start-up reads after a kill (the
 // adapter's shadows, the sequence and the operation under way) is the guardian's record,
 // apart from it in the surviving page.
@@ -51,8 +51,8 @@ extern Adapter& programAdapter;
 // their start values.
 void ResetProgramState();
 
-// The full screen's pieces of `state`, driving `adapter`, as the main loop hands them on.
-inline AppContext FullScreenContext(ProgramState& state, Adapter& adapter) {
-  return {adapter,       state.settings,      state.session,  state.buffer,   state.editor,
-          state.loading, state.deviceRecords, state.fileMenu, state.setupMenu};
+// The full screen's pieces of `state`, as the main loop hands them on.
+inline AppContext FullScreenContext(ProgramState& state) {
+  return {state.settings,      state.session,  state.buffer,    state.editor,  state.loading,
+          state.deviceRecords, state.fileMenu, state.setupMenu, programAdapter};
 }

@@ -19,8 +19,8 @@ namespace {
 constexpr uint16_t ItemRow = 6;
 
 void StartCompare(uint16_t, const OperationRange& range, DeviceContext& context) {
-  Adapter& adapter = context.adapter;
   const BufferState& buffer = context.buffer;
+  Adapter& adapter = context.adapter;
   GotoXY(16, ItemRow);
   if (!RangeAccepted(range, BufferSide::Whole)) {
     ShowRangeError();

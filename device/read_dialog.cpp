@@ -18,8 +18,8 @@ namespace {
 constexpr uint16_t ItemRow = 6;
 
 void StartReading(uint16_t, const OperationRange& range, DeviceContext& context) {
-  Adapter& adapter = context.adapter;
   BufferState& buffer = context.buffer;
+  Adapter& adapter = context.adapter;
   GotoXY(16, ItemRow);
   uint16_t cleanUpRow = ItemRow;
   if (!RangeAccepted(range, BufferSide::Cut)) {
