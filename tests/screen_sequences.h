@@ -6,7 +6,6 @@
 #pragma once
 #include <cstdint>
 
-#include "app/program_state.h"
 #include "adapter/sequences.h"
 #include "app/program_state.h"
 #include "buffer/data_buffer.h"
