@@ -1,13 +1,21 @@
 // The folders are layers: each may include only itself and the layers below it, so that the
 // program reaches the machine only through platform/ and the simulator only through port I/O.
+// Includes are checked in the sources; what each object file links to, in the objects the
+// build made (a name declared in a lower header but defined above escapes the first check).
+#include <cxxabi.h>
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <regex>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -52,6 +60,203 @@ TEST(Layout, NoFolderIncludesOneAboveIt) {
     }
   }
   EXPECT_TRUE(breaches.empty()) << ::testing::PrintToString(breaches);
+}
+
+// An object file of the build and the project folder its source lies in.
+struct ObjectFile {
+  fs::path path;
+  std::string source;  // relative to the source tree
+  std::string folder;
+};
+
+// Every object file of the folders above, found in the build tree beside the program: CMake
+// puts the object of DIR/SOURCE.cpp at DIR/CMakeFiles/TARGET.dir/SOURCE.cpp.o, with `__`
+// standing for `..`. Objects whose source is gone (left over from an older tree) are passed
+// over.
+std::vector<ObjectFile> ProjectObjects(const fs::path& root, const fs::path& build) {
+  std::vector<ObjectFile> objects;
+  for (const auto& entry : fs::recursive_directory_iterator(build)) {
+    if (!entry.is_regular_file() || entry.path().extension() != ".o") continue;
+    const fs::path inBuild = entry.path().lexically_relative(build);
+    const std::vector<fs::path> parts(inBuild.begin(), inBuild.end());
+    fs::path source = root;
+    size_t at = 0;
+    for (; at + 1 < parts.size(); ++at) {
+      if (parts[at] == "CMakeFiles" && parts[at + 1].extension() == ".dir") break;
+      source /= parts[at];
+    }
+    if (at + 2 >= parts.size()) continue;
+    for (size_t i = at + 2; i < parts.size(); ++i) source /= parts[i] == "__" ? ".." : parts[i];
+    source.replace_extension();  // SOURCE.cpp.o: the source's own name
+    source = source.lexically_normal();
+    if (!fs::is_regular_file(source)) continue;
+    const fs::path relative = source.lexically_relative(root);
+    const std::string folder = relative.begin()->string();
+    if (AllowedIncludes.count(folder) == 0) continue;
+    objects.push_back({entry.path(), relative.string(), folder});
+  }
+  return objects;
+}
+
+std::string Demangled(const std::string& name) {
+  int status = 0;
+  std::unique_ptr<char, decltype(&std::free)> text(
+      abi::__cxa_demangle(name.c_str(), nullptr, nullptr, &status), &std::free);
+  return status == 0 && text ? std::string(text.get()) : name;
+}
+
+// What each object defines and leaves undefined, by nm's portable format: `PATH: NAME TYPE ...`.
+// Defined: a global symbol (upper-case type but U, or u); weak ones count, as the linker may
+// take any of their copies. What ppdev/ defines is left out: it is a preloaded library, whose
+// definitions stand in for the C library's (open, ioctl, read, ...) and which nothing links.
+struct Symbols {
+  std::map<std::string, std::set<std::string>> definedIn;  // name -> folders
+  std::map<std::string, std::set<std::string>> undefinedIn;  // source -> names
+};
+
+Symbols ReadSymbols(const std::vector<ObjectFile>& objects) {
+  Symbols symbols;
+  std::map<std::string, const ObjectFile*> byPath;
+  std::string command = "nm -A -P";
+  for (const ObjectFile& object : objects) {
+    byPath[object.path.string()] = &object;
+    command += " '" + object.path.string() + "'";
+  }
+  std::unique_ptr<FILE, int (*)(FILE*)> nm(popen(command.c_str(), "r"), &pclose);
+  if (!nm) return symbols;
+  std::string line;
+  for (int c; (c = std::fgetc(nm.get())) != EOF;) {
+    if (c != '\n') {
+      line += static_cast<char>(c);
+      continue;
+    }
+    const size_t colon = line.find(": ");
+    const size_t space = line.find(' ', colon + 2);
+    if (colon != std::string::npos && space != std::string::npos && space + 1 < line.size()) {
+      const auto object = byPath.find(line.substr(0, colon));
+      const std::string name = line.substr(colon + 2, space - colon - 2);
+      const char type = line[space + 1];
+      if (object != byPath.end()) {
+        if (type == 'U')
+          symbols.undefinedIn[object->second->source].insert(name);
+        else if (((std::isupper(static_cast<unsigned char>(type)) != 0) || type == 'u') &&
+                 object->second->folder != "ppdev")
+          symbols.definedIn[name].insert(object->second->folder);
+      }
+    }
+    line.clear();
+  }
+  return symbols;
+}
+
+// Upward links still present while the program's state is being passed instead of named;
+// each line goes as its last use does.
+const std::set<std::string> KnownUpwardLinks = {
+  "adapter/identification.cpp: adapter (in app/)",
+  "adapter/latches.cpp: adapter (in app/)",
+  "adapter/lines.cpp: adapter (in app/)",
+  "adapter/power_states.cpp: adapter (in app/)",
+  "adapter/program_sequences.cpp: activity (in app/)",
+  "adapter/program_sequences.cpp: mismatch (in app/)",
+  "adapter/pulse_telemetry.cpp: activity (in app/)",
+  "adapter/pulse_telemetry.cpp: pulseInProgress (in app/)",
+  "adapter/pulse_telemetry.cpp: pulseTelemetry (in app/)",
+  "adapter/pulse_telemetry.cpp: runPulseTelemetry (in app/)",
+  "adapter/read_sequences.cpp: activity (in app/)",
+  "adapter/read_sequences.cpp: mismatch (in app/)",
+  "adapter/stop_message.cpp: activity (in app/)",
+  "buffer/binary_file.cpp: buffer (in app/)",
+  "buffer/binary_file.cpp: loading (in app/)",
+  "buffer/binary_file.cpp: settings (in app/)",
+  "buffer/fill_dialog.cpp: buffer (in app/)",
+  "buffer/hex_editor.cpp: CursorShape (in app/)",
+  "buffer/hex_editor.cpp: buffer (in app/)",
+  "buffer/hex_editor.cpp: editor (in app/)",
+  "buffer/hex_editor.cpp: session (in app/)",
+  "buffer/intel_hex.cpp: buffer (in app/)",
+  "buffer/intel_hex.cpp: loading (in app/)",
+  "buffer/load_dialog.cpp: loading (in app/)",
+  "buffer/load_dialog.cpp: settings (in app/)",
+  "buffer/save_dialog.cpp: buffer (in app/)",
+  "buffer/srecord.cpp: buffer (in app/)",
+  "buffer/srecord.cpp: loading (in app/)",
+  "device/blank_check_dialog.cpp: mismatch (in app/)",
+  "device/blank_check_dialog.cpp: session (in app/)",
+  "device/blank_check_dialog.cpp: settings (in app/)",
+  "device/burn_journal.cpp: adapter (in app/)",
+  "device/burn_journal.cpp: buffer (in app/)",
+  "device/burn_journal.cpp: journal (in app/)",
+  "device/burn_journal.cpp: loading (in app/)",
+  "device/burn_journal.cpp: operationUnderWay (in app/)",
+  "device/burn_journal.cpp: pulseTelemetry (in app/)",
+  "device/compare_dialog.cpp: buffer (in app/)",
+  "device/compare_dialog.cpp: deviceRecords (in app/)",
+  "device/compare_dialog.cpp: mismatch (in app/)",
+  "device/device_menu.cpp: deviceRecords (in app/)",
+  "device/lock_dialog.cpp: adapter (in app/)",
+  "device/lock_dialog.cpp: session (in app/)",
+  "device/operation_dialog.cpp: adapter (in app/)",
+  "device/operation_dialog.cpp: buffer (in app/)",
+  "device/operation_dialog.cpp: session (in app/)",
+  "device/operation_dialog.cpp: settings (in app/)",
+  "device/operation_range.cpp: settings (in app/)",
+  "device/program_dialog.cpp: adapter (in app/)",
+  "device/program_dialog.cpp: buffer (in app/)",
+  "device/program_dialog.cpp: deviceRecords (in app/)",
+  "device/program_dialog.cpp: mismatch (in app/)",
+  "device/program_dialog.cpp: settings (in app/)",
+  "device/read_dialog.cpp: buffer (in app/)",
+  "device/read_dialog.cpp: deviceRecords (in app/)",
+  "device/screen_progress.cpp: buffer (in app/)",
+  "screen/cursor_and_keys.cpp: CursorShape (in app/)",
+  "screen/frames.cpp: VideoSegment (in app/)",
+  "screen/video_setup.cpp: VideoSegment (in app/)",
+};
+
+TEST(Layout, NoObjectLinksToAFolderAboveIt) {
+  const fs::path root = Z8_SOURCE_DIR;
+  const std::vector<ObjectFile> objects =
+      ProjectObjects(root, fs::path(Z8PROG_BINARY).parent_path());
+  std::set<std::string> folders;
+  for (const ObjectFile& object : objects) folders.insert(object.folder);
+  // The check must have seen the layers it guards, or it passes for nothing.
+  for (const char* folder : {"platform", "sim", "screen", "buffer", "adapter", "device", "app",
+                             "batch", "launch"})
+    ASSERT_EQ(folders.count(folder), 1u) << "no object file of " << folder << "/ found";
+  const Symbols symbols = ReadSymbols(objects);
+  ASSERT_FALSE(symbols.definedIn.empty()) << "nm listed no symbols";
+
+  std::map<std::string, std::string> folderOf;
+  for (const ObjectFile& object : objects) folderOf[object.source] = object.folder;
+  std::set<std::string> upward;
+  for (const auto& [source, names] : symbols.undefinedIn) {
+    const std::string& folder = folderOf[source];
+    const std::set<std::string>& allowed = AllowedIncludes.at(folder);
+    for (const std::string& name : names) {
+      const auto definers = symbols.definedIn.find(name);
+      if (definers == symbols.definedIn.end()) continue;  // the system's or a library's
+      bool below = false;
+      std::string where;
+      for (const std::string& definer : definers->second) {
+        below = below || definer == folder || allowed.count(definer) != 0;
+        where += (where.empty() ? "" : ", ") + definer + "/";
+      }
+      if (!below) upward.insert(source + ": " + Demangled(name) + " (in " + where + ")");
+    }
+  }
+  std::vector<std::string> added;
+  std::vector<std::string> gone;
+  for (const std::string& link : upward)
+    if (KnownUpwardLinks.count(link) == 0) added.push_back(link);
+  for (const std::string& link : KnownUpwardLinks)
+    if (upward.count(link) == 0) gone.push_back(link);
+  const auto lines = [](const std::vector<std::string>& links) {
+    std::string text;
+    for (const std::string& link : links) text += "  \"" + link + "\",\n";
+    return text;
+  };
+  EXPECT_TRUE(added.empty()) << "links to a folder above:\n" << lines(added);
+  EXPECT_TRUE(gone.empty()) << "no longer linked, to be taken off the list:\n" << lines(gone);
 }
 
 }  // namespace
