@@ -30,8 +30,6 @@ struct ProgramState {
   BufferState buffer;
   EditorState editor;
   LoadState loading;
-  uint16_t videoSegment = ColourTextSegment;
-  CursorShapeLines cursorShape{6, 7};
   AdapterState adapter;
   SequenceActivity activity;
   ByteMismatch mismatch;

@@ -592,7 +592,7 @@ bool Report(const Run& run, ChipOperation& operation) {
 
 }  // namespace
 
-int RunBatch(const BatchLine& line, bool (*keepChip)(std::string& error)) {
+int RunBatch(const BatchLine& line, const std::function<bool(std::string& error)>& keepChip) {
   buffer.DataBuffer.fill(0xFF);  // bytes no file reaches are left erased
   ResetPulseTelemetry();  // the figures of this chip alone
 
@@ -630,7 +630,7 @@ int RunBatch(const BatchLine& line, bool (*keepChip)(std::string& error)) {
   }
   StopProgressBars();
   AbandonOutput(run);
-  if (status == Success && keepChip != nullptr) {
+  if (status == Success && keepChip) {
     std::string error;
     if (!keepChip(error)) {
       SetStep(operation, "chip file");

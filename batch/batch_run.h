@@ -3,7 +3,7 @@
 // sequences as the dialogs, the adapter shut down as at Quit, and the result on standard
 // output (one line, or one JSON object) and in the journal.
 #pragma once
-
+#include <functional>
 #include <string>
 
 #include "batch/batch_command_line.h"
@@ -13,4 +13,5 @@
 // ProgramEnded (after the emergency stop), with the journal line written first.
 // `keepChip`, when given, keeps the chip's image (the simulator's chip file) before the
 // result is said: a chip whose image could not be kept fails at step "chip file" with 4.
-int RunBatch(const BatchLine& line, bool (*keepChip)(std::string& error) = nullptr);
+int RunBatch(const BatchLine& line,
+             const std::function<bool(std::string& error)>& keepChip = nullptr);

@@ -40,7 +40,7 @@ bool IsHexDigit(uint8_t c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 
 uint8_t Upper(uint8_t c) { return c >= 'a' && c <= 'z' ? c - 32 : c; }
 
 void SetStartupCursor() {
-  CursorShape = {session.StartupCursor[0], session.StartupCursor[1]};
+  ProgramCursorShape() = {session.StartupCursor[0], session.StartupCursor[1]};
   SetCursorShape();
 }
 
@@ -237,7 +237,7 @@ void HexEditor() {
       found = EditorMove(scan);
     }
     if (found) {
-      CursorShape = FoundCursor;
+      ProgramCursorShape() = FoundCursor;
       SetCursorShape();
     } else {
       SetStartupCursor();

@@ -169,7 +169,6 @@ const std::set<std::string> KnownUpwardLinks = {
   "buffer/binary_file.cpp: loading (in app/)",
   "buffer/binary_file.cpp: settings (in app/)",
   "buffer/fill_dialog.cpp: buffer (in app/)",
-  "buffer/hex_editor.cpp: CursorShape (in app/)",
   "buffer/hex_editor.cpp: buffer (in app/)",
   "buffer/hex_editor.cpp: editor (in app/)",
   "buffer/hex_editor.cpp: session (in app/)",
@@ -208,9 +207,6 @@ const std::set<std::string> KnownUpwardLinks = {
   "device/read_dialog.cpp: buffer (in app/)",
   "device/read_dialog.cpp: deviceRecords (in app/)",
   "device/screen_progress.cpp: buffer (in app/)",
-  "screen/cursor_and_keys.cpp: CursorShape (in app/)",
-  "screen/frames.cpp: VideoSegment (in app/)",
-  "screen/video_setup.cpp: VideoSegment (in app/)",
 };
 
 TEST(Layout, NoObjectLinksToAFolderAboveIt) {
