@@ -21,9 +21,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// What each folder may include besides itself (a folder's subfolders count as the folder).
+// What each folder may include besides itself (a folder's subfolders count as the folder, but
+// for platform/'s own layers below).
 const std::map<std::string, std::set<std::string>> AllowedIncludes = {
-    {"platform", {}},
+    {"platform/pins", {}},
+    {"platform/system", {"platform/pins"}},
+    {"platform/pc", {"platform/pins", "platform/system"}},
+    {"platform", {"platform/pins", "platform/system", "platform/pc"}},
     {"helper", {"platform"}},
     {"sim", {"platform"}},
     {"ppdev", {"platform", "sim"}},
@@ -37,29 +41,67 @@ const std::map<std::string, std::set<std::string>> AllowedIncludes = {
     {"launch", {"platform", "state", "screen", "buffer", "adapter", "device", "app", "batch", "sim"}},
 };
 
+// platform/'s own layers, lowest first: the port's pins with the pin recorder and its VCD
+// writer; the Linux services the program adds; what DOS, the BIOS and the PC gave. The rest
+// of platform/ (the backends: headless/, terminal/, ports/) stands on them, and a folder that
+// may include platform/ may include all of it.
+const std::vector<std::string> PlatformLayers = {"platform/pins", "platform/system", "platform/pc"};
+
+// The layer of a path relative to the source tree: one of PlatformLayers, else its top folder.
+std::string LayerOf(const std::string& path) {
+  for (const std::string& layer : PlatformLayers)
+    if (path.rfind(layer + "/", 0) == 0) return layer;
+  return path.substr(0, path.find('/'));
+}
+
+bool MayInclude(const std::string& user, const std::string& used) {
+  if (user == used) return true;
+  const auto allowed = AllowedIncludes.find(user);
+  if (allowed == AllowedIncludes.end()) return false;
+  const bool userInPlatform = user == "platform" || user.rfind("platform/", 0) == 0;
+  const std::string target = !userInPlatform && used.rfind("platform/", 0) == 0 ? "platform" : used;
+  return allowed->second.count(target) != 0;
+}
+
+// Includes that still run against platform/'s layers, each "FILE includes HEADER": the
+// program's lock waits ask the PC whether a stop is asked for and whether the screen is on
+// standard error. A line whose file is there must still be a breach.
+const std::set<std::string> KnownUpwardIncludes = {
+    "platform/system/lock_wait.cpp includes platform/pc/backend.h",
+    "platform/system/lock_wait.cpp includes platform/pc/program_end.h",
+    "platform/system/locked_files.cpp includes platform/pc/program_end.h",
+};
+
 TEST(Layout, NoFolderIncludesOneAboveIt) {
   const fs::path root = Z8_SOURCE_DIR;
-  const std::regex include(R"(^\s*#\s*include\s*"([a-z_0-9]+)/)");
-  std::vector<std::string> breaches;
+  const std::regex include(R"re(^\s*#\s*include\s*"([a-z_0-9]+/[^"]*)")re");
+  std::set<std::string> breaches;
   for (const auto& [folder, allowed] : AllowedIncludes) {
-    if (!fs::is_directory(root / folder)) continue;
+    if (folder.find('/') != std::string::npos || !fs::is_directory(root / folder)) continue;
     for (const auto& entry : fs::recursive_directory_iterator(root / folder)) {
       const std::string ext = entry.path().extension().string();
       if (!entry.is_regular_file() || (ext != ".cpp" && ext != ".h")) continue;
+      const std::string file = fs::relative(entry.path(), root).string();
       std::ifstream in(entry.path());
-      int number = 0;
       for (std::string line; std::getline(in, line);) {
-        ++number;
         std::smatch match;
         if (!std::regex_search(line, match, include)) continue;
-        const std::string target = match[1];
-        if (target == folder || allowed.count(target) != 0) continue;
-        breaches.push_back(fs::relative(entry.path(), root).string() + ":" +
-                           std::to_string(number) + " includes " + target + "/");
+        const std::string header = match[1];
+        if (!MayInclude(LayerOf(file), LayerOf(header)))
+          breaches.insert(file + " includes " + header);
       }
     }
   }
-  EXPECT_TRUE(breaches.empty()) << ::testing::PrintToString(breaches);
+  std::vector<std::string> added;
+  std::vector<std::string> gone;
+  for (const std::string& breach : breaches)
+    if (KnownUpwardIncludes.count(breach) == 0) added.push_back(breach);
+  for (const std::string& known : KnownUpwardIncludes)
+    if (breaches.count(known) == 0 && fs::exists(root / known.substr(0, known.find(' '))))
+      gone.push_back(known);
+  EXPECT_TRUE(added.empty()) << ::testing::PrintToString(added);
+  EXPECT_TRUE(gone.empty()) << "no longer included, to be taken off the list: "
+                            << ::testing::PrintToString(gone);
 }
 
 // An object file of the build and the project folder its source lies in.
@@ -90,6 +132,7 @@ std::vector<ObjectFile> ProjectObjects(const fs::path& root, const fs::path& bui
     source.replace_extension();  // SOURCE.cpp.o: the source's own name
     source = source.lexically_normal();
     if (!fs::is_regular_file(source)) continue;
+    // platform/ counts as one folder here: its own layers are kept by its includes.
     const fs::path relative = source.lexically_relative(root);
     const std::string folder = relative.begin()->string();
     if (AllowedIncludes.count(folder) == 0) continue;
