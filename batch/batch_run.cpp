@@ -28,6 +28,7 @@
 #include "platform/dos_file.h"
 #include "platform/guardian.h"
 #include "platform/locked_files.h"
+#include "platform/program_waits.h"
 #include "platform/output_reason.h"
 #include "platform/pc_state.h"
 #include "platform/port_io.h"

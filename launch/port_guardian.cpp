@@ -20,6 +20,7 @@
 #include "platform/guardian.h"
 #include "platform/headless/headless_backend.h"
 #include "platform/locked_files.h"
+#include "platform/program_waits.h"
 #include "platform/pc_state.h"
 #include "platform/pin_recording.h"
 #include "platform/real_time.h"

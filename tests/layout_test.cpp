@@ -63,15 +63,6 @@ bool MayInclude(const std::string& user, const std::string& used) {
   return allowed->second.count(target) != 0;
 }
 
-// Includes that still run against platform/'s layers, each "FILE includes HEADER": the
-// program's lock waits ask the PC whether a stop is asked for and whether the screen is on
-// standard error. A line whose file is there must still be a breach.
-const std::set<std::string> KnownUpwardIncludes = {
-    "platform/system/lock_wait.cpp includes platform/pc/backend.h",
-    "platform/system/lock_wait.cpp includes platform/pc/program_end.h",
-    "platform/system/locked_files.cpp includes platform/pc/program_end.h",
-};
-
 TEST(Layout, NoFolderIncludesOneAboveIt) {
   const fs::path root = Z8_SOURCE_DIR;
   const std::regex include(R"re(^\s*#\s*include\s*"([a-z_0-9]+/[^"]*)")re");
@@ -92,16 +83,7 @@ TEST(Layout, NoFolderIncludesOneAboveIt) {
       }
     }
   }
-  std::vector<std::string> added;
-  std::vector<std::string> gone;
-  for (const std::string& breach : breaches)
-    if (KnownUpwardIncludes.count(breach) == 0) added.push_back(breach);
-  for (const std::string& known : KnownUpwardIncludes)
-    if (breaches.count(known) == 0 && fs::exists(root / known.substr(0, known.find(' '))))
-      gone.push_back(known);
-  EXPECT_TRUE(added.empty()) << ::testing::PrintToString(added);
-  EXPECT_TRUE(gone.empty()) << "no longer included, to be taken off the list: "
-                            << ::testing::PrintToString(gone);
+  EXPECT_TRUE(breaches.empty()) << ::testing::PrintToString(breaches);
 }
 
 // An object file of the build and the project folder its source lies in.
