@@ -3,8 +3,10 @@
 #include <string>
 #include <string_view>
 
+struct Adapter;  // adapter/adapter.h
+
 // The identification our adapter presents (the simulator presents the same).
 inline constexpr std::string_view ExpectedAdapterId = "47E08A25";
-bool ReadAdapterId();
+bool ReadAdapterId(Adapter& adapter);
 // The same, with the eight digits that were read.
-bool ReadAdapterId(std::string& read);
+bool ReadAdapterId(Adapter& adapter, std::string& read);

@@ -1,6 +1,7 @@
 // The port and latch protocol: the only code that touches the parallel-port registers.
 #include "adapter/latches.h"
 
+#include "adapter/adapter.h"
 #include "platform/port_io.h"
 #include "platform/timing.h"
 
@@ -8,18 +9,20 @@ namespace {
 
 constexpr uint8_t LatchClockBit = 0x04;  // control bit 2: the latches store on its rising edge
 
-void OutData(uint8_t value) {
-  PortOut(adapter.PortBase, value);
+void OutData(const AdapterState& port, uint8_t value) {
+  PortOut(port.PortBase, value);
   Delay(0);
 }
 
-void OutControl(uint8_t value) {
-  PortOut(adapter.ControlPort, value);
+void OutControl(const AdapterState& port, uint8_t value) {
+  PortOut(port.ControlPort, value);
   Delay(0);
 }
 
 // Status bits 7-4 as the levels of pins 11, 10, 12, 13 (the port inverts Busy, bit 7).
-uint8_t ReadStatusHalf() { return static_cast<uint8_t>((PortIn(adapter.StatusPort) & 0xF0) ^ 0x80); }
+uint8_t ReadStatusHalf(const AdapterState& port) {
+  return static_cast<uint8_t>((PortIn(port.StatusPort) & 0xF0) ^ 0x80);
+}
 
 // The settling pause before the low half is read: a short count the compiler must keep.
 void SettlingPause() {
@@ -33,34 +36,38 @@ void SettlingPause() {
 }  // namespace
 
 // No port selected (base 0): nothing may reach I/O addresses 0 to 2.
-void SelectPort(uint16_t base) {
-  adapter.PortBase = base;
-  adapter.StatusPort = static_cast<uint16_t>(base + 1);
-  adapter.ControlPort = static_cast<uint16_t>(base + 2);
+void SelectPort(Adapter& adapter, uint16_t base) {
+  adapter.state.PortBase = base;
+  adapter.state.StatusPort = static_cast<uint16_t>(base + 1);
+  adapter.state.ControlPort = static_cast<uint16_t>(base + 2);
 }
 
-void WriteLatch(uint8_t latch, uint8_t value) {
-  if (!PortSelected() || latch < 1 || latch > 5) return;
+bool PortSelected(const Adapter& adapter) { return adapter.state.PortBase != 0; }
+
+void WriteLatch(Adapter& adapter, uint8_t latch, uint8_t value) {
+  if (!PortSelected(adapter) || latch < 1 || latch > 5) return;
+  AdapterState& port = adapter.state;
   const uint8_t select = SelectCodes[latch];
-  OutData(0x00);
-  OutControl(SelectCodes[0]);
-  OutControl(select & ~LatchClockBit);
-  OutData(value);
-  OutControl(select | LatchClockBit);
-  adapter.LatchStoredAt = Now();
-  OutControl(select & ~LatchClockBit);
-  OutControl(SelectCodes[0]);
-  OutData(0x00);
+  OutData(port, 0x00);
+  OutControl(port, SelectCodes[0]);
+  OutControl(port, select & ~LatchClockBit);
+  OutData(port, value);
+  OutControl(port, select | LatchClockBit);
+  port.LatchStoredAt = Now();
+  OutControl(port, select & ~LatchClockBit);
+  OutControl(port, SelectCodes[0]);
+  OutData(port, 0x00);
 }
 
-uint8_t ReadDataByte() {
-  if (!PortSelected()) return 0xFF;  // nothing drives the lines
-  OutControl(SelectCodes[7]);
-  uint8_t result = ReadStatusHalf();
-  OutControl(SelectCodes[6]);
+uint8_t ReadDataByte(Adapter& adapter) {
+  if (!PortSelected(adapter)) return 0xFF;  // nothing drives the lines
+  const AdapterState& port = adapter.state;
+  OutControl(port, SelectCodes[7]);
+  uint8_t result = ReadStatusHalf(port);
+  OutControl(port, SelectCodes[6]);
   SettlingPause();
-  result = static_cast<uint8_t>(result | (ReadStatusHalf() >> 4));
-  OutData(0xFF);
-  OutControl(SelectCodes[0]);
+  result = static_cast<uint8_t>(result | (ReadStatusHalf(port) >> 4));
+  OutData(port, 0xFF);
+  OutControl(port, SelectCodes[0]);
   return result;
 }

@@ -23,12 +23,13 @@ struct AdapterState {
   Microseconds LatchStoredAt{0};
   bool operator==(const AdapterState&) const = default;
 };
-// Held in the program's state (app/program_state.h), in the surviving page: after a kill
-// the guardian parks the adapter from these shadows.
-extern AdapterState& adapter;
 
-void SelectPort(uint16_t base);  // PortBase, StatusPort, ControlPort together; base != 0
+struct Adapter;  // adapter/adapter.h: the context every procedure below is handed
+
+// PortBase, StatusPort, ControlPort together; base != 0.
+void SelectPort(Adapter& adapter, uint16_t base);
 // True while a port is selected.
-inline bool PortSelected() { return adapter.PortBase != 0; }
-void WriteLatch(uint8_t latch, uint8_t value);  // eight port writes; LatchImage untouched
-uint8_t ReadDataByte();
+bool PortSelected(const Adapter& adapter);
+// Eight port writes; LatchImage untouched.
+void WriteLatch(Adapter& adapter, uint8_t latch, uint8_t value);
+uint8_t ReadDataByte(Adapter& adapter);

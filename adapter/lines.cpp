@@ -2,6 +2,7 @@
 // writes the whole shadow byte of that latch.
 #include "adapter/lines.h"
 
+#include "adapter/adapter.h"
 #include "adapter/latches.h"
 #include "adapter/pulse_telemetry.h"
 #include "platform/timing.h"
@@ -27,74 +28,83 @@ constexpr uint8_t L4VccLevel = 0x80;     // device supply level: 0 = 5, 1 = 6
 
 constexpr int ClockWaitMs = 2;  // after each address clock
 
-uint8_t& Shadow(int latch) { return adapter.LatchImage[latch]; }
+uint8_t& Shadow(Adapter& adapter, int latch) { return adapter.state.LatchImage[latch]; }
 
-void SetBits(int latch, uint8_t bits) { Shadow(latch) = static_cast<uint8_t>(Shadow(latch) | bits); }
-void ClearBits(int latch, uint8_t bits) { Shadow(latch) = static_cast<uint8_t>(Shadow(latch) & ~bits); }
-void AssignBits(int latch, uint8_t bits, bool set) { set ? SetBits(latch, bits) : ClearBits(latch, bits); }
-void Write(int latch) { WriteLatch(static_cast<uint8_t>(latch), Shadow(latch)); }
+void SetBits(Adapter& adapter, int latch, uint8_t bits) {
+  Shadow(adapter, latch) = static_cast<uint8_t>(Shadow(adapter, latch) | bits);
+}
+void ClearBits(Adapter& adapter, int latch, uint8_t bits) {
+  Shadow(adapter, latch) = static_cast<uint8_t>(Shadow(adapter, latch) & ~bits);
+}
+void AssignBits(Adapter& adapter, int latch, uint8_t bits, bool set) {
+  set ? SetBits(adapter, latch, bits) : ClearBits(adapter, latch, bits);
+}
+void Write(Adapter& adapter, int latch) {
+  WriteLatch(adapter, static_cast<uint8_t>(latch), Shadow(adapter, latch));
+}
 
 }  // namespace
 
-void SetSocketPower(bool on) {
-  AssignBits(1, L1Power, !on);
-  Write(1);
+void SetSocketPower(Adapter& adapter, bool on) {
+  AssignBits(adapter, 1, L1Power, !on);
+  Write(adapter, 1);
 }
 
-void SetVccLevel(int level) {
-  AssignBits(4, L4VccLevel, level != 5);
-  Write(4);
+void SetVccLevel(Adapter& adapter, int level) {
+  AssignBits(adapter, 4, L4VccLevel, level != 5);
+  Write(adapter, 4);
 }
 
-void SetVppLevel(int level) {
-  SetBits(4, L4VppLevel);
-  if (level == 21) ClearBits(4, L4VppLevelHigh);
-  if (level == 25) ClearBits(4, L4VppLevel);
-  Write(4);
+void SetVppLevel(Adapter& adapter, int level) {
+  SetBits(adapter, 4, L4VppLevel);
+  if (level == 21) ClearBits(adapter, 4, L4VppLevelHigh);
+  if (level == 25) ClearBits(adapter, 4, L4VppLevel);
+  Write(adapter, 4);
 }
 
-void SetVpp(bool on) {
-  AssignBits(4, L4Vpp, !on);
-  Write(4);
+void SetVpp(Adapter& adapter, bool on) {
+  AssignBits(adapter, 4, L4Vpp, !on);
+  Write(adapter, 4);
 }
 
 // A low phase of the program line is a pulse: it is measured from the write that stores it
 // low to the one that stores it high again. With the option line at 12 it is an option pulse.
-void SetProgramLine(int level) {
-  const bool wasLow = !(Shadow(1) & L1Program);
-  AssignBits(1, L1Program, level != 0);
-  Write(1);
+void SetProgramLine(Adapter& adapter, int level) {
+  const bool wasLow = !(Shadow(adapter, 1) & L1Program);
+  AssignBits(adapter, 1, L1Program, level != 0);
+  Write(adapter, 1);
   const bool low = level == 0;
-  if (low && !wasLow) PulseBegins(adapter.LatchStoredAt, !(Shadow(1) & L1Option));
-  if (!low && wasLow) PulseEnds(adapter.LatchStoredAt);
+  if (low && !wasLow)
+    PulseBegins(adapter, adapter.state.LatchStoredAt, !(Shadow(adapter, 1) & L1Option));
+  if (!low && wasLow) PulseEnds(adapter, adapter.state.LatchStoredAt);
 }
 
-void SetOutputEnable(int level) {
-  AssignBits(2, L2OutputEnable, level != 0);
-  Write(2);
+void SetOutputEnable(Adapter& adapter, int level) {
+  AssignBits(adapter, 2, L2OutputEnable, level != 0);
+  Write(adapter, 2);
 }
 
 // The option line passes through its level-5 pattern (1, 1) between 0 and 12, so both
 // bits are never 0 at once: towards 12 latch 3 goes first, otherwise latch 1.
-void SetOptionLine(int level) {
+void SetOptionLine(Adapter& adapter, int level) {
   switch (level) {
     case 0:
-      SetBits(1, L1Option);
-      Write(1);
-      ClearBits(3, L3Option);
-      Write(3);
+      SetBits(adapter, 1, L1Option);
+      Write(adapter, 1);
+      ClearBits(adapter, 3, L3Option);
+      Write(adapter, 3);
       break;
     case 5:
-      SetBits(1, L1Option);
-      Write(1);
-      SetBits(3, L3Option);
-      Write(3);
+      SetBits(adapter, 1, L1Option);
+      Write(adapter, 1);
+      SetBits(adapter, 3, L3Option);
+      Write(adapter, 3);
       break;
     case 12:
-      SetBits(3, L3Option);
-      Write(3);
-      ClearBits(1, L1Option);
-      Write(1);
+      SetBits(adapter, 3, L3Option);
+      Write(adapter, 3);
+      ClearBits(adapter, 1, L1Option);
+      Write(adapter, 1);
       break;
     default:
       break;
@@ -102,47 +112,47 @@ void SetOptionLine(int level) {
 }
 
 // The mode line always writes latch 3 before latch 4.
-void SetModeLine(int level) {
+void SetModeLine(Adapter& adapter, int level) {
   if (level != 0 && level != 5 && level != 12) return;
-  AssignBits(3, L3Mode, level != 0);
-  Write(3);
-  AssignBits(4, L4Mode, level != 12);
-  Write(4);
+  AssignBits(adapter, 3, L3Mode, level != 0);
+  Write(adapter, 3);
+  AssignBits(adapter, 4, L4Mode, level != 12);
+  Write(adapter, 4);
 }
 
-void DataDriveOn() {
-  ClearBits(4, L4DataDrive);
-  Write(4);
+void DataDriveOn(Adapter& adapter) {
+  ClearBits(adapter, 4, L4DataDrive);
+  Write(adapter, 4);
 }
 
-void DataDriveOff() {
-  SetBits(4, L4DataDrive);
-  Write(4);
+void DataDriveOff(Adapter& adapter) {
+  SetBits(adapter, 4, L4DataDrive);
+  Write(adapter, 4);
 }
 
-void ReadPathOn() {
-  ClearBits(4, L4ReadPath);
-  Write(4);
+void ReadPathOn(Adapter& adapter) {
+  ClearBits(adapter, 4, L4ReadPath);
+  Write(adapter, 4);
 }
 
-void ReadPathOff() {
-  SetBits(4, L4ReadPath);
-  Write(4);
+void ReadPathOff(Adapter& adapter) {
+  SetBits(adapter, 4, L4ReadPath);
+  Write(adapter, 4);
 }
 
-void ClearAddress() {
-  SetBits(2, L2Clear);
-  Write(2);
-  ClearBits(2, L2Clear);
-  Write(2);
+void ClearAddress(Adapter& adapter) {
+  SetBits(adapter, 2, L2Clear);
+  Write(adapter, 2);
+  ClearBits(adapter, 2, L2Clear);
+  Write(adapter, 2);
 }
 
-void ClockAddress(int16_t count) {
+void ClockAddress(Adapter& adapter, int16_t count) {
   for (int16_t i = 0; i < count; ++i) {
-    SetBits(2, L2Clock);
-    Write(2);
-    ClearBits(2, L2Clock);
-    Write(2);
+    SetBits(adapter, 2, L2Clock);
+    Write(adapter, 2);
+    ClearBits(adapter, 2, L2Clock);
+    Write(adapter, 2);
     Delay(ClockWaitMs);
   }
 }

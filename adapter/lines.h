@@ -4,21 +4,23 @@
 #pragma once
 #include <cstdint>
 
-void SetSocketPower(bool on);
-void SetVccLevel(int level);
-void SetVppLevel(int level);
-void SetVpp(bool on);
-void SetProgramLine(int level);
-void SetOutputEnable(int level);
-void SetOptionLine(int level);
-void SetModeLine(int level);
-void DataDriveOn();
-void DataDriveOff();
-void ReadPathOn();
-void ReadPathOff();
-void ClearAddress();
-void ClockAddress(int16_t count);  // 2 ms after each pulse
-void EnterReadMode(int16_t start);
-void ParkLines();
-void AdapterStartup();
-void AdapterShutdown();
+struct Adapter;  // adapter/adapter.h
+
+void SetSocketPower(Adapter& adapter, bool on);
+void SetVccLevel(Adapter& adapter, int level);
+void SetVppLevel(Adapter& adapter, int level);
+void SetVpp(Adapter& adapter, bool on);
+void SetProgramLine(Adapter& adapter, int level);
+void SetOutputEnable(Adapter& adapter, int level);
+void SetOptionLine(Adapter& adapter, int level);
+void SetModeLine(Adapter& adapter, int level);
+void DataDriveOn(Adapter& adapter);
+void DataDriveOff(Adapter& adapter);
+void ReadPathOn(Adapter& adapter);
+void ReadPathOff(Adapter& adapter);
+void ClearAddress(Adapter& adapter);
+void ClockAddress(Adapter& adapter, int16_t count);  // 2 ms after each pulse
+void EnterReadMode(Adapter& adapter, int16_t start);
+void ParkLines(Adapter& adapter);
+void AdapterStartup(Adapter& adapter);
+void AdapterShutdown(Adapter& adapter);

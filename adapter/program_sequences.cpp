@@ -3,7 +3,7 @@
 // option pulses.
 #include <algorithm>
 
-#include "adapter/activity.h"
+#include "adapter/adapter.h"
 #include "adapter/latches.h"
 #include "adapter/lines.h"
 #include "adapter/progress_steps.h"
@@ -25,12 +25,12 @@ constexpr int WrapCells = 16;            // cells compared at 0400 for a wrapped
 
 // The byte at the address counter in program mode, read as after a pulse: the outputs
 // enabled and the programming voltage off for the read, on again after it.
-uint8_t ReadInProgramMode() {
-  SetOutputEnable(0);
-  SetVpp(false);
-  const uint8_t b = ReadDataByte();
-  SetOutputEnable(1);
-  SetVpp(true);
+uint8_t ReadInProgramMode(Adapter& adapter) {
+  SetOutputEnable(adapter, 0);
+  SetVpp(adapter, false);
+  const uint8_t b = ReadDataByte(adapter);
+  SetOutputEnable(adapter, 1);
+  SetVpp(adapter, true);
   return b;
 }
 
@@ -42,7 +42,7 @@ uint8_t ReadInProgramMode() {
 // blank cell, so it tells nothing). One difference rules the wrap out; equal cells all
 // through are taken as the wrap. With nothing but FFh programmed the wrap cannot be seen:
 // no read is made and the answer is no. When the answer is no the counter is back at 0400.
-bool CounterWrapped(const BufferBytes& bytes, int16_t start, int16_t index0400) {
+bool CounterWrapped(Adapter& adapter, const BufferBytes& bytes, int16_t start, int16_t index0400) {
   const auto programmed = [&bytes, index0400](int k) {
     return bytes[static_cast<size_t>(index0400 - SmallChipSize + k)];
   };
@@ -50,141 +50,136 @@ bool CounterWrapped(const BufferBytes& bytes, int16_t start, int16_t index0400) 
   while (k < SmallChipSize && programmed(k) == 0xFF) ++k;
   if (k == SmallChipSize) return false;
   const int last = std::min(k + WrapCells, static_cast<int>(SmallChipSize)) - 1;
-  ClockAddress(static_cast<int16_t>(k));
+  ClockAddress(adapter, static_cast<int16_t>(k));
   for (;;) {
-    if (ReadInProgramMode() != programmed(k)) break;
+    if (ReadInProgramMode(adapter) != programmed(k)) break;
     if (k == last) return true;
-    ClockAddress(1);
+    ClockAddress(adapter, 1);
     ++k;
   }
   if (k > 0) {  // moved on from 0400: back to it as the preamble positions the counter
-    SetVccLevel(5);
-    ClearAddress();
-    ClockAddress(SmallChipSize);
-    SetVccLevel(6);
+    SetVccLevel(adapter, 5);
+    ClearAddress(adapter);
+    ClockAddress(adapter, SmallChipSize);
+    SetVccLevel(adapter, 6);
   }
   return false;
 }
 
 // Gives the byte at the address counter up to 25 pulses; one extra after a first-pulse match.
-bool ProgramAddress(uint8_t v) {
-  if (ProgramByte(v)) {
-    ProgramByte(v);
+bool ProgramAddress(Adapter& adapter, uint8_t v) {
+  if (ProgramByte(adapter, v)) {
+    ProgramByte(adapter, v);
     return true;
   }
   for (int pulses = 1; pulses < MaxPulses; ++pulses) {
-    if (ProgramByte(v)) return true;
+    if (ProgramByte(adapter, v)) return true;
   }
   return false;
 }
 
 // The option pulse; `mode` 12 programs protect, 5 low noise.
-void ProgramOption(int mode) {
+void ProgramOption(Adapter& adapter, int mode) {
   BeginChipSequence();
-  BeginSequence(mode == 12 ? SequenceKind::Protect : SequenceKind::LowNoise, 0);
-  SetVppLevel(5);
+  BeginSequence(adapter, mode == 12 ? SequenceKind::Protect : SequenceKind::LowNoise, 0);
+  SetVppLevel(adapter, 5);
   // The supply comes first: the programming voltage never reaches an unpowered chip.
-  SetVccLevel(5);
-  SetSocketPower(true);
-  SetVpp(true);
-  SetOptionLine(5);
-  SetOutputEnable(1);
-  SetModeLine(5);
-  SetProgramLine(1);
+  SetVccLevel(adapter, 5);
+  SetSocketPower(adapter, true);
+  SetVpp(adapter, true);
+  SetOptionLine(adapter, 5);
+  SetOutputEnable(adapter, 1);
+  SetModeLine(adapter, 5);
+  SetProgramLine(adapter, 1);
   Delay(OptionSettleMs);
-  SetVccLevel(6);
-  SetModeLine(mode);
-  SetOptionLine(12);
-  SetVppLevel(12);
-  SetVpp(true);
-  SetProgramLine(0);
+  SetVccLevel(adapter, 6);
+  SetModeLine(adapter, mode);
+  SetOptionLine(adapter, 12);
+  SetVppLevel(adapter, 12);
+  SetVpp(adapter, true);
+  SetProgramLine(adapter, 0);
   Delay(OptionPulseMs);
-  SetProgramLine(1);
-  SetModeLine(5);
+  SetProgramLine(adapter, 1);
+  SetModeLine(adapter, 5);
   Delay(OptionHoldMs);
-  SetVpp(false);
-  SetVccLevel(5);
-  SetSocketPower(false);
-  EndSequence();
+  SetVpp(adapter, false);
+  SetVccLevel(adapter, 5);
+  SetSocketPower(adapter, false);
+  EndSequence(adapter);
 }
 
 }  // namespace
 
-bool ProgramByte(uint8_t value) {
-  WriteLatch(5, value);
-  DataDriveOn();
-  SetProgramLine(0);
+bool ProgramByte(Adapter& adapter, uint8_t value) {
+  WriteLatch(adapter, 5, value);
+  DataDriveOn(adapter);
+  SetProgramLine(adapter, 0);
   Delay(ProgramPulseMs);
-  SetProgramLine(1);
-  WriteLatch(5, 0xFF);
-  DataDriveOff();
-  const uint8_t b = ReadInProgramMode();
+  SetProgramLine(adapter, 1);
+  WriteLatch(adapter, 5, 0xFF);
+  DataDriveOff(adapter);
+  const uint8_t b = ReadInProgramMode(adapter);
   // What the byte read back as, should it never hold (ProgramRange then fails there).
-  mismatch = {b != value, activity.address, value, b};
+  adapter.mismatch = {b != value, adapter.activity.address, value, b};
   return b == value;
 }
 
-int16_t ProgramRange(const ChipRange& range, const BufferBytes& bytes, ProgressSink& sink) {
-  bool counterWrapped = false;
-  return ProgramRange(range, bytes, sink, counterWrapped);
-}
-
-int16_t ProgramRange(const ChipRange& range, const BufferBytes& bytes, ProgressSink& sink,
-                     bool& counterWrapped) {
+SequenceResult ProgramRange(Adapter& adapter, const ChipRange& range, const BufferBytes& bytes,
+                            ProgressSink& sink) {
   const int16_t start = range.start, end = range.end;
   int16_t index = range.index;
-  counterWrapped = false;
+  bool counterWrapped = false;
   BeginChipSequence();
   ProgressSteps progress = MakeProgressSteps(sink, start, end, ProgramRounding, ProgramCells);
-  BeginSequence(SequenceKind::Program, start);
+  BeginSequence(adapter, SequenceKind::Program, start);
 
-  SetVppLevel(12);
-  SetSocketPower(true);
-  DataDriveOff();
-  ReadPathOn();
-  SetProgramLine(1);
-  SetOutputEnable(1);
-  SetModeLine(12);
-  SetVpp(true);
-  SetOptionLine(0);
-  ClearAddress();
-  if (start > 0) ClockAddress(start);
-  SetVccLevel(6);
+  SetVppLevel(adapter, 12);
+  SetSocketPower(adapter, true);
+  DataDriveOff(adapter);
+  ReadPathOn(adapter);
+  SetProgramLine(adapter, 1);
+  SetOutputEnable(adapter, 1);
+  SetModeLine(adapter, 12);
+  SetVpp(adapter, true);
+  SetOptionLine(adapter, 0);
+  ClearAddress(adapter);
+  if (start > 0) ClockAddress(adapter, start);
+  SetVccLevel(adapter, 6);
 
   // A range ending beyond the buffer programs nothing and fails at start.
-  int16_t result = start;
+  int16_t failedAt = start;
   int a = start;
   while (a <= end && end <= LastBufferIndex) {
-    activity.address = a;
+    adapter.activity.address = a;
     if (a == SmallChipSize && range.deviceTop >= SmallChipSize)
-      counterWrapped = CounterWrapped(bytes, start, index);
+      counterWrapped = CounterWrapped(adapter, bytes, start, index);
     // An index outside the buffer fails at its address without a pulse, and so does 0400
     // on a wrapped counter.
     const bool programmed = !counterWrapped && index >= 0 && index <= LastBufferIndex &&
-                            ProgramAddress(bytes[index]);
+                            ProgramAddress(adapter, bytes[index]);
     if (programmed) {
-      ClockAddress(1);
+      ClockAddress(adapter, 1);
       ++index;
       ++a;
     } else {
-      result = static_cast<int16_t>(a);
+      failedAt = static_cast<int16_t>(a);
     }
     ++progress.count;
     ProgressCheck(progress);
     if (!programmed) break;
   }
 
-  SetVpp(false);
-  SetModeLine(5);
-  SetProgramLine(1);
-  SetOptionLine(5);
-  SetSocketPower(false);
-  SetVccLevel(5);
-  EndSequence();
+  SetVpp(adapter, false);
+  SetModeLine(adapter, 5);
+  SetProgramLine(adapter, 1);
+  SetOptionLine(adapter, 5);
+  SetSocketPower(adapter, false);
+  SetVccLevel(adapter, 5);
+  EndSequence(adapter);
   ProgressFiller(progress);
-  if (a > end && end <= LastBufferIndex) result = static_cast<int16_t>(range.deviceTop + 1);
-  return result;
+  if (a > end && end <= LastBufferIndex) return {};
+  return {false, failedAt, adapter.mismatch, counterWrapped};
 }
 
-void ProgramProtect() { ProgramOption(12); }
-void ProgramLowNoise() { ProgramOption(5); }
+void ProgramProtect(Adapter& adapter) { ProgramOption(adapter, 12); }
+void ProgramLowNoise(Adapter& adapter) { ProgramOption(adapter, 5); }

@@ -3,21 +3,19 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "adapter/activity.h"
+#include "adapter/adapter.h"
 
 namespace {
 
-int64_t longPulseBound = LongPulseMicroseconds;
-
-void Count(PulseTelemetry& figures, int64_t width, bool option) {
+void Count(const Adapter& adapter, PulseTelemetry& figures, int64_t width, bool option) {
   ++figures.pulses;
   if (option) {
     ++figures.optionPulses;
     figures.longestOptionMicroseconds = std::max(figures.longestOptionMicroseconds, width);
     return;
   }
-  if (width > longPulseBound && figures.longPulses++ == 0) {
-    figures.firstLongAddress = AddressCutShort();
+  if (width > adapter.longPulseBound && figures.longPulses++ == 0) {
+    figures.firstLongAddress = AddressCutShort(adapter.activity);
     figures.firstLongMicroseconds = width;
   }
   figures.longestMicroseconds = std::max(figures.longestMicroseconds, width);
@@ -25,23 +23,21 @@ void Count(PulseTelemetry& figures, int64_t width, bool option) {
 
 }  // namespace
 
-void SetLongPulseBound(int64_t microseconds) { longPulseBound = microseconds; }
-int64_t LongPulseBound() { return longPulseBound; }
+void ResetPulseTelemetry(Adapter& adapter) { adapter.pulseTelemetry = PulseTelemetry{}; }
 
-void ResetPulseTelemetry() { pulseTelemetry = PulseTelemetry{}; }
-
-void PulseBegins(Microseconds storedAt, bool option) {
-  pulseInProgress = {true, option, storedAt};
+void PulseBegins(Adapter& adapter, Microseconds storedAt, bool option) {
+  adapter.pulseInProgress = {true, option, storedAt};
   SetPulseRunning(true);
 }
 
-void PulseEnds(Microseconds storedAt) {
-  if (!pulseInProgress.running) return;
+void PulseEnds(Adapter& adapter, Microseconds storedAt) {
+  PulseInProgress& pulse = adapter.pulseInProgress;
+  if (!pulse.running) return;
   SetPulseRunning(false);
-  const int64_t width = (storedAt - pulseInProgress.start).count();
-  Count(pulseTelemetry, width, pulseInProgress.option);
-  Count(runPulseTelemetry, width, pulseInProgress.option);
-  pulseInProgress = PulseInProgress{};
+  const int64_t width = (storedAt - pulse.start).count();
+  Count(adapter, adapter.pulseTelemetry, width, pulse.option);
+  Count(adapter, adapter.runPulseTelemetry, width, pulse.option);
+  pulse = PulseInProgress{};
 }
 
 std::string MillisecondsText(int64_t microseconds) {
@@ -50,10 +46,10 @@ std::string MillisecondsText(int64_t microseconds) {
   return text;
 }
 
-std::string PulseTelemetryText(const PulseTelemetry& figures) {
+std::string PulseTelemetryText(const PulseTelemetry& figures, int64_t bound) {
   char text[128];
   std::snprintf(text, sizeof text, "%d pulse%s, %d of them longer than %g ms, the longest ",
                 figures.pulses, figures.pulses == 1 ? "" : "s", figures.longPulses,
-                static_cast<double>(longPulseBound) / 1000.0);
+                static_cast<double>(bound) / 1000.0);
   return text + MillisecondsText(figures.longestMicroseconds);
 }

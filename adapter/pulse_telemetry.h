@@ -12,14 +12,9 @@
 // counted, and in batch mode it fails its chip, which may be over-stressed.
 inline constexpr int64_t LongPulseMicroseconds = 1500;
 
-// The bound of the run: LongPulseMicroseconds, unless the launch sets another for its run
-// (the tests' seam) and back again at its end.
-void SetLongPulseBound(int64_t microseconds);
-int64_t LongPulseBound();
-
 struct PulseTelemetry {
   int pulses = 0;                   // program and option pulses given
-  int longPulses = 0;               // program pulses longer than LongPulseBound()
+  int longPulses = 0;               // program pulses longer than the bound
   int64_t longestMicroseconds = 0;  // the longest program pulse; 0 while none was given
   int optionPulses = 0;             // of `pulses`, the option pulses (protect, low noise)
   int64_t longestOptionMicroseconds = 0;  // the longest option pulse; 0 while none was given
@@ -36,25 +31,19 @@ struct PulseInProgress {
   bool operator==(const PulseInProgress&) const = default;
 };
 
-// The three are held in the program's state (app/program_state.h), which ResetProgramState
-// resets whole.
-// Since the start of the last Program or Auto Program (ResetPulseTelemetry).
-extern PulseTelemetry& pulseTelemetry;
-// Over the whole run: reported after it ends when a pulse ran long.
-extern PulseTelemetry& runPulseTelemetry;
-extern PulseInProgress& pulseInProgress;
+struct Adapter;  // adapter/adapter.h: holds the figures and the bound
 
-// pulseTelemetry back to no pulses; runPulseTelemetry keeps counting.
-void ResetPulseTelemetry();
+// The adapter's pulseTelemetry back to no pulses; runPulseTelemetry keeps counting.
+void ResetPulseTelemetry(Adapter& adapter);
 
 // The program line's latch was stored low at `storedAt` (a pulse begins; `option`: the
 // option line is at 12, so it is an option pulse) or high again (it ends). Kept by the
 // control-line operations; the platform is told a pulse runs in between.
-void PulseBegins(Microseconds storedAt, bool option);
-void PulseEnds(Microseconds storedAt);
+void PulseBegins(Adapter& adapter, Microseconds storedAt, bool option);
+void PulseEnds(Adapter& adapter, Microseconds storedAt);
 
-// The figures in words, for a report on standard error: "4097 pulses, 3 of them longer than
-// 1.5 ms, the longest 4.948 ms".
 // Microseconds as milliseconds in words: "4.948 ms".
 std::string MillisecondsText(int64_t microseconds);
-std::string PulseTelemetryText(const PulseTelemetry& figures);
+// The figures in words, for a report on standard error, against the long-pulse bound in
+// microseconds: "4097 pulses, 3 of them longer than 1.5 ms, the longest 4.948 ms".
+std::string PulseTelemetryText(const PulseTelemetry& figures, int64_t bound);

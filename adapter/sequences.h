@@ -6,7 +6,7 @@
 //   ReadRange stops after storing index 2047 and reads nothing for an index outside the buffer;
 //   VerifyRange counts a buffer index outside the buffer as a difference at that address;
 //   ProgramRange fails at the address of a buffer index outside the buffer without pulsing it,
-//   and with end above 2047 programs nothing and returns start (a failure the dialogs show).
+//   and with end above 2047 programs nothing and fails at start (a failure the dialogs show).
 // Under the 2048-byte device type ProgramRange checks, before the first pulse at 0400, that
 // the chip's address counter has not wrapped to 0000 there (a 1024-byte chip in the socket):
 // if it has, it stops at 0400 with no pulse there and says so in `counterWrapped`.
@@ -14,8 +14,12 @@
 #include <array>
 #include <cstdint>
 
+#include "adapter/activity.h"
 #include "adapter/progress_view.h"
 #include "buffer/data_buffer.h"
+#include "state/chip_types.h"
+
+struct Adapter;  // adapter/adapter.h
 
 // The chip's image: the bytes a read stores, a verify compares with and a programming writes.
 using BufferBytes = std::array<uint8_t, DataBufferSize>;
@@ -27,26 +31,30 @@ struct ChipRange {
   uint16_t deviceTop;
 };
 
-void ReadRange(const ChipRange& range, BufferBytes& bytes, ProgressSink& progress);
-struct BlankResult { int16_t next; bool blank; };
-BlankResult BlankScan(uint16_t deviceTop, ProgressSink& progress);
-// The first device address that differs, or deviceTop + 1 when all are equal.
-int16_t VerifyRange(const ChipRange& range, const BufferBytes& bytes, ProgressSink& progress);
+// How a blank check, verify or programming ended.
+struct SequenceResult {
+  bool ok = true;         // every byte blank, equal or programmed
+  int16_t address = -1;   // where it failed: the first byte that is not blank, the first that
+                          // differs, the one that would not program (0400 on a wrapped
+                          // counter); -1 when ok
+  ByteMismatch mismatch;  // the byte wanted and the byte read, where the sequence saw them
+                          // (known, and at `address`, for a byte that read back otherwise)
+  bool counterWrapped = false;  // programming: a 1024-byte chip's counter wrapped at 0400
+  bool operator==(const SequenceResult&) const = default;
+};
 
-bool ProgramByte(uint8_t value);
+void ReadRange(Adapter& adapter, const ChipRange& range, BufferBytes& bytes,
+               ProgressSink& progress);
+// Device addresses 0..deviceTop, up to the first byte that is not FFh.
+SequenceResult BlankScan(Adapter& adapter, uint16_t deviceTop, ProgressSink& progress);
+SequenceResult VerifyRange(Adapter& adapter, const ChipRange& range, const BufferBytes& bytes,
+                           ProgressSink& progress);
+
+bool ProgramByte(Adapter& adapter, uint8_t value);
 // The address at which the counter of a 1024-byte chip wraps to 0000.
-inline constexpr int16_t SmallChipSize = 0x400;
-// Result deviceTop + 1: success; otherwise the address it stopped at (0400 when wrapped).
-// The second form, for callers that need only the address, stops at a wrapped counter too.
-int16_t ProgramRange(const ChipRange& range, const BufferBytes& bytes, ProgressSink& progress,
-                     bool& counterWrapped);
-int16_t ProgramRange(const ChipRange& range, const BufferBytes& bytes, ProgressSink& progress);
+inline constexpr int16_t SmallChipSize = SmallestChipSize();
+SequenceResult ProgramRange(Adapter& adapter, const ChipRange& range, const BufferBytes& bytes,
+                            ProgressSink& progress);
 
-// Whether a result of VerifyRange or ProgramRange means success: deviceTop + 1, above every
-// address of the device.
-inline bool RangeSucceeded(int16_t result, uint16_t deviceTop) {
-  return result > static_cast<int>(deviceTop);
-}
-
-void ProgramProtect();
-void ProgramLowNoise();
+void ProgramProtect(Adapter& adapter);
+void ProgramLowNoise(Adapter& adapter);

@@ -23,13 +23,13 @@ std::string SignalName(int signal) {
   return "signal " + std::to_string(signal);
 }
 
-std::string StopMessage(int signal) {
-  return EndingMessage("stopped by " + SignalName(signal), VoltagesSwitchedOff);
+std::string StopMessage(const SequenceActivity& at, int signal) {
+  return EndingMessage(at, "stopped by " + SignalName(signal), VoltagesSwitchedOff);
 }
 
-std::string EndingMessage(const std::string& cause, const std::string& voltages) {
+std::string EndingMessage(const SequenceActivity& at, const std::string& cause,
+                          const std::string& voltages) {
   std::string text = cause;
-  const SequenceActivity& at = activity;
   if (at.kind == SequenceKind::None) return text + "; no chip operation was running";
   const std::string off = "; " + voltages + "; ";
   const std::string where = " at " + Hex4(at.address);

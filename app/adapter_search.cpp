@@ -2,34 +2,32 @@
 
 #include <cstdint>
 
+#include "adapter/adapter.h"
 #include "adapter/identification.h"
 #include "adapter/latches.h"
-#include "app/setup_menu.h"
 #include "platform/bios.h"
-#include "screen/text.h"
 
-namespace {
-
-// The port moves to LPT2 (base not 0), and the Setup menu's port label says so.
-void SelectLpt2(uint16_t lpt2) {
-  SelectPort(lpt2);
-  setupMenu.SetupMenuItems[PortItem].label = Text(PortLabels[2]);
-}
-
-}  // namespace
-
-void SelectStartPort() {
+int SelectStartPort(Adapter& adapter) {
   if (const uint16_t lpt1 = BiosLptBase(1); lpt1 != 0) {
-    SelectPort(lpt1);
-  } else if (const uint16_t lpt2 = BiosLptBase(2); lpt2 != 0) {
-    SelectLpt2(lpt2);
+    SelectPort(adapter, lpt1);
+    return 1;
   }
+  if (const uint16_t lpt2 = BiosLptBase(2); lpt2 != 0) {
+    SelectPort(adapter, lpt2);
+    return 2;
+  }
+  return 0;
 }
 
-bool SearchAdapter() {
-  if (!PortSelected()) return false;
-  if (!ReadAdapterId()) {
-    if (const uint16_t lpt2 = BiosLptBase(2); lpt2 != 0) SelectLpt2(lpt2);
+AdapterSearch SearchAdapter(Adapter& adapter) {
+  AdapterSearch search;
+  if (!PortSelected(adapter)) return search;
+  if (!ReadAdapterId(adapter)) {
+    if (const uint16_t lpt2 = BiosLptBase(2); lpt2 != 0) {
+      SelectPort(adapter, lpt2);
+      search.movedToLpt2 = true;
+    }
   }
-  return ReadAdapterId();
+  search.found = ReadAdapterId(adapter);
+  return search;
 }

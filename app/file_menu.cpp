@@ -2,13 +2,14 @@
 
 #include <cstdint>
 
+#include "app/app_context.h"
 #include "app/dos_shell.h"
 #include "buffer/fill_dialog.h"
 #include "buffer/load_dialog.h"
 #include "buffer/save_dialog.h"
 #include "screen/menus.h"
 
-const MenuHelp FileMenuHelp = {
+constexpr MenuHelp FileMenuHelp = {
     "",
     " : Load file from disk to buffer  ",
     " : Save data from buffer to disk  ",
@@ -18,14 +19,15 @@ const MenuHelp FileMenuHelp = {
     "",
 };
 
-namespace {
-
-constexpr MenuActions FileMenuActions = {nullptr, LoadDialog, SaveDialog, FillDialog, DosShell};
-
-}  // namespace
-
-BarMove FileMenu() {
+BarMove FileMenu(AppContext& context) {
+  const MenuActions actions = {
+      nullptr,
+      [&context] { LoadDialog(context.buffer, context.loading, context.settings); },
+      [&context] { SaveDialog(context.buffer); },
+      [&context] { FillDialog(context.buffer); },
+      DosShell,
+  };
   // The menu with its shadow: screen columns 17 to 33, rows 5 to 12.
-  return OpenPullDown({16, 1, 27, 7, 16, 5, 32, 12}, fileMenu.FileMenuItems, FileMenuHelp,
-                      FileMenuActions);
+  return OpenPullDown({16, 1, 27, 7, 16, 5, 32, 12}, context.fileMenu.FileMenuItems,
+                      FileMenuHelp, actions);
 }

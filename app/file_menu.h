@@ -16,10 +16,10 @@ struct FileMenuState {
   }}};
   bool operator==(const FileMenuState&) const = default;
 };
-extern FileMenuState& fileMenu;  // held in the program's state
 
 // Help lines 1..5, each padded to 34 characters so a shorter one covers a longer one.
 extern const MenuHelp FileMenuHelp;
 
-// The pull-down itself; gives how it was left.
-BarMove FileMenu();
+struct AppContext;
+// The pull-down itself, its record the context's fileMenu; gives how it was left.
+BarMove FileMenu(AppContext& context);

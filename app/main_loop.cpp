@@ -8,7 +8,9 @@
 #include "adapter/emergency_stop.h"
 #include "adapter/lines.h"
 #include "app/adapter_search.h"
+#include "app/app_context.h"
 #include "app/main_menu.h"
+#include "app/program_state.h"
 #include "app/file_menu.h"
 #include "state/settings.h"
 #include "app/setup_menu.h"
@@ -45,7 +47,7 @@ void InsertAdapterPrompt() {
   if (ch != EnterKey) EndProgram(0);
 }
 
-void SetUpScreen() {
+void SetUpScreen(Session& session) {
   ShadeBlock(1, 3, 79, 24, Blue);
   session.BarMove = BarMove::Stay;
   SetWindow(1, 1, 80, 25);
@@ -57,7 +59,7 @@ void SetUpScreen() {
 
 // A pull-down was left with `move`: Left and Right highlight the neighbouring title, the
 // bar wrapping round at both ends; Stay keeps the title.
-void LeavePullDown(BarMove move) {
+void LeavePullDown(Session& session, BarMove move) {
   session.BarMove = move;
   if (move == BarMove::Left)
     session.MainSelection = session.MainSelection == 1 ? MainMenuCount : session.MainSelection - 1;
@@ -65,7 +67,9 @@ void LeavePullDown(BarMove move) {
     session.MainSelection = session.MainSelection == MainMenuCount ? 1 : session.MainSelection + 1;
 }
 
-void RunMainLoop() {
+void RunMainLoop(AppContext& context) {
+  Session& session = context.session;
+  DeviceContext device = context.Device();
   do {
     SetTextColor(Yellow);
     SetTextBackground(Black);
@@ -79,33 +83,38 @@ void RunMainLoop() {
     BarMenu(session.MainSelection, 1, 3, MainMenuItems, MainMenuHelp, pulledDown);
     SetWindow(2, 5, 80, 24);
     switch (session.MainSelection) {
-      case ProgramItem: LeavePullDown(DeviceMenu()); break;
-      case FileItem: LeavePullDown(FileMenu()); break;
+      case ProgramItem: LeavePullDown(session, DeviceMenu(device)); break;
+      case FileItem: LeavePullDown(session, FileMenu(context)); break;
       // The editor keeps the bar on Edit and the mode as it found it.
-      case EditItem: HexEditor(); break;
-      case SetupItem: LeavePullDown(SetupMenu()); break;
+      case EditItem: HexEditor(context.buffer, context.editor, session); break;
+      case SetupItem: LeavePullDown(session, SetupMenu(context)); break;
       default: session.BarMove = BarMove::Quit; break;
     }
     SetWindow(1, 1, 80, 25);
   } while (session.BarMove != BarMove::Quit);
 }
 
-void Quit() {
-  if (PortSelected()) AdapterShutdown();
+void Quit(const Session& session, Adapter& adapter) {
+  if (PortSelected(adapter)) AdapterShutdown(adapter);
   SetTextAttr(session.SavedTextAttr);
   ClearWindow();
 }
 
+// The Setup menu's port item names LPT2 once the start-up went there.
+void ShowLpt2(SetupMenuState& menu) { menu.SetupMenuItems[PortItem].label = Text(PortLabels[2]); }
+
 }  // namespace
 
-void ProgramMain() {
+void RunFullScreen(AppContext& context) {
+  Settings& settings = context.settings;
+  Session& session = context.session;
   SetupVideo();
   session.MainSelection = 1;
-  buffer.EditTop = 0;
+  context.buffer.EditTop = 0;
   settings.LoadMethod = 3;
   settings.FileType = 'H';
-  SelectStartPort();
-  settings.DeviceTop = 2047;
+  if (SelectStartPort(context.adapter) == 2) ShowLpt2(context.setupMenu);
+  settings.DeviceTop = DefaultChip.Top();
   settings.StartDevice = 0;
   settings.EndDevice = settings.DeviceTop;
   settings.StartBuffer = 0;
@@ -119,19 +128,25 @@ void ProgramMain() {
   SetWindow(1, 1, 80, 25);
   ClearWindow();
 
-  if (PortSelected()) {
-    AdapterStartup();
-    SetEmergencyStop(AdapterEmergencyStop);
-    SetCrashStop(AdapterCrashStop);
+  if (PortSelected(context.adapter)) {
+    AdapterStartup(context.adapter);
+    ArmAdapterStops(context.adapter);
   }
 
   session.AdapterPresent = true;
-  if (!SearchAdapter()) {
+  const AdapterSearch search = SearchAdapter(context.adapter);
+  if (search.movedToLpt2) ShowLpt2(context.setupMenu);
+  if (!search.found) {
     session.AdapterPresent = false;
     InsertAdapterPrompt();
   }
 
-  SetUpScreen();
-  RunMainLoop();
-  Quit();
+  SetUpScreen(session);
+  RunMainLoop(context);
+  Quit(session, context.adapter);
+}
+
+void ProgramMain() {
+  AppContext context = FullScreenContext(programState);
+  RunFullScreen(context);
 }

@@ -4,7 +4,7 @@
 
 // Program, File and Setup open at once in pulled-down mode; Edit and Quit wait for Enter.
 constexpr bool OpensAtOnce = true;
-const MenuRecord MainMenuItems = {MainMenuCount, {{
+constexpr BarRecord MainMenuItems = {MainMenuCount, {{
     {},
     {3, " Program ", OpensAtOnce},
     {18, "   File   ", OpensAtOnce},
@@ -14,14 +14,20 @@ const MenuRecord MainMenuItems = {MainMenuCount, {{
     {},
 }}};
 
-static constexpr std::size_t MainHelpWidth = 76;
+namespace {
 
-const MenuHelp MainMenuHelp = {
-    "",
-    PaddedText(" Blank : Compare :  Read  : Program : Lock", MainHelpWidth),
-    PaddedText(" Load  : Save    :  Fill  : Shell", MainHelpWidth),
-    PaddedText(" Edit data in buffer", MainHelpWidth),
-    PaddedText(" Select LPT : File Type : Load method : Device Type", MainHelpWidth),
-    PaddedText(" Exit program", MainHelpWidth),
-    "",
+using MainHelpLine = PaddedLine<76>;
+constexpr MainHelpLine MainHelpLines[] = {
+    " Blank : Compare :  Read  : Program : Lock",
+    " Load  : Save    :  Fill  : Shell",
+    " Edit data in buffer",
+    " Select LPT : File Type : Load method : Device Type",
+    " Exit program",
+};
+
+}  // namespace
+
+constexpr MenuHelp MainMenuHelp = {
+    "",           MainHelpLines[0], MainHelpLines[1], MainHelpLines[2], MainHelpLines[3],
+    MainHelpLines[4], "",
 };

@@ -11,5 +11,5 @@ inline constexpr std::string_view TitleLine2 =
     "                          Quillfeather Devices Ver 2.0";
 
 inline constexpr int MainMenuCount = 5;  // Program, File, Edit, Setup, Quit
-extern const MenuRecord MainMenuItems;   // pos = screen column of the label on the bar row
+extern const BarRecord MainMenuItems;    // pos = screen column of the label on the bar row
 extern const MenuHelp MainMenuHelp;      // each line 76 characters

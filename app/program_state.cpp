@@ -2,25 +2,27 @@
 
 #include "platform/surviving_memory.h"
 
-ProgramState& programState = NewSurvivingObject<ProgramState>();
+namespace {
+ProgramState theState;
+}  // namespace
+ProgramState& programState = theState;
+GuardianRecord& guardianRecord = NewSurvivingObject<GuardianRecord>();
 
 // The names the layers use, each bound once to its member when this file is initialised:
 // no initialiser of another file may read them.
-Settings& settings = programState.settings;
-Session& session = programState.session;
 BufferState& buffer = programState.buffer;
-EditorState& editor = programState.editor;
 LoadState& loading = programState.loading;
-AdapterState& adapter = programState.adapter;
-SequenceActivity& activity = programState.activity;
-ByteMismatch& mismatch = programState.mismatch;
-PulseTelemetry& pulseTelemetry = programState.pulseTelemetry;
-PulseTelemetry& runPulseTelemetry = programState.runPulseTelemetry;
-PulseInProgress& pulseInProgress = programState.pulseInProgress;
-DeviceRecords& deviceRecords = programState.deviceRecords;
-FileMenuState& fileMenu = programState.fileMenu;
-SetupMenuState& setupMenu = programState.setupMenu;
-OperationUnderWay& operationUnderWay = programState.operationUnderWay;
+OperationUnderWay& operationUnderWay = guardianRecord.operation;
+HeldRecord& heldRecord = guardianRecord.held;
 JournalState& journal = programState.journal;
 
-void ResetProgramState() { programState = ProgramState{}; }
+namespace {
+Adapter theAdapter{guardianRecord.adapter, guardianRecord.activity};
+}  // namespace
+Adapter& programAdapter = theAdapter;
+
+void ResetProgramState() {
+  programState = ProgramState{};
+  guardianRecord.operation = OperationUnderWay{};
+  programAdapter.Reset();
+}

@@ -3,8 +3,10 @@
 #include <string_view>
 
 #include "adapter/identification.h"
+#include "app/app_context.h"
 #include "adapter/latches.h"
 #include "adapter/lines.h"
+#include "app/program_state.h"
 #include "state/settings.h"
 #include "platform/bios.h"
 #include "platform/console.h"
@@ -12,16 +14,22 @@
 #include "screen/primitives.h"
 #include "screen/text.h"
 
-static constexpr std::size_t SetupHelpWidth = 60;
+namespace {
 
-const MenuHelp SetupMenuHelp = {
-    "",
-    PaddedText(" : Press enter to select LPT1,LPT2,LPT3", SetupHelpWidth),
-    PaddedText(" : Press enter to select Load method (Odd,Even,All)", SetupHelpWidth),
-    PaddedText(" : Press enter to select File type (Binary,Intel hex,S-hex)", SetupHelpWidth),
-    PaddedText(" : Select Z8E04/Z8E08", SetupHelpWidth),
-    PaddedText(" : Return main menu", SetupHelpWidth),
-    "",
+using SetupHelpLine = PaddedLine<60>;
+constexpr SetupHelpLine SetupHelpLines[] = {
+    " : Press enter to select LPT1,LPT2,LPT3",
+    " : Press enter to select Load method (Odd,Even,All)",
+    " : Press enter to select File type (Binary,Intel hex,S-hex)",
+    " : Select Z8E04/Z8E08",
+    " : Return main menu",
+};
+
+}  // namespace
+
+constexpr MenuHelp SetupMenuHelp = {
+    "",           SetupHelpLines[0], SetupHelpLines[1], SetupHelpLines[2], SetupHelpLines[3],
+    SetupHelpLines[4], "",
 };
 
 namespace {
@@ -37,12 +45,9 @@ constexpr std::array<FileTypeStep, 3> FileTypeSteps = {{
     {'B', 'H', " Intel     Hex "},
 }};
 
-constexpr std::string_view TypeE08Label = " Type   Z86E08 ";
-constexpr std::string_view TypeE04Label = " Type   Z86E04 ";
-constexpr uint16_t E08Top = 2047, E04Top = 1023;
 
-void SetLabel(uint16_t x, uint16_t sel, std::string_view label) {
-  MenuItem& item = setupMenu.SetupMenuItems[sel];
+void SetLabel(SetupMenuState& menu, uint16_t x, uint16_t sel, std::string_view label) {
+  MenuItem& item = menu.SetupMenuItems[sel];
   item.label = Text(label);
   GotoXY(x + 1, item.pos);
   WriteText(item.label);
@@ -53,67 +58,65 @@ void SetLabel(uint16_t x, uint16_t sel, std::string_view label) {
 // A BIOS word of 0 is an absent port and is never selected. Another port is searched for the
 // adapter as at start-up (its latches set to the start-up values, then the identification),
 // so an adapter plugged in there is found; the same port again sends nothing.
-void PortToggle(uint16_t x, uint16_t sel) {
+void PortToggle(Session& session, SetupMenuState& menu, uint16_t x, uint16_t sel) {
   const uint16_t lpt1 = BiosLptBase(1), lpt2 = BiosLptBase(2), lpt3 = BiosLptBase(3);
   int next = 0;
-  if (adapter.PortBase == lpt1 && lpt2 != 0) {
+  if (programAdapter.state.PortBase == lpt1 && lpt2 != 0) {
     next = 2;
-  } else if (adapter.PortBase == lpt2 && lpt3 != 0) {
+  } else if (programAdapter.state.PortBase == lpt2 && lpt3 != 0) {
     next = 3;
   } else if (lpt1 != 0) {
     next = 1;
   }
   if (next == 0) return;
   const uint16_t base = BiosLptBase(next);
-  const bool another = base != adapter.PortBase;
-  SelectPort(base);
-  SetLabel(x, sel, PortLabels[next]);
+  const bool another = base != programAdapter.state.PortBase;
+  SelectPort(programAdapter, base);
+  SetLabel(menu, x, sel, PortLabels[next]);
   if (another) {
-    AdapterStartup();
-    session.AdapterPresent = ReadAdapterId();
+    AdapterStartup(programAdapter);
+    session.AdapterPresent = ReadAdapterId(programAdapter);
   }
 }
 
-void LoadMethodToggle(uint16_t x, uint16_t sel) {
+void LoadMethodToggle(Settings& settings, SetupMenuState& menu, uint16_t x, uint16_t sel) {
   settings.LoadMethod = settings.LoadMethod >= 1 && settings.LoadMethod < 3
                             ? static_cast<uint16_t>(settings.LoadMethod + 1)
                             : 1;
-  SetLabel(x, sel, LoadLabels[settings.LoadMethod]);
+  SetLabel(menu, x, sel, LoadLabels[settings.LoadMethod]);
 }
 
-void FileTypeToggle(uint16_t x, uint16_t sel) {
+void FileTypeToggle(Settings& settings, SetupMenuState& menu, uint16_t x, uint16_t sel) {
   for (const FileTypeStep& step : FileTypeSteps) {
     if (settings.FileType == step.before) {
       settings.FileType = step.after;
-      SetLabel(x, sel, step.label);
+      SetLabel(menu, x, sel, step.label);
       return;
     }
   }
 }
 
-// Z86E04 (DeviceTop 1023) goes to Z86E08; any other chip to Z86E04.
-void DeviceTypeToggle(uint16_t x, uint16_t sel) {
-  const bool wasE04 = settings.DeviceTop == E04Top;
-  settings.DeviceTop = wasE04 ? E08Top : E04Top;
-  SetLabel(x, sel, wasE04 ? TypeE08Label : TypeE04Label);
+// The next type of the chip table; a device top the table does not hold counts as the
+// default type's.
+void DeviceTypeToggle(Settings& settings, SetupMenuState& menu, uint16_t x, uint16_t sel) {
+  const ChipType& next = NextChip(settings.DeviceTop);
+  settings.DeviceTop = next.Top();
+  SetLabel(menu, x, sel, next.label);
   settings.StartDevice = 0;
   settings.EndDevice = settings.DeviceTop;
 }
 
-namespace {
-
-constexpr MenuActions SetupMenuActions = {
-    nullptr,
-    [] { PortToggle(SetupMenuLeft, PortItem); },
-    [] { LoadMethodToggle(SetupMenuLeft, LoadItem); },
-    [] { FileTypeToggle(SetupMenuLeft, FileItem); },
-    [] { DeviceTypeToggle(SetupMenuLeft, TypeItem); },
-};
-
-}  // namespace
-
-BarMove SetupMenu() {
+BarMove SetupMenu(AppContext& context) {
+  Settings& settings = context.settings;
+  SetupMenuState& menu = context.setupMenu;
+  const MenuActions actions = {
+      nullptr,
+      [&] { PortToggle(context.session, menu, SetupMenuLeft, PortItem); },
+      [&] { LoadMethodToggle(settings, menu, SetupMenuLeft, LoadItem); },
+      [&] { FileTypeToggle(settings, menu, SetupMenuLeft, FileItem); },
+      [&] { DeviceTypeToggle(settings, menu, SetupMenuLeft, TypeItem); },
+  };
   // The menu with its shadow: screen columns 48 to 66, rows 5 to 12.
-  return OpenPullDown({SetupMenuLeft, 1, 63, 7, SetupMenuLeft, 5, 65, 12},
-                      setupMenu.SetupMenuItems, SetupMenuHelp, SetupMenuActions);
+  return OpenPullDown({SetupMenuLeft, 1, 63, 7, SetupMenuLeft, 5, 65, 12}, menu.SetupMenuItems,
+                      SetupMenuHelp, actions);
 }

@@ -5,6 +5,9 @@
 #include <string_view>
 
 #include "screen/menus.h"
+#include "screen/text.h"
+#include "state/chip_types.h"
+#include "state/settings.h"
 
 // Labels of the port item for LPT1..LPT3 ([0] unused); each 15 characters.
 inline constexpr std::array<std::string_view, 4> PortLabels = {
@@ -18,13 +21,12 @@ struct SetupMenuState {
       {2, " Port     LPT1 "},
       {3, " Load      All "},
       {4, " File      Hex "},
-      {5, " Type   Z86E08 "},
+      {5, Text(DefaultChip.label)},
       {6, " Exit          "},
       {},
   }}};
   bool operator==(const SetupMenuState&) const = default;
 };
-extern SetupMenuState& setupMenu;  // held in the program's state
 
 extern const MenuHelp SetupMenuHelp;  // each line 60 characters
 
@@ -32,11 +34,13 @@ inline constexpr uint16_t SetupMenuLeft = 47;  // the frame's left column, windo
 enum SetupItem : uint16_t { PortItem = 1, LoadItem, FileItem, TypeItem, ExitItem };
 
 // The toggles: each moves its setting to the next value and writes the new label into
-// item `sel` and at its place, column x + 1 of the work-area window.
-void PortToggle(uint16_t x, uint16_t sel);
-void LoadMethodToggle(uint16_t x, uint16_t sel);
-void FileTypeToggle(uint16_t x, uint16_t sel);
-void DeviceTypeToggle(uint16_t x, uint16_t sel);
+// item `sel` of `menu` and at its place, column x + 1 of the work-area window. The port's
+// toggle notes in the session whether the adapter answered on a port it moved to.
+void PortToggle(Session& session, SetupMenuState& menu, uint16_t x, uint16_t sel);
+void LoadMethodToggle(Settings& settings, SetupMenuState& menu, uint16_t x, uint16_t sel);
+void FileTypeToggle(Settings& settings, SetupMenuState& menu, uint16_t x, uint16_t sel);
+void DeviceTypeToggle(Settings& settings, SetupMenuState& menu, uint16_t x, uint16_t sel);
 
-// The pull-down itself; gives how it was left.
-BarMove SetupMenu();
+struct AppContext;
+// The pull-down itself, its record the context's setupMenu; gives how it was left.
+BarMove SetupMenu(AppContext& context);

@@ -9,6 +9,7 @@
 #include "device/json_object.h"
 #include "platform/run_record.h"
 #include "screen/hex_text.h"
+#include "state/chip_types.h"
 
 namespace {
 
@@ -59,7 +60,7 @@ int RunCheck(const BatchLine& line) {
     if (status != Success) fields.Add("step", status == BadCommandLine ? "serial" : "load");
     fields.AddName("file", line.file);
     fields.Add("format", FormatName(line.format));
-    fields.Add("device", line.deviceTop == 1023 ? "z86e04" : "z86e08");
+    fields.Add("device", ChipWithTop(line.deviceTop).name);
     if (!loaded.sha256.empty()) fields.Add("sha256", loaded.sha256);
     if (status == Success) {
       fields.Add("range", range);

@@ -5,12 +5,13 @@
 #include <cctype>
 #include <utility>
 
+#include "buffer/data_buffer.h"
 #include "device/operation_range.h"
 #include "screen/hex_text.h"
 
 namespace {
 
-constexpr uint16_t HighestBufferIndex = 0x7FF;
+constexpr uint16_t HighestBufferIndex = DataBufferTop;
 
 struct CommandWord {
   std::string_view word;
@@ -130,13 +131,15 @@ bool CheckBatchLine(const std::string& word, const std::vector<std::string>& ope
   }
   if (!line.atGiven) line.at = line.start;
   // The dialogs' range rule decides; the message says which part of it the range breaks.
+  const std::string BufferEnd = WordToHex(HighestBufferIndex).substr(1);
   if (!RangeAccepted(BatchRange(line),
                      line.command == BatchCommand::Read ? BufferSide::Cut : BufferSide::Whole)) {
     error = line.start > line.end         ? "--range: START is above END"
             : line.end > line.deviceTop   ? "--range: END is above the device's last address (" +
                                                 WordToHex(line.deviceTop).substr(1) + ")"
-            : line.at > HighestBufferIndex ? "--at: above the end of the buffer (7FF)"
-                                           : "--at: the range passes the end of the buffer (7FF)";
+            : line.at > HighestBufferIndex ? "--at: above the end of the buffer (" + BufferEnd + ")"
+                                           : "--at: the range passes the end of the buffer (" +
+                                                 BufferEnd + ")";
     return false;
   }
   const bool takesInput = line.command == BatchCommand::Verify ||

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "device/operation_range.h"
+#include "state/chip_types.h"
 
 // Check loads its file as Program would and touches no port.
 enum class BatchCommand { Identify, Blank, Read, Verify, Program, Auto, Lock, Check };
@@ -26,7 +27,7 @@ struct BatchLine {
   // Each LPT's device file as the system lists it, "simulated" on --sim, "" where the system
   // lists none: set by the platform's start-up, whatever --port chose.
   std::array<std::string, 3> listedPorts;
-  uint16_t deviceTop = 2047; // --device: 2047 z86e08, 1023 z86e04
+  uint16_t deviceTop = DefaultChip.Top();  // --device: the chip type's top (chip_types.h)
   char format = 0;           // --format: 'H' ihex, 'S' srec, 'B' bin; 0: by the file's name
   bool rangeGiven = false;
   uint16_t start = 0, end = 0;

@@ -6,6 +6,7 @@
 #include <span>
 
 #include "adapter/activity.h"
+#include "adapter/adapter.h"
 #include "adapter/emergency_stop.h"
 #include "adapter/identification.h"
 #include "adapter/latches.h"
@@ -14,6 +15,7 @@
 #include "adapter/sequences.h"
 #include "adapter/stop_message.h"
 #include "app/adapter_search.h"
+#include "app/program_state.h"
 #include "batch/file_problem.h"
 #include "batch/one_line.h"
 #include "batch/progress_bar.h"
@@ -57,8 +59,10 @@ int BlankCells(uint16_t deviceTop) {
 // What one run keeps besides the operation record: whether the adapter has been started
 // (and so must be shut down).
 struct Run {
+  Adapter& adapter;
   const BatchLine& line;
   ChipOperation& operation;
+  ProgressBar& bar;
   DosOutputFile output;  // read's OUT, created before the chip is read
   bool adapterStarted = false;
   bool bytesMoved = false;    // a read, verify or programming of the range has begun
@@ -83,12 +87,12 @@ template <typename Step>
 bool RunStep(Run& run, const char* name, const char* label, int cells, Step step) {
   SuspendIfAsked(name);
   SetStep(run.operation, name);
-  BeginProgressStep(label, cells);
+  run.bar.BeginStep(label, cells);
   const bool ok = step();
   // A failure at an address shows the share of the range before it.
   const int first = run.line.start, count = run.line.end - run.line.start + 1;
   const int address = run.operation.address;
-  EndProgressStep(ok, !ok && address >= first ? (address - first) * 100 / count : -1);
+  run.bar.EndStep(ok, !ok && address >= first ? (address - first) * 100 / count : -1);
   return ok;
 }
 
@@ -112,7 +116,7 @@ void CheckBlankFailureForWrap(Run& run) {
   static BufferBytes chip;
   NoCells none;
   const OperationRange whole{0, run.line.deviceTop, 0, run.line.deviceTop};
-  ReadRange(SequenceRange(whole), chip, none);
+  ReadRange(run.adapter, SequenceRange(whole), chip, none);
   if (!ReadShowsWrap(whole, whole.end, chip)) return;
   run.operation.step = "device type";
   SayLooksSmall("its cells from 0400 on do not exist");
@@ -121,42 +125,40 @@ void CheckBlankFailureForWrap(Run& run) {
 bool BlankStep(Run& run) {
   const bool blank =
       RunStep(run, "blank check", "Blank check", BlankCells(run.line.deviceTop), [&] {
-        const BlankResult scan = BlankScan(run.line.deviceTop, BarCells());
-        if (!scan.blank) {
-          run.operation.address = scan.next - 1;
-          NoteFailedByte(run.operation);
+        const SequenceResult scan = BlankScan(run.adapter, run.line.deviceTop, run.bar);
+        if (!scan.ok) {
+          run.operation.address = scan.address;
+          NoteFailedByte(run.operation, scan.mismatch);
         }
-        return scan.blank;
+        return scan.ok;
       });
   if (!blank && run.line.command == BatchCommand::Blank) CheckBlankFailureForWrap(run);
   return blank;
 }
 
-// A sequence over the command's range that returns the failing address, or success.
+// A sequence over the command's range, with its result.
 template <typename Sequence>
 bool RangeStep(Run& run, const char* name, const char* label, int cells, Sequence sequence) {
   run.bytesMoved = true;
   return RunStep(run, name, label, cells, [&] {
-    const int16_t result =
-        sequence(SequenceRange(BatchRange(run.line)), buffer.DataBuffer, BarCells());
-    const bool ok = RangeSucceeded(result, run.line.deviceTop);
-    if (!ok) {
-      run.operation.address = result;
-      NoteFailedByte(run.operation);
+    const SequenceResult result = sequence(SequenceRange(BatchRange(run.line)), buffer.DataBuffer);
+    if (!result.ok) {
+      run.operation.address = result.address;
+      NoteFailedByte(run.operation, result.mismatch);
     }
-    return ok;
+    return result.ok;
   });
 }
 
 // A program pulse that ran longer than the bound may have over-stressed the chip, whatever
 // it reads back: said on standard error whenever one did.
-void SayLongPulse() {
-  const PulseTelemetry& figures = pulseTelemetry;
+void SayLongPulse(const Adapter& adapter) {
+  const PulseTelemetry& figures = adapter.pulseTelemetry;
   std::string text = "a program pulse";
   if (figures.firstLongAddress >= 0)
     text += " at " + WordToHex(static_cast<uint16_t>(figures.firstLongAddress));
   text += " lasted " + MillisecondsText(figures.firstLongMicroseconds) +
-          " against the 1 ms pulse (more than " + MillisecondsText(LongPulseBound()) + ")";
+          " against the 1 ms pulse (more than " + MillisecondsText(adapter.longPulseBound) + ")";
   if (figures.longPulses > 1)
     text += "; " + std::to_string(figures.longPulses) + " pulses ran long, the longest " +
             MillisecondsText(figures.longestMicroseconds);
@@ -169,22 +171,24 @@ void SayLongPulse() {
 bool ProgramStep(Run& run) {
   bool wrapped = false;
   bool pulseTooLong = false;
+  const PulseTelemetry& pulses = run.adapter.pulseTelemetry;
   const bool ok = RangeStep(run, "programming", "Programming", ProgramCells,
-                            [&](const ChipRange& range, const BufferBytes& bytes,
-                                ProgressSink& cells) -> int16_t {
-                              const int16_t result = ProgramRange(range, bytes, cells, wrapped);
-                              if (!RangeSucceeded(result, run.line.deviceTop) ||
-                                  pulseTelemetry.longPulses == 0)
-                                return result;
+                            [&](const ChipRange& range, const BufferBytes& bytes) {
+                              SequenceResult result =
+                                  ProgramRange(run.adapter, range, bytes, run.bar);
+                              wrapped = result.counterWrapped;
+                              if (!result.ok || pulses.longPulses == 0) return result;
                               pulseTooLong = true;
-                              return static_cast<int16_t>(
-                                  std::max(pulseTelemetry.firstLongAddress, int32_t{run.line.start}));
+                              result.ok = false;
+                              result.address = static_cast<int16_t>(
+                                  std::max(pulses.firstLongAddress, int32_t{run.line.start}));
+                              return result;
                             });
   if (pulseTooLong) {
     run.operation.wanted = run.operation.read = -1;  // every byte read back as it should
-    run.operation.longPulseMicroseconds = pulseTelemetry.firstLongMicroseconds;
+    run.operation.longPulseMicroseconds = pulses.firstLongMicroseconds;
   }
-  if (pulseTelemetry.longPulses > 0) SayLongPulse();
+  if (pulses.longPulses > 0) SayLongPulse(run.adapter);
   if (wrapped) {
     run.operation.step = "device type";
     Complain("the chip looks like a Z86E04 (its address counter wraps at 0400): " +
@@ -196,8 +200,8 @@ bool ProgramStep(Run& run) {
 
 bool VerifyStep(Run& run) {
   return RangeStep(run, "verify", "Verify", ReadCells,
-                   [](const ChipRange& range, const BufferBytes& bytes, ProgressSink& cells) {
-                     return VerifyRange(range, bytes, cells);
+                   [&run](const ChipRange& range, const BufferBytes& bytes) {
+                     return VerifyRange(run.adapter, range, bytes, run.bar);
                    });
 }
 
@@ -361,29 +365,29 @@ int StartAdapter(Run& run) {
       Complain(NamedPortMissing(run.line));
       return NoPort;
     }
-    SelectPort(base);
+    SelectPort(run.adapter, base);
   } else {
-    SelectStartPort();
+    SelectStartPort(run.adapter);
   }
-  if (!PortSelected()) {
+  if (!PortSelected(run.adapter)) {
     Complain("no parallel port could be opened");
     return NoPort;
   }
-  AdapterStartup();
-  SetEmergencyStop(AdapterEmergencyStop);
-  SetCrashStop(AdapterCrashStop);
+  AdapterStartup(run.adapter);
+  ArmAdapterStops(run.adapter);
   run.adapterStarted = true;
   bool present = false;
-  std::string searched = SelectedPortName();
+  std::string searched = SelectedPortName(run.adapter);
   if (lpt != 0) {
-    ReadAdapterId();  // both tries on the one port, as the start-up makes them
-    present = ReadAdapterId();
+    ReadAdapterId(run.adapter);  // both tries on the one port, as the start-up makes them
+    present = ReadAdapterId(run.adapter);
   } else {
-    present = SearchAdapter();
-    if (SelectedPortName() != searched) searched += " or " + SelectedPortName();
+    present = SearchAdapter(run.adapter).found;
+    const std::string found = SelectedPortName(run.adapter);
+    if (found != searched) searched += " or " + found;
   }
   // The other ports are not this run's: a printer or another adapter's run may have them.
-  if (present && lpt == 0) ReleasePortsBut(adapter.PortBase);
+  if (present && lpt == 0) ReleasePortsBut(run.adapter.state.PortBase);
   if (!present) {
     Complain("no adapter answered on " + searched +
              ": check the cable and the adapter's supply, name the adapter's port with --port, "
@@ -399,9 +403,10 @@ bool PulsesRefused(Run& run) {
   if (command != BatchCommand::Program && command != BatchCommand::Auto &&
       command != BatchCommand::Lock)
     return false;
-  if (!PortWritesQueued(adapter.PortBase)) return false;
+  if (!PortWritesQueued(run.adapter.state.PortBase)) return false;
   run.operation.step = "port";
-  Complain(SelectedPortName() + " is a USB parallel port: it queues its writes, so no pulse "
+  Complain(SelectedPortName(run.adapter) +
+           " is a USB parallel port: it queues its writes, so no pulse "
            "width at the pins is known and a chip could be programmed wrongly; " +
            run.line.name + " is refused on it (--risk-usb-timing allows it)");
   return true;
@@ -425,7 +430,7 @@ int RunCommand(Run& run) {
       run.operation.end = last;
       run.bytesMoved = true;
       RunStep(run, "read", "Read", ReadCells, [&] {
-        ReadRange(SequenceRange(range, last), buffer.DataBuffer, BarCells());
+        ReadRange(run.adapter, SequenceRange(range, last), buffer.DataBuffer, run.bar);
         return true;
       });
       if (ReadShowsWrap(range, last, buffer.DataBuffer))
@@ -442,15 +447,18 @@ int RunCommand(Run& run) {
       break;
     case BatchCommand::Auto:
       if (!BlankStep(run) || !ProgramStep(run) || !VerifyStep(run)) return ChipFailed;
-      RunStep(run, "protect", "Protect", 0, [] {
-        ProgramProtect();
+      RunStep(run, "protect", "Protect", 0, [&run] {
+        ProgramProtect(run.adapter);
         return true;
       });
       break;
     case BatchCommand::Lock:
       RunStep(run, line.lockOption.c_str(), line.lockOption == "protect" ? "Protect" : "Low noise",
               0, [&] {
-                if (line.lockOption == "protect") ProgramProtect(); else ProgramLowNoise();
+                if (line.lockOption == "protect")
+                  ProgramProtect(run.adapter);
+                else
+                  ProgramLowNoise(run.adapter);
                 return true;
               });
       break;
@@ -506,9 +514,9 @@ int Perform(Run& run) {
     ChipOperation result = run.operation;
     result.ok = status == Success;
     if (result.ok) result.step.clear();
-    HoldRecord(result);
+    HoldRecord(run.adapter, result);
   }
-  if (run.adapterStarted) AdapterShutdown();
+  if (run.adapterStarted) AdapterShutdown(run.adapter);
   SuspendIfAsked("the result");
   return status;
 }
@@ -527,7 +535,8 @@ std::string Seconds(double seconds) {
 // The byte count and checksum are those of the bytes that went to or came from the chip:
 // none when no byte did (`bytesMoved` false: a failure before the chip, or at its blank
 // check).
-std::string ResultLine(const BatchLine& line, const ChipOperation& operation, bool bytesMoved) {
+std::string ResultLine(const Adapter& adapter, const BatchLine& line, const ChipOperation& operation,
+                       bool bytesMoved) {
   std::string text = line.name;
   if (!operation.option.empty()) text += " " + operation.option;
   const std::string address =
@@ -549,14 +558,15 @@ std::string ResultLine(const BatchLine& line, const ChipOperation& operation, bo
     if (operation.stopped && GuardianDroveThePort()) {
       // Held stopped inside a chip sequence: the pulse that was running then is named.
       text += ", held stopped while its guardian parked the adapter";
-      if (pulseTelemetry.longestMicroseconds > LongPulseMicroseconds)
-        text += ", a program pulse lasted " + Seconds(pulseTelemetry.longestMicroseconds / 1e6);
+      const int64_t longest = adapter.pulseTelemetry.longestMicroseconds;
+      if (longest > LongPulseMicroseconds)
+        text += ", a program pulse lasted " + Seconds(longest / 1e6);
     } else if (operation.stopped) {
-      text += ", port " + SelectedPortName() + " stopped answering";
+      text += ", port " + SelectedPortName(adapter) + " stopped answering";
     }
   }
   if (line.command == BatchCommand::Identify) {
-    text += ", " + SelectedPortName();
+    text += ", " + SelectedPortName(adapter);
   } else if (HasRange(operation) && bytesMoved) {
     const int bytes = operation.end - operation.start + 1;
     text += ", " + std::to_string(bytes) + (bytes == 1 ? " byte" : " bytes") + ", checksum " +
@@ -575,12 +585,14 @@ std::string ResultLine(const BatchLine& line, const ChipOperation& operation, bo
 // message) when standard output could not take it.
 bool Report(const Run& run, ChipOperation& operation) {
   const BatchLine& line = run.line;
-  JournalOperation(operation);
+  JournalOperation(run.adapter, operation);
   // A stop that came once the chip was done, up to the journal line, is named (the journal
   // line names one that came while it waited for the journal's lock).
   if (operation.signal == 0) operation.signal = HeldStopSignal();
   const std::string text =
-      (line.json ? OperationFields(operation).Text() : ResultLine(line, operation, run.bytesMoved)) + "\n";
+      (line.json ? OperationFields(run.adapter, operation).Text()
+                 : ResultLine(run.adapter, line, operation, run.bytesMoved)) +
+      "\n";
   // Where read's data went to standard output, the result goes to standard error.
   const bool toError = line.command == BatchCommand::Read && IsStandardStream(line);
   std::string error;
@@ -594,18 +606,19 @@ bool Report(const Run& run, ChipOperation& operation) {
 }  // namespace
 
 int RunBatch(const BatchLine& line, const std::function<bool(std::string& error)>& keepChip) {
+  Adapter& adapter = programAdapter;
   buffer.DataBuffer.fill(0xFF);  // bytes no file reaches are left erased
-  ResetPulseTelemetry();  // the figures of this chip alone
+  ResetPulseTelemetry(adapter);  // the figures of this chip alone
 
-  ChipOperation operation = BeginOperation(line.name, BatchRange(line));
+  ChipOperation operation = BeginOperation(adapter, line.name, BatchRange(line));
   operation.option = line.lockOption;
   operation.file = line.file;
   operation.inputFile = line.command == BatchCommand::Verify ||
                         line.command == BatchCommand::Program || line.command == BatchCommand::Auto;
   operation.bytesMoved = true;  // the figures of the bytes that went to or came from the chip
 
-  Run run{line, operation, {}, false, false};
-  EnableProgressBars(!line.quiet && StandardErrorIsTerminal());
+  ProgressBar bar(!line.quiet && StandardErrorIsTerminal(), adapter.activity);
+  Run run{adapter, line, operation, bar, {}, false, false};
   int status = Success;
   try {
     status = Perform(run);
@@ -613,14 +626,15 @@ int RunBatch(const BatchLine& line, const std::function<bool(std::string& error)
     // Stopped by a signal or by a port that stopped answering (the adapter already parked by
     // the emergency stop where the port still answered): the chip still gets its result and
     // its journal line.
-    EndProgressStep(false);
-    StopProgressBars();
+    bar.EndStep(false);
+    bar.Stop();
     AbandonOutput(run);
     // A pulse that ran while the run was held stopped ended when its guardian parked.
-    if (GuardianDroveThePort() && pulseInProgress.running) PulseEnds(Now() - GuardianDroveAgo());
+    if (GuardianDroveThePort() && adapter.pulseInProgress.running)
+      PulseEnds(adapter, Now() - GuardianDroveAgo());
     operation.ok = false;
     operation.stopped = true;
-    operation.address = AddressCutShort();
+    operation.address = AddressCutShort(adapter.activity);
     operation.signal = StoppedBySignal();
     Report(run, operation);
     // A port lost in the middle is a port problem, as one that never opened; one the
@@ -629,7 +643,7 @@ int RunBatch(const BatchLine& line, const std::function<bool(std::string& error)
       throw ProgramEnded{GuardianDroveThePort() ? ChipFailed : NoPort};
     throw end;
   }
-  StopProgressBars();
+  bar.Stop();
   AbandonOutput(run);
   if (status == Success && keepChip) {
     std::string error;

@@ -139,7 +139,7 @@ bool LoadStrictly(const BatchLine& line, LoadedFile& loaded, std::string& proble
     Text record;
     while (!TextFileAtEnd(text) && !loading.LoadAbort) {
       ReadTextLine(text, record);
-      if (!record.empty()) parse(record);
+      if (!record.empty()) parse(record, LoadTarget{buffer, loading});
     }
     if (loading.LoadAbort) {
       problem = name + ": could not be loaded";

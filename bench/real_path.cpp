@@ -44,9 +44,9 @@ double MicrosPer(WallClock::duration spent, int count) {
 // Measures on the installed PC, whose adapter sits on LPT1 at `base`.
 PathFigures Measure(uint16_t base, MeasuringBackend& backend) {
   PathFigures figures;
-  SelectPort(base);
-  AdapterStartup();
-  figures.right = ReadAdapterId();
+  SelectPort(programAdapter, base);
+  AdapterStartup(programAdapter);
+  figures.right = ReadAdapterId(programAdapter);
   // The adapter parked: data and idle control writes store nothing in a latch.
   auto start = WallClock::now();
   for (int i = 0; i < Accesses; ++i) PortOut(base, static_cast<uint8_t>(i));
@@ -61,15 +61,17 @@ PathFigures Measure(uint16_t base, MeasuringBackend& backend) {
   for (int i = 0; i < DataBufferSize; ++i) buffer.DataBuffer[i] = static_cast<uint8_t>(i * 37 + 11);
   backend.ResetWaitSum();
   start = WallClock::now();
-  const BlankResult blank = BlankScan(2047, ScreenProgress());
+  const SequenceResult blank = BlankScan(programAdapter, 2047, ScreenProgress());
   constexpr ChipRange WholeChip{0, ChipBytes - 1, 0, ChipBytes - 1};
-  const int16_t programmed = ProgramRange(WholeChip, buffer.DataBuffer, ScreenProgress());
-  const int16_t verified = VerifyRange(WholeChip, buffer.DataBuffer, ScreenProgress());
-  ProgramProtect();
+  const SequenceResult programmed =
+      ProgramRange(programAdapter, WholeChip, buffer.DataBuffer, ScreenProgress());
+  const SequenceResult verified =
+      VerifyRange(programAdapter, WholeChip, buffer.DataBuffer, ScreenProgress());
+  ProgramProtect(programAdapter);
   figures.wallSeconds = std::chrono::duration<double>(WallClock::now() - start).count();
   figures.waitSeconds = std::chrono::duration<double>(backend.WaitSum()).count();
-  AdapterShutdown();
-  figures.right = figures.right && blank.blank && programmed == ChipBytes && verified == ChipBytes;
+  AdapterShutdown(programAdapter);
+  figures.right = figures.right && blank.ok && programmed.ok && verified.ok;
   return figures;
 }
 

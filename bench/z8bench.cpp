@@ -111,7 +111,7 @@ template <typename Run>
 Measurement Measure(MeasuringBackend& backend, SimulatedAdapter& sim, int requiredMs, Run run) {
   sim.ClearPulseRecords();
   backend.ResetWaitSum();
-  ResetPulseTelemetry();
+  ResetPulseTelemetry(programAdapter);
   const long faults0 = ThreadPageFaults();
   const double queued0 = ThreadQueuedSeconds();
   const double cpu0 = ThreadCpuSeconds();
@@ -126,7 +126,7 @@ Measurement Measure(MeasuringBackend& backend, SimulatedAdapter& sim, int requir
   Measurement m{std::chrono::duration<double>(wall1 - wall0).count(), requiredMs / 1000.0,
                 std::chrono::duration_cast<std::chrono::milliseconds>(backend.WaitSum()).count(),
                 cpu1 - cpu0, queued0 < 0 || queued1 < 0 ? -1 : queued1 - queued0,
-                faults1 - faults0, {}, pulseTelemetry};
+                faults1 - faults0, {}, programAdapter.pulseTelemetry};
   for (const PulseRecord& p : sim.ProgramPulses()) m.pulses.push_back(p.width.count());
   std::sort(m.pulses.begin(), m.pulses.end());
   return m;
@@ -165,7 +165,8 @@ bool Report(const char* name, const Measurement& m) {
   Print("   %s\n%-12s pulses: %zu, min %.3f ms, median %.3f ms, p99 %.3f ms, max %.3f ms\n",
         met ? "ok" : "MISSED", "", m.pulses.size(), min / 1000.0, median / 1000.0,
         p99 / 1000.0, max / 1000.0);
-  Print("%-12s telemetry: %s\n", "", PulseTelemetryText(m.telemetry).c_str());
+  Print("%-12s telemetry: %s\n", "",
+        PulseTelemetryText(m.telemetry, programAdapter.longPulseBound).c_str());
   return met;
 }
 
@@ -224,30 +225,31 @@ bool RunPass(Bench& bench) {
   };
   BlankChip(*bench.sim);
   buffer.DataBuffer = bench.image;
-  BlankResult blank{};
-  int16_t programmed = 0, verified = 0;
-  run("BlankScan", ReadPassMs, [&] { blank = BlankScan(2047, ScreenProgress()); });
-  bench.right &= blank.blank && blank.next == ChipBytes;
+  Adapter& adapter = programAdapter;
+  SequenceResult blank, programmed, verified;
+  run("BlankScan", ReadPassMs, [&] { blank = BlankScan(adapter, 2047, ScreenProgress()); });
+  bench.right &= blank.ok;
   run("ProgramRange", ProgramPassMs,
-      [&] { programmed = ProgramRange(WholeChip, buffer.DataBuffer, ScreenProgress()); });
-  bench.right &= programmed == 2048;
+      [&] { programmed = ProgramRange(adapter, WholeChip, buffer.DataBuffer, ScreenProgress()); });
+  bench.right &= programmed.ok;
   run("VerifyRange", ReadPassMs,
-      [&] { verified = VerifyRange(WholeChip, buffer.DataBuffer, ScreenProgress()); });
-  bench.right &= verified == 2048;
+      [&] { verified = VerifyRange(adapter, WholeChip, buffer.DataBuffer, ScreenProgress()); });
+  bench.right &= verified.ok;
   buffer.DataBuffer.fill(0);
-  run("ReadRange", ReadPassMs, [&] { ReadRange(WholeChip, buffer.DataBuffer, ScreenProgress()); });
+  run("ReadRange", ReadPassMs,
+      [&] { ReadRange(adapter, WholeChip, buffer.DataBuffer, ScreenProgress()); });
   bench.right &= buffer.DataBuffer == bench.image;
 
   // Auto Program's four sequences, one after the other as the dialog runs them.
   BlankChip(*bench.sim);
   buffer.DataBuffer = bench.image;
   run("AutoProgram", AutoProgramMs, [&] {
-    blank = BlankScan(2047, ScreenProgress());
-    programmed = ProgramRange(WholeChip, buffer.DataBuffer, ScreenProgress());
-    verified = VerifyRange(WholeChip, buffer.DataBuffer, ScreenProgress());
-    ProgramProtect();
+    blank = BlankScan(adapter, 2047, ScreenProgress());
+    programmed = ProgramRange(adapter, WholeChip, buffer.DataBuffer, ScreenProgress());
+    verified = VerifyRange(adapter, WholeChip, buffer.DataBuffer, ScreenProgress());
+    ProgramProtect(adapter);
   });
-  bench.right &= blank.blank && programmed == 2048 && verified == 2048 && bench.sim->Chip().protect;
+  bench.right &= blank.ok && programmed.ok && verified.ok && bench.sim->Chip().protect;
   Print("aims: wall/waits <= %.2f, cpu/wall <= %.0f %%, pulses >= %.3f ms, p99 <= %.3f ms,"
         " max <= %.3f ms -> %s\n",
         MaxRatio, 100 * MaxCpuShare, MinPulseUs / 1000.0, MaxP99PulseUs / 1000.0,
@@ -293,9 +295,9 @@ int main(int argc, char** argv) {
   setup.portBase = pc.portBase;
   InstallPc(std::move(setup));
 
-  SelectPort(pc.portBase[0]);
-  AdapterStartup();
-  if (!ReadAdapterId()) {
+  SelectPort(programAdapter, pc.portBase[0]);
+  AdapterStartup(programAdapter);
+  if (!ReadAdapterId(programAdapter)) {
     InstallPc(PcSetup{});
     std::fprintf(stderr, "z8bench: the simulated adapter did not identify itself\n");
     return 1;

@@ -4,7 +4,6 @@
 #include <vector>
 
 #include "buffer/io_error_message.h"
-#include "state/settings.h"
 #include "buffer/data_buffer.h"
 #include "buffer/load_state.h"
 #include "buffer/text_file.h"
@@ -12,7 +11,9 @@
 #include "platform/dos_file.h"
 #include "screen/key_codes.h"
 
-void LoadBinaryFile(const Text& name, int32_t start, uint8_t& result) {
+void LoadBinaryFile(const LoadTarget& target, const Text& name, int32_t start, uint8_t& result) {
+  LoadState& loading = target.loading;
+  const uint16_t method = target.loadMethod;
   DosInputFile file;
   result = DosOpenRead(name, file);
   if (result != 0) return;
@@ -38,11 +39,10 @@ void LoadBinaryFile(const Text& name, int32_t start, uint8_t& result) {
     if (got == 0) break;
     bytes.insert(bytes.end(), block.begin(), block.begin() + static_cast<std::ptrdiff_t>(got));
     for (std::size_t i = 0; i < got && !ended; ++i) {
-      const bool selected = settings.LoadMethod == 3 ||
-                            (settings.LoadMethod == 1 && count % 2 == 1) ||
-                            (settings.LoadMethod == 2 && count % 2 == 0);
+      const bool selected = method == 3 || (method == 1 && count % 2 == 1) ||
+                            (method == 2 && count % 2 == 0);
       if (selected) {
-        buffer.DataBuffer[static_cast<std::size_t>(index)] = block[i];
+        target.buffer.DataBuffer[static_cast<std::size_t>(index)] = block[i];
         if (index == DataBufferSize - 1)
           ended = true;
         else

@@ -15,8 +15,6 @@
 
 namespace {
 
-constexpr uint16_t LastIndex = 0x7FF;
-
 // The progress mark turns one step every 128 bytes: the marks stand at these counts, and
 // at WrapCount the count falls back to WrapTo, one step before the first mark.
 struct ProgressStep {
@@ -55,7 +53,7 @@ bool AskField(int row, const char* prompt, uint8_t maxLen, Text& text) {
 
 }  // namespace
 
-void FillRange(uint16_t start, uint16_t end, uint8_t value) {
+void FillRange(BufferState& buffer, uint16_t start, uint16_t end, uint8_t value) {
   WriteText(" ... ");
   const int markX = WhereX();
   const int markY = WhereY();
@@ -75,7 +73,7 @@ void FillRange(uint16_t start, uint16_t end, uint8_t value) {
   CursorOn();
 }
 
-void FillDialog() {
+void FillDialog(BufferState& buffer) {
   SaveArea area;
   SaveRegion(31, 9, 69, 14, area);
   DrawFillBox();
@@ -87,8 +85,8 @@ void FillDialog() {
     const uint16_t start = HexToWord(text);
     if (!AskField(7, "End Address   : ", 5, text)) break;
     uint16_t end = HexToWord(text);
-    if (end > LastIndex) {
-      end = LastIndex;
+    if (end > DataBufferTop) {
+      end = DataBufferTop;
       WriteChar(BellChar);
     }
     if (start > end) {
@@ -98,7 +96,7 @@ void FillDialog() {
     if (!AskField(8, "Data     : ", 2, text)) break;
     const uint8_t value = static_cast<uint8_t>(HexToWord(text));
     buffer.EditTop = start;
-    FillRange(start, end, value);
+    FillRange(buffer, start, end, value);
   }
   SetTextBackground(Blue);
   RestoreRegion(31, 9, 69, 14, area);

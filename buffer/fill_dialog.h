@@ -1,8 +1,12 @@
 #pragma once
 #include <cstdint>
 
-void FillDialog();
+#include "buffer/data_buffer.h"
 
-// Sets DataBuffer[start..end] (end <= 7FFh) to `value`, writing " ... " at the cursor and
+// Fills ranges of `buffer` the user types; the editor's remembered index (EditTop) goes to
+// the start of each.
+void FillDialog(BufferState& buffer);
+
+// Sets DataBuffer[start..end] (end <= DataBufferTop) to `value`, writing " ... " at the cursor and
 // then a turning progress mark just after it every 128 bytes (the first at the 127th).
-void FillRange(uint16_t start, uint16_t end, uint8_t value);
+void FillRange(BufferState& buffer, uint16_t start, uint16_t end, uint8_t value);

@@ -17,8 +17,9 @@ namespace {
 
 constexpr uint8_t KeyBackspace = 8;
 
-constexpr uint16_t LastPage = 0x700;
 constexpr uint16_t PageBytes = 256;
+constexpr uint16_t LastPage = DataBufferSize - PageBytes;
+constexpr uint16_t RowMask = DataBufferTop & ~0xF;  // an index's row start
 // Data-window columns of a byte's first digit, and of its character.
 constexpr uint16_t FirstColumn = 8;      // byte 0
 constexpr uint16_t LeftHalfEnd = 29;     // byte 7
@@ -39,13 +40,13 @@ uint8_t Shown(uint8_t value) { return value >= 0x20 && value <= 0x7F ? value : '
 bool IsHexDigit(uint8_t c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'); }
 uint8_t Upper(uint8_t c) { return c >= 'a' && c <= 'z' ? c - 32 : c; }
 
-void SetStartupCursor() {
+void SetStartupCursor(const Session& session) {
   ProgramCursorShape() = {session.StartupCursor[0], session.StartupCursor[1]};
   SetCursorShape();
 }
 
 // The screen around the data window: column heads, the dash line and the key help.
-void DrawEditorFrame() {
+void DrawEditorFrame(const Session& session) {
   SetWindow(1, 1, 80, 25);
   ShadeBlock(1, 5, 80, 22, Blue);
   SetTextAttr(session.SavedTextAttr);
@@ -70,18 +71,18 @@ void DrawEditorFrame() {
 }
 
 // Pages by `delta` bytes within 000h..700h; redraws only when the page changed.
-void TurnPage(int delta) {
+void TurnPage(BufferState& buffer, EditorState& editor, int delta) {
   int page = editor.PageStart + delta;
   if (page < 0) page = 0;
   if (page > LastPage) page = LastPage;
   if (page == editor.PageStart) return;
   editor.PageStart = static_cast<uint16_t>(page);
   buffer.EditTop = editor.PageStart;
-  ShowEditorPage(editor.PageStart);
+  ShowEditorPage(buffer, editor.PageStart);
 }
 
 // The "ADDRESS : " box. True when an address was taken (not cancelled).
-bool GoToAddress() {
+bool GoToAddress(BufferState& buffer, EditorState& editor) {
   SaveArea area;
   SaveRegion(23, 11, 47, 14, area);
   ShadeBlock(24, 12, 47, 14, Black);
@@ -100,17 +101,17 @@ bool GoToAddress() {
   }
   const uint16_t address = HexToWord(text);
   editor.Column = ColumnOfByte(address & 0xF);
-  // An address past the buffer lands on its image in 000h..7FFh, the byte an entry there
-  // would change; below 800h both are the address itself.
-  const uint16_t index = address & 0x7FF;
+  // An address past the buffer lands on its image in the buffer, the byte an entry there
+  // would change; inside it both are the address itself.
+  const uint16_t index = address & DataBufferTop;
   if (address >= editor.PageStart && address <= editor.PageStart + PageBytes - 1) {
     RestoreRegion(23, 11, 47, 14, area);
   } else {
-    uint16_t page = address & 0x7F0;
+    uint16_t page = address & RowMask;
     if (page > LastPage) page = LastPage;
     editor.PageStart = page;
     buffer.EditTop = page;
-    ShowEditorPage(page);  // paints over the box and its shadow
+    ShowEditorPage(buffer, page);  // paints over the box and its shadow
   }
   editor.Row = static_cast<uint16_t>((index - editor.PageStart) / 16 + 1);
   if (editor.Row > LastRow) editor.Row = LastRow;
@@ -118,7 +119,7 @@ bool GoToAddress() {
 }
 
 // An extended key in the key loop; true for an Alt-A that was not cancelled.
-bool EditorMove(uint16_t scan) {
+bool EditorMove(BufferState& buffer, EditorState& editor, uint16_t scan) {
   bool found = false;
   switch (scan) {
     case ScanUp:
@@ -139,9 +140,9 @@ bool EditorMove(uint16_t scan) {
     case ScanEnd: editor.Column = LastColumn; break;
     case ScanCtrlHome: editor.Column = FirstColumn; editor.Row = 1; break;
     case ScanCtrlEnd: editor.Column = LastColumn; editor.Row = LastRow; break;
-    case ScanPgUp: TurnPage(-PageBytes); break;
-    case ScanPgDn: TurnPage(PageBytes); break;
-    case ScanAltA: found = GoToAddress(); break;
+    case ScanPgUp: TurnPage(buffer, editor, -PageBytes); break;
+    case ScanPgDn: TurnPage(buffer, editor, PageBytes); break;
+    case ScanAltA: found = GoToAddress(buffer, editor); break;
     default: break;
   }
   GotoXY(editor.Column, editor.Row);
@@ -150,7 +151,7 @@ bool EditorMove(uint16_t scan) {
 
 }  // namespace
 
-void ShowEditorPage(uint16_t pageStart) {
+void ShowEditorPage(const BufferState& buffer, uint16_t pageStart) {
   SetTextBackground(Blue);
   ShadeBlock(1, 4, 80, 23, Blue);
   GotoXY(1, 1);
@@ -163,23 +164,23 @@ void ShowEditorPage(uint16_t pageStart) {
     SetTextColor(Cyan);
     for (int k = 0; k < 16; ++k) {
       if (k == 8) WriteText("- ");
-      WriteText(ByteToHex(buffer.DataBuffer[(first + k) & 0x7FF]));
+      WriteText(ByteToHex(buffer.DataBuffer[(first + k) & DataBufferTop]));
       WriteChar(' ');
     }
     SetTextColor(Yellow);
     WriteText("   ");
-    for (int k = 0; k < 16; ++k) WriteChar(Shown(buffer.DataBuffer[(first + k) & 0x7FF]));
+    for (int k = 0; k < 16; ++k) WriteChar(Shown(buffer.DataBuffer[(first + k) & DataBufferTop]));
     if (first + 15 != DataBufferSize - 1) WriteLineEnd();
   }
 }
 
-void EditByte(uint8_t& ch) {
+void EditByte(BufferState& buffer, EditorState& editor, uint8_t& ch) {
   const int secondDigitColumn = WhereX() + 1;
   ch = Upper(ch);
   if (ch == EscKey || !IsHexDigit(ch)) return;
   SetTextAttr(Blue * 16 + Yellow);  // yellow on blue
   const unsigned k = ByteOfColumn(editor.Column);
-  const uint16_t target = (editor.PageStart + 16 * (editor.Row - 1) + k) & 0x7FF;
+  const uint16_t target = (editor.PageStart + 16 * (editor.Row - 1) + k) & DataBufferTop;
   WriteChar(ch);
   WriteChar(' ');
   WriteChar(KeyBackspace);
@@ -215,12 +216,12 @@ void EditByte(uint8_t& ch) {
   buffer.DataBuffer[target] = value;
 }
 
-void HexEditor() {
-  DrawEditorFrame();
-  const uint16_t top = buffer.EditTop & 0x7FF;
-  editor.PageStart = top & 0x7F0;
+void HexEditor(BufferState& buffer, EditorState& editor, const Session& session) {
+  DrawEditorFrame(session);
+  const uint16_t top = buffer.EditTop & DataBufferTop;
+  editor.PageStart = top & RowMask;
   if (editor.PageStart > LastPage) editor.PageStart = LastPage;
-  ShowEditorPage(editor.PageStart);
+  ShowEditorPage(buffer, editor.PageStart);
   editor.Row = static_cast<uint16_t>((top - editor.PageStart) / 16 + 1);
   editor.Column = ColumnOfByte(top & 0xF);
   GotoXY(editor.Column, editor.Row);
@@ -231,16 +232,16 @@ void HexEditor() {
     const uint16_t scan = GetKey(ch);
     bool found = false;
     if (ch != 0) {
-      SetStartupCursor();
-      EditByte(ch);
+      SetStartupCursor(session);
+      EditByte(buffer, editor, ch);
     } else {
-      found = EditorMove(scan);
+      found = EditorMove(buffer, editor, scan);
     }
     if (found) {
       ProgramCursorShape() = FoundCursor;
       SetCursorShape();
     } else {
-      SetStartupCursor();
+      SetStartupCursor(session);
     }
   } while (ch != EscKey);
 

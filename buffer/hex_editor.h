@@ -3,6 +3,9 @@
 #pragma once
 #include <cstdint>
 
+#include "buffer/data_buffer.h"
+#include "state/settings.h"
+
 // One visit's place, set when the editor opens. The data window is screen columns 2-79,
 // rows 7-23; positions below are in it.
 struct EditorState {
@@ -11,14 +14,13 @@ struct EditorState {
   uint16_t Column = 8;     // C: window column of a byte's first digit: 8, 11 .. 29, 34 .. 55
   bool operator==(const EditorState&) const = default;
 };
-// Held in the program's state (app/program_state.h), which ResetProgramState resets whole.
-extern EditorState& editor;
 
-// Draws the 16 rows of the page starting at `pageStart` in the data window.
-void ShowEditorPage(uint16_t pageStart);
-// A byte entry whose first key is `ch`; reads the second digit itself. On return `ch` is
-// the last key read, Esc when the entry was cancelled.
-void EditByte(uint8_t& ch);
+// Draws the 16 rows of `buffer`'s page starting at `pageStart` in the data window.
+void ShowEditorPage(const BufferState& buffer, uint16_t pageStart);
+// A byte entry at the editor's place whose first key is `ch`; reads the second digit itself.
+// On return `ch` is the last key read, Esc when the entry was cancelled.
+void EditByte(BufferState& buffer, EditorState& editor, uint8_t& ch);
 
-// The Edit title's full-screen function.
-void HexEditor();
+// The Edit title's full-screen function over `buffer`, opening at its EditTop; `editor`
+// keeps the visit's place; the session gives the text attribute and cursor found at start-up.
+void HexEditor(BufferState& buffer, EditorState& editor, const Session& session);

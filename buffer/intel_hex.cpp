@@ -10,19 +10,21 @@
 #include "platform/console.h"
 #include "screen/key_codes.h"
 
-void InvalidFileType() {
+void InvalidFileType(LoadState& loading) {
   WriteText("Invalid file type");
   WriteChar(BellChar);
   loading.LoadAbort = true;
 }
 
-void ExceedBufferError() {
+void ExceedBufferError(LoadState& loading) {
   WriteText("Exceed buffer error");
   WriteChar(BellChar);
   loading.LoadAbort = true;
 }
 
-void LoadTextFile(const Text& name, int32_t offset, uint8_t& result, RecordParser parse) {
+void LoadTextFile(const LoadTarget& target, const Text& name, int32_t offset, uint8_t& result,
+                  RecordParser parse) {
+  LoadState& loading = target.loading;
   TextFile text;
   result = OpenTextFile(text, name);
   if (result != 0) return;
@@ -44,7 +46,7 @@ void LoadTextFile(const Text& name, int32_t offset, uint8_t& result, RecordParse
   Text line;
   while (!TextFileAtEnd(text) && !loading.LoadAbort) {
     ReadTextLine(text, line);
-    if (!line.empty()) parse(line);
+    if (!line.empty()) parse(line, target);
   }
   const bool readFailed = text.ioResult != 0;
   if (readFailed) loading.LoadAbort = true;
@@ -68,13 +70,13 @@ void LoadTextFile(const Text& name, int32_t offset, uint8_t& result, RecordParse
   WriteLineEnd();
 }
 
-void LoadIntelHexFile(const Text& name, int32_t offset, uint8_t& result) {
-  LoadTextFile(name, offset, result, ParseHexRecord);
+void LoadIntelHexFile(const LoadTarget& target, const Text& name, int32_t offset, uint8_t& result) {
+  LoadTextFile(target, name, offset, result, ParseHexRecord);
 }
 
-void ParseHexRecord(const Text& line) {
+void ParseHexRecord(const Text& line, const LoadTarget& target) {
   if (line.empty() || line[0] != ':') {
-    InvalidFileType();
+    InvalidFileType(target.loading);
     return;
   }
   RecordFields fields(line, 1);
@@ -83,14 +85,14 @@ void ParseHexRecord(const Text& line) {
   const uint8_t type = fields.Byte();
   // End, address and start records carry no bytes of the program.
   if (type != 0) return;
-  uint32_t index = (address + static_cast<uint32_t>(loading.LoadOffset)) & 0x1FFFF;
+  uint32_t index = (address + static_cast<uint32_t>(target.loading.LoadOffset)) & 0x1FFFF;
   for (int i = 0; i < count; ++i) {
     const uint8_t value = fields.Byte();
     if (index >= DataBufferSize) {
-      ExceedBufferError();
+      ExceedBufferError(target.loading);
       return;
     }
-    buffer.DataBuffer[index] = value;
+    target.buffer.DataBuffer[index] = value;
     ++index;
   }
 }

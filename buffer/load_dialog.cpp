@@ -21,23 +21,25 @@
 
 namespace {
 
-void ReadWithFileType(const Text& name, int32_t value, uint8_t& result) {
-  switch (settings.FileType) {
+void ReadWithFileType(const LoadTarget& target, char fileType, const Text& name, int32_t value,
+                      uint8_t& result) {
+  switch (fileType) {
     case 'S':
-      LoadSRecordFile(name, value, result);
+      LoadSRecordFile(target, name, value, result);
       break;
     case 'B':
-      LoadBinaryFile(name, value, result);
+      LoadBinaryFile(target, name, value, result);
       break;
     default:
-      LoadIntelHexFile(name, value, result);
+      LoadIntelHexFile(target, name, value, result);
       break;
   }
 }
 
 }  // namespace
 
-void LoadDialog() {
+void LoadDialog(BufferState& buffer, LoadState& loading, const Settings& settings) {
+  const LoadTarget target{buffer, loading, settings.LoadMethod};
   SaveArea area{};
   DrawFileBox(area, " LOAD FILE ");
   SetWindow(29, 10, 76, 12);
@@ -74,7 +76,7 @@ void LoadDialog() {
       uint8_t key = 0;  // the key read at a pause; none yet
       do {
         key = 0;
-        ReadWithFileType(name, value, result);
+        ReadWithFileType(target, settings.FileType, name, value, result);
         if (result == 0) loading.LastFile = name;
         if (result == DosDriveNotReady) {
           ClearWindow();

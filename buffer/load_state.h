@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "buffer/data_buffer.h"
+
 struct LoadState {
   bool LoadAbort = false;   // a reader stopped (bad record, buffer end or a read error)
   int32_t LoadOffset = 0;   // added to every record address of the text file being read
@@ -12,5 +14,15 @@ struct LoadState {
                                        // that the journal hashes what was loaded
   bool operator==(const LoadState&) const = default;
 };
-// Held in the program's state (app/program_state.h), which ResetProgramState resets whole.
+// Held in the program's state (app/program_state.h), which ResetProgramState resets whole;
+// the readers and the Load dialog are handed it (LoadTarget), the journal and batch mode
+// still reach it by this name.
 extern LoadState& loading;
+
+// What a reader works on: the image it stores into and the state of the load; the binary
+// reader also takes the load method (1 the odd bytes of the file, 2 the even, 3 all).
+struct LoadTarget {
+  BufferState& buffer;
+  LoadState& loading;
+  uint16_t loadMethod = 3;
+};

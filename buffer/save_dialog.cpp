@@ -73,7 +73,7 @@ void WriteErrorOrDiskFull(const SaveArea& area, uint8_t code) {
 
 }  // namespace
 
-void SaveDialog() {
+void SaveDialog(const BufferState& buffer) {
   SaveArea area{};
   DrawFileBox(area, " SAVE to FILE  ");
   SetWindow(29, 10, 76, 12);

@@ -1,3 +1,5 @@
 #pragma once
+#include "buffer/data_buffer.h"
 
-void SaveDialog();
+// A range of `buffer` written to a file the user names.
+void SaveDialog(const BufferState& buffer);

@@ -5,13 +5,14 @@
 #include "buffer/load_state.h"
 #include "buffer/record_fields.h"
 
-void LoadSRecordFile(const Text& name, int32_t offset, uint8_t& result) {
-  LoadTextFile(name, offset, result, ParseSRecord);
+void LoadSRecordFile(const LoadTarget& target, const Text& name, int32_t offset, uint8_t& result) {
+  LoadTextFile(target, name, offset, result, ParseSRecord);
 }
 
-void ParseSRecord(const Text& line) {
+void ParseSRecord(const Text& line, const LoadTarget& target) {
+  const LoadState& loading = target.loading;
   if (line.empty() || line[0] != 'S') {
-    InvalidFileType();
+    InvalidFileType(target.loading);
     return;
   }
   const char type = line.size() > 1 ? line[1] : '\0';
@@ -40,10 +41,10 @@ void ParseSRecord(const Text& line) {
   for (int i = 0; i < n; ++i) {
     const uint8_t value = fields.Byte();
     if (index < 0 || index >= DataBufferSize) {
-      ExceedBufferError();
+      ExceedBufferError(target.loading);
       return;
     }
-    buffer.DataBuffer[static_cast<std::size_t>(index)] = value;
+    target.buffer.DataBuffer[static_cast<std::size_t>(index)] = value;
     ++index;
   }
 }

@@ -3,8 +3,9 @@
 #pragma once
 #include <cstdint>
 
+#include "buffer/load_state.h"
 #include "screen/text.h"
 
-void LoadSRecordFile(const Text& name, int32_t offset, uint8_t& result);
+void LoadSRecordFile(const LoadTarget& target, const Text& name, int32_t offset, uint8_t& result);
 // One non-empty line: 'S', type, count, address, data. Checksums are not checked.
-void ParseSRecord(const Text& line);
+void ParseSRecord(const Text& line, const LoadTarget& target);

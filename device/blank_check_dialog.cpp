@@ -1,8 +1,8 @@
 // Blank check: scans the whole device, address 0 to DeviceTop, for bytes other than FFh,
 // in a small box with a track of 16 progress cells. Positions are work-area window cells.
+#include "adapter/adapter.h"
 #include "adapter/sequences.h"
 #include "screen/text_colours.h"
-#include "state/settings.h"
 #include "device/burn_journal.h"
 #include "device/operation_range.h"
 #include "device/device_dialogs.h"
@@ -17,7 +17,8 @@ namespace {
 constexpr int TrackCells = 16;  // a 2048-byte device fills them all, a 1024-byte one half
 }  // namespace
 
-void BlankCheckDialog() {
+void BlankCheckDialog(DeviceContext& context) {
+  Adapter& adapter = context.adapter;
   // The box with its shadow: screen columns 25 to 48, rows 7 to 12.
   SaveArea area;
   SaveRegion(24, 7, 47, 12, area);
@@ -27,7 +28,7 @@ void BlankCheckDialog() {
   SetTextBackground(LightGrey);
   DrawFrame(24, 3, 45, 7);
 
-  if (!session.AdapterPresent) {
+  if (!context.session.AdapterPresent) {
     GotoXY(29, 5);
     SetTextColor(Yellow);
     WriteText("No adapter...");
@@ -38,20 +39,20 @@ void BlankCheckDialog() {
     GotoXY(27, 5);
     SetTextColor(Yellow);
     CursorOff();
-    ChipOperation operation = BeginOperation("blank", DialogRange());
-    const BlankResult scan = BlankScan(settings.DeviceTop, ScreenProgress());
-    operation.ok = scan.blank;
+    ChipOperation operation = BeginOperation(adapter, "blank", DialogRange(context.settings));
+    const SequenceResult scan = BlankScan(adapter, context.settings.DeviceTop, ScreenProgress());
+    operation.ok = scan.ok;
     operation.step = "blank check";
-    operation.address = scan.next - 1;
-    NoteFailedByte(operation);
-    JournalOperation(operation);
+    operation.address = scan.address;
+    NoteFailedByte(operation, scan.mismatch);
+    JournalOperation(adapter, operation);
     SetTextColor(Black);
     GotoXY(28, 6);
-    if (scan.blank) {
+    if (scan.ok) {
       WriteText("Blank ok...");
     } else {
       WriteText("Error at ");
-      WriteText(WordToHex(static_cast<uint16_t>(scan.next - 1)));
+      WriteText(WordToHex(static_cast<uint16_t>(scan.address)));
       WriteChar(BellChar);
     }
   }

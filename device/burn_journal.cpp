@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstring>
 
+#include "adapter/adapter.h"
 #include "adapter/latches.h"
 #include "adapter/pulse_telemetry.h"
 #include "adapter/stop_message.h"
@@ -18,18 +19,9 @@
 #include "platform/program_waits.h"
 #include "platform/program_end.h"
 #include "platform/run_record.h"
-#include "platform/surviving_memory.h"
 #include "screen/hex_text.h"
 
 namespace {
-
-// The record held for the guardian: plain bytes in the surviving page.
-struct HeldRecord {
-  volatile sig_atomic_t held = 0;
-  char fields[2048] = {};
-  char written[2304] = {};
-};
-HeldRecord& heldRecord = NewSurvivingObject<HeldRecord>();
 
 // `text` into `slot` whole, or false (the slot then empty).
 template <size_t N>
@@ -42,9 +34,10 @@ bool CopyWhole(char (&slot)[N], const std::string& text) {
   return true;
 }
 
-int SelectedPortIndex() {
+int SelectedPortIndex(const Adapter& adapter) {
+  const uint16_t base = adapter.state.PortBase;
   for (int lpt = 1; lpt <= 3; ++lpt)
-    if (adapter.PortBase != 0 && BiosLptBase(lpt) == adapter.PortBase) return lpt;
+    if (base != 0 && BiosLptBase(lpt) == base) return lpt;
   return 0;
 }
 
@@ -69,7 +62,8 @@ std::string NotedStep() {
   return std::string(slot, strnlen(slot, sizeof slot));
 }
 
-ChipOperation BeginOperation(std::string command, const OperationRange& range) {
+ChipOperation BeginOperation(const Adapter& adapter, std::string command,
+                             const OperationRange& range) {
   operationUnderWay.open = false;
   CopyName(operationUnderWay.command, command);
   operationUnderWay.range = range;
@@ -87,7 +81,7 @@ ChipOperation BeginOperation(std::string command, const OperationRange& range) {
   operation.inputFile = !operation.file.empty();
   if (operation.inputFile) operation.sha256 = Sha256Hex(loading.LastFileBytes);
   operation.began = Now();
-  operation.pulsesBefore = pulseTelemetry;
+  operation.pulsesBefore = adapter.pulseTelemetry;
   return operation;
 }
 
@@ -101,8 +95,8 @@ bool HasRange(const ChipOperation& operation) {
          operation.command == "program" || operation.command == "auto";
 }
 
-std::string SelectedPortName() {
-  const int lpt = SelectedPortIndex();
+std::string SelectedPortName(const Adapter& adapter) {
+  const int lpt = SelectedPortIndex(adapter);
   return lpt == 0 ? "none" : "LPT" + std::to_string(lpt);
 }
 
@@ -110,7 +104,7 @@ double OperationSeconds(const ChipOperation& operation) {
   return static_cast<double>((Now() - operation.began).count()) / 1e6;
 }
 
-JsonObject OperationFields(const ChipOperation& operation) {
+JsonObject OperationFields(const Adapter& adapter, const ChipOperation& operation) {
   JsonObject fields;
   fields.Add("command", operation.command);
   if (!operation.option.empty()) fields.Add("option", operation.option);
@@ -123,10 +117,10 @@ JsonObject OperationFields(const ChipOperation& operation) {
     if (operation.stopped) fields.Add("stopped", true);
   }
   if (operation.signal != 0) fields.Add("signal", SignalName(operation.signal));
-  const int lpt = SelectedPortIndex();
-  fields.Add("port", SelectedPortName());
+  const int lpt = SelectedPortIndex(adapter);
+  fields.Add("port", SelectedPortName(adapter));
   fields.AddName("port_file", lpt == 0 ? "" : journal.portFiles[static_cast<size_t>(lpt - 1)]);
-  fields.Add("device", operation.deviceTop == 1023 ? "z86e04" : "z86e08");
+  fields.Add("device", ChipWithTop(operation.deviceTop).name);
   if (!operation.file.empty()) {
     fields.AddName("file", operation.file);
     if (operation.inputFile && !operation.sha256.empty()) fields.Add("sha256", operation.sha256);
@@ -144,6 +138,7 @@ JsonObject OperationFields(const ChipOperation& operation) {
   // no pulse of its own has none, whatever came before it. Program pulses and option pulses
   // are measured apart: lock gives only an option pulse.
   const PulseTelemetry& before = operation.pulsesBefore;
+  const PulseTelemetry& pulseTelemetry = adapter.pulseTelemetry;
   const int pulses = pulseTelemetry.pulses - before.pulses;
   const int optionPulses = pulseTelemetry.optionPulses - before.optionPulses;
   fields.Add("pulses", static_cast<int64_t>(pulses));
@@ -158,14 +153,14 @@ JsonObject OperationFields(const ChipOperation& operation) {
   return fields;
 }
 
-void HoldRecord(const ChipOperation& operation) {
+void HoldRecord(const Adapter& adapter, const ChipOperation& operation) {
   if (journal.path.empty()) return;
   ChipOperation killed = operation;
   if (killed.signal == 0) killed.signal = HeldStopSignal();
   if (killed.signal == 0) killed.signal = SIGKILL;
   heldRecord.held = 0;
   heldRecord.written[0] = '\0';
-  const bool fits = CopyWhole(heldRecord.fields, OperationFields(killed).Text());
+  const bool fits = CopyWhole(heldRecord.fields, OperationFields(adapter, killed).Text());
   std::atomic_signal_fence(std::memory_order_seq_cst);  // whole before it is held
   heldRecord.held = fits ? 1 : 0;
 }
@@ -177,19 +172,19 @@ bool HeldRecordForGuardian(HeldRecordText& record) {
   return true;
 }
 
-void JournalOperation(const ChipOperation& operation) {
-  HoldRecord(operation);
+void JournalOperation(const Adapter& adapter, const ChipOperation& operation) {
+  HoldRecord(adapter, operation);
   operationUnderWay.open = false;  // its line is written here, or there is no journal
   if (journal.path.empty()) return;
   // Made once the journal is locked: a stop signal that came while waiting for the lock is
   // named. Time and host first, then the operation's own fields.
-  const auto makeLine = [&operation] {
+  const auto makeLine = [&adapter, &operation] {
     ChipOperation now = operation;
     if (now.signal == 0) now.signal = HeldStopSignal();
     JsonObject line;
     line.Add("time", UtcTimestamp());
     line.AddName("host", HostName());
-    line.Append(OperationFields(now));
+    line.Append(OperationFields(adapter, now));
     std::string text = line.Text();
     // Kept for the guardian, which then finds it in the journal or writes the record itself.
     CopyWhole(heldRecord.written, text);

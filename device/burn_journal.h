@@ -4,21 +4,25 @@
 // Both front ends describe each operation they run as a ChipOperation and hand it to
 // JournalOperation. identify, blank and lock lines have no range, bytes or checksum.
 #pragma once
+#include <signal.h>
+
 #include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
 
+#include "adapter/adapter.h"
 #include "adapter/pulse_telemetry.h"
 #include "device/json_object.h"
 #include "device/operation_range.h"
 #include "platform/timing.h"
+#include "state/chip_types.h"
 
 struct ChipOperation {
   std::string command;      // identify, blank, read, verify, program, auto, lock
   std::string option;       // lock: protect or lownoise
   uint16_t start = 0, end = 0, bufferStart = 0;  // the range, as the dialogs hold it
-  uint16_t deviceTop = 2047;  // the device type: 2047 z86e08, 1023 z86e04
+  uint16_t deviceTop = DefaultChip.Top();  // the device type, by its top (chip_types.h)
   std::string file;         // the input file (hashed) or, for read, the output file
   bool inputFile = false;   // `file` was read: `sha256` is of the bytes loaded from it
   std::string sha256;       // of the bytes loaded, as the loader read them
@@ -69,8 +73,17 @@ struct OperationUnderWay {
   int64_t serialOffered = -1;  // the serial number counted past for this chip; -1: none
   bool operator==(const OperationUnderWay&) const = default;
 };
-// Held in the program's state (app/program_state.h), in the surviving page.
+// Held in the guardian's record (device/guardian_record.h).
 extern OperationUnderWay& operationUnderWay;
+
+// The record of a finished operation held for the guardian (HoldRecord), as plain bytes.
+struct HeldRecord {
+  volatile sig_atomic_t held = 0;
+  char fields[2048] = {};
+  char written[2304] = {};
+};
+// Held in the guardian's record as well.
+extern HeldRecord& heldRecord;
 // The operation under way is at `step` (cut to the slot's size).
 void NoteStep(std::string_view step);
 // The step named last, empty when none was.
@@ -78,7 +91,9 @@ std::string NotedStep();
 
 // An operation of `command` beginning now over `range` (its device type too), with the file
 // last loaded (the full screen's input) and the SHA-256 of the bytes its loader read.
-ChipOperation BeginOperation(std::string command, const OperationRange& range);
+// Its pulse figures count from the adapter's pulseTelemetry now.
+ChipOperation BeginOperation(const Adapter& adapter, std::string command,
+                             const OperationRange& range);
 // The operation's checksum, modulo 65536: with `bytesMoved` the sum of DataBuffer from
 // bufferStart over end - start + 1 bytes, the bytes programmed, verified or read; else the
 // one the dialogs show, DataBuffer[start..end] (indices taken as device addresses).
@@ -86,22 +101,23 @@ uint16_t RangeChecksum(const ChipOperation& operation);
 // Whether the command works on a range (read, verify, program, auto): the others have no
 // range, bytes or checksum.
 bool HasRange(const ChipOperation& operation);
-// The selected LPT as "LPT1".."LPT3" ("none" without a port).
-std::string SelectedPortName();
-// The fields that describe `operation`, ended now on the run's clock; the journal line
-// puts time and host in front of them, batch mode's --json prints them as they are.
-JsonObject OperationFields(const ChipOperation& operation);
+// The adapter's selected LPT as "LPT1".."LPT3" ("none" without a port).
+std::string SelectedPortName(const Adapter& adapter);
+// The fields that describe `operation`, ended now on the run's clock, on `adapter` (its port
+// and its pulse figures); the journal line puts time and host in front of them, batch mode's
+// --json prints them as they are.
+JsonObject OperationFields(const Adapter& adapter, const ChipOperation& operation);
 // The seconds since `operation` began.
 double OperationSeconds(const ChipOperation& operation);
 // Appends the operation's line when a journal is open; a failure is kept in journal.problem.
 // The record is held for the guardian (HoldRecord) until the line is written.
-void JournalOperation(const ChipOperation& operation);
+void JournalOperation(const Adapter& adapter, const ChipOperation& operation);
 
 // The record of an operation whose result is known, held in the surviving page until its
 // journal line is written, so that a run killed in between (waiting for the journal's lock,
 // writing back the serial number) still gets its line, written by its guardian. Held only
 // with a journal; a record too long for the page is not held.
-void HoldRecord(const ChipOperation& operation);
+void HoldRecord(const Adapter& adapter, const ChipOperation& operation);
 struct HeldRecordText {
   std::string fields;   // the operation's fields as a JSON object, with "signal":"SIGKILL"
                         // where the operation named no signal of its own

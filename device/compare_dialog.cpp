@@ -1,5 +1,6 @@
 // Compare: checks device addresses StartDevice..EndDevice against DataBuffer from index
 // StartBuffer on and names the first device address that differs.
+#include "adapter/adapter.h"
 #include "adapter/sequences.h"
 #include "buffer/data_buffer.h"
 #include "device/burn_journal.h"
@@ -17,28 +18,30 @@ namespace {
 
 constexpr uint16_t ItemRow = 6;
 
-void StartCompare(uint16_t) {
+void StartCompare(uint16_t, const OperationRange& range, DeviceContext& context) {
+  const BufferState& buffer = context.buffer;
+  Adapter& adapter = context.adapter;
   GotoXY(16, ItemRow);
-  const OperationRange range = DialogRange();
   if (!RangeAccepted(range, BufferSide::Whole)) {
     ShowRangeError();
   } else {
     SetTextColor(Yellow);
-    ChipOperation operation = BeginOperation("verify", range);
-    const int16_t first = VerifyRange(SequenceRange(range), buffer.DataBuffer, ScreenProgress());
-    operation.ok = SequenceSucceeded(first);
+    ChipOperation operation = BeginOperation(adapter, "verify", range);
+    const SequenceResult verify =
+        VerifyRange(adapter, SequenceRange(range), buffer.DataBuffer, ScreenProgress());
+    operation.ok = verify.ok;
     operation.step = "verify";
-    operation.address = first;
-    NoteFailedByte(operation);
-    JournalOperation(operation);
+    operation.address = verify.address;
+    NoteFailedByte(operation, verify.mismatch);
+    JournalOperation(adapter, operation);
     SetTextColor(Black);
     GotoXY(1, WhereY() + 2);
     SetTextColor(White);
-    if (SequenceSucceeded(first)) {
+    if (verify.ok) {
       WriteText(" Compare ok...");
     } else {
       WriteText(" Error at ");
-      WriteText(WordToHex(static_cast<uint16_t>(first)));
+      WriteText(WordToHex(static_cast<uint16_t>(verify.address)));
       WriteChar(BellChar);
     }
   }
@@ -49,6 +52,9 @@ void StartCompare(uint16_t) {
 
 }  // namespace
 
-void CompareDialog() {
-  RunOperationDialog({"   COMPARE   ", deviceRecords.CompareDialogItems, 18, 4, 4, StartCompare});
+void CompareDialog(DeviceContext& context) {
+  KeepDialogRange(context.settings,
+                  RunOperationDialog({"   COMPARE   ", context.records.CompareDialogItems, 18, 4,
+                                      4, StartCompare},
+                                     DialogRange(context.settings), context));
 }

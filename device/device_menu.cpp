@@ -2,11 +2,12 @@
 // one operation after another.
 #include <cstdint>
 
+#include "device/device_context.h"
 #include "device/device_dialogs.h"
 #include "device/device_records.h"
 #include "screen/menus.h"
 
-const MenuHelp DeviceMenuHelp = {
+constexpr MenuHelp DeviceMenuHelp = {
     "",
     " : Blank check                                   ",
     " : Compare data to buffer                        ",
@@ -16,15 +17,13 @@ const MenuHelp DeviceMenuHelp = {
     " : Return to main menu                           ",
 };
 
-namespace {
-
-constexpr MenuActions DeviceMenuActions = {nullptr,       BlankCheckDialog, CompareDialog,
-                                           ReadDialog,    ProgramDialog,    LockDialog};
-
-}  // namespace
-
-BarMove DeviceMenu() {
+BarMove DeviceMenu(DeviceContext& context) {
+  const auto run = [&context](void (*dialog)(DeviceContext&)) {
+    return [&context, dialog] { dialog(context); };
+  };
+  const MenuActions actions = {nullptr,           run(BlankCheckDialog), run(CompareDialog),
+                               run(ReadDialog),   run(ProgramDialog),    run(LockDialog)};
   // The menu with its shadow: screen columns 2 to 18, rows 5 to 14.
-  return OpenPullDown({1, 1, 12, 8, 1, 5, 17, 14}, deviceRecords.DeviceMenuItems,
-                      DeviceMenuHelp, DeviceMenuActions);
+  return OpenPullDown({1, 1, 12, 8, 1, 5, 17, 14}, context.records.DeviceMenuItems,
+                      DeviceMenuHelp, actions);
 }

@@ -1,8 +1,8 @@
 // The device menu and the three operation dialogs' item records. The menu remembers the
 // item last highlighted; the dialogs rewrite the texts of their address items
 // (items 1 to 3: a 26-character label, then four hexadecimal digits and a blank) on every
-// opening. Both change at run time, so the records live in this state struct and go back to
-// these start values with ResetProgramState.
+// opening. Both change at run time, so the records live in this state struct, made once for
+// the run and handed to the menu and the dialogs (DeviceContext).
 #pragma once
 #include "screen/menus.h"
 
@@ -48,11 +48,9 @@ struct DeviceRecords {
   }}};
   bool operator==(const DeviceRecords&) const = default;
 };
-// Held in the program's state (app/program_state.h), which ResetProgramState resets whole.
-extern DeviceRecords& deviceRecords;
-
 // Help lines of the device menu, 1 to 6, each padded to 49 characters.
 extern const MenuHelp DeviceMenuHelp;
 
+struct DeviceContext;
 // The pull-down under the bar's " Program " title; gives how it was left.
-BarMove DeviceMenu();
+BarMove DeviceMenu(DeviceContext& context);

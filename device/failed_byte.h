@@ -5,9 +5,9 @@
 #include "adapter/activity.h"
 #include "device/burn_journal.h"
 
-// Sets `wanted` and `read` of a failed `operation` when the last sequence's mismatch was at
-// its address; leaves them unknown (-1) otherwise.
-inline void NoteFailedByte(ChipOperation& operation) {
+// Sets `wanted` and `read` of a failed `operation` when the sequence's mismatch was at its
+// address; leaves them unknown (-1) otherwise.
+inline void NoteFailedByte(ChipOperation& operation, const ByteMismatch& mismatch) {
   if (operation.ok || !mismatch.known || mismatch.address != operation.address) return;
   operation.wanted = mismatch.wanted;
   operation.read = mismatch.read;

@@ -1,10 +1,9 @@
 // Lock: programs the chip's protect option (answer 1) or low-noise option (answer 2) with
 // one long pulse each. Positions are screen cells: the window is the whole screen.
 #include "adapter/pulse_telemetry.h"
-#include "adapter/latches.h"
+#include "adapter/adapter.h"
 #include "adapter/sequences.h"
 #include "screen/text_colours.h"
-#include "state/settings.h"
 #include "device/burn_journal.h"
 #include "device/operation_range.h"
 #include "device/device_dialogs.h"
@@ -42,7 +41,8 @@ void ShowNoAdapter() {
 
 }  // namespace
 
-void LockDialog() {
+void LockDialog(DeviceContext& context) {
+  Adapter& adapter = context.adapter;
   SetWindow(1, 1, 80, 25);
   // The box with its shadow: screen columns 21 to 51, rows 9 to 14.
   SaveArea area;
@@ -53,13 +53,13 @@ void LockDialog() {
   DrawFrame(21, 9, 49, 13);
   ShadeBlock(20, 9, 48, 13, LightGrey);
 
-  if (!session.AdapterPresent) {
+  if (!context.session.AdapterPresent) {
     SetTextBackground(LightGrey);
     ShowNoAdapter();
-  } else if (PortWritesQueued(adapter.PortBase)) {
+  } else if (PortWritesQueued(adapter.state.PortBase)) {
     SetTextBackground(LightGrey);
     GotoXY(23, 11);
-    ProgrammingRefusedOnThisPort();
+    ProgrammingRefusedOnThisPort(adapter);
     WaitForKey();
   } else {
     WriteQuestion();
@@ -67,13 +67,13 @@ void LockDialog() {
     Text answer;
     InputLine(answer, 1);
     if (answer == "1" || answer == "2") {
-      ResetPulseTelemetry();  // the option pulse's figures, for the journal
-      ChipOperation operation = BeginOperation("lock", DialogRange());
+      ResetPulseTelemetry(adapter);  // the option pulse's figures, for the journal
+      ChipOperation operation = BeginOperation(adapter, "lock", DialogRange(context.settings));
       operation.option = answer == "1" ? "protect" : "lownoise";
-      if (answer == "1") ProgramProtect();
-      if (answer == "2") ProgramLowNoise();
+      if (answer == "1") ProgramProtect(adapter);
+      if (answer == "2") ProgramLowNoise(adapter);
       operation.ok = true;
-      JournalOperation(operation);
+      JournalOperation(adapter, operation);
     }
     GotoXY(23, 11);
     if (!IsEscText(answer)) {

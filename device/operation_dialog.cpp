@@ -2,9 +2,8 @@
 
 #include <array>
 
-#include "adapter/latches.h"
+#include "adapter/adapter.h"
 #include "screen/text_colours.h"
-#include "state/settings.h"
 #include "buffer/buffer_sum.h"
 #include "buffer/data_buffer.h"
 #include "device/device_keys.h"
@@ -21,9 +20,10 @@ constexpr uint16_t CheckSumRow = 4;
 constexpr std::string_view Rule = "===============================";
 constexpr size_t LabelLength = 26;
 
-// The settings behind address items 1 to 3.
-constexpr std::array<uint16_t Settings::*, AddressItems + 1> AddressSettings = {
-    nullptr, &Settings::StartDevice, &Settings::EndDevice, &Settings::StartBuffer};
+// The address behind item 1, 2 or 3: StartDevice, EndDevice, StartBuffer.
+uint16_t& AddressOfItem(OperationRange& range, uint16_t item) {
+  return item == 1 ? range.start : item == 2 ? range.end : range.bufferStart;
+}
 
 void SetItemColours() {
   SetTextColor(Black);
@@ -40,9 +40,9 @@ void BuildAddressText(MenuItem& item, uint16_t value) {
   item.label = item.label.substr(0, LabelLength) + WordToHex(value) + " ";
 }
 
-void WriteCheckSumLine() {
+void WriteCheckSumLine(uint16_t checkSum) {
   WriteText(" Check Sum                ");
-  WriteText(WordToHex(buffer.CheckSum));
+  WriteText(WordToHex(checkSum));
 }
 
 void DrawBox(const OperationDialog& dialog) {
@@ -59,48 +59,50 @@ void DrawBox(const OperationDialog& dialog) {
   SetWindow(22, 9, 58, bottom - 1);
 }
 
-void DrawItems(MenuRecord& items) {
+void DrawItems(MenuRecord& items, OperationRange& range, BufferState& buffer) {
   for (uint16_t i = 1; i <= AddressItems; ++i) {
-    BuildAddressText(items[i], settings.*AddressSettings[i]);
+    BuildAddressText(items[i], AddressOfItem(range, i));
     WriteItem(items[i]);
     WriteLineEnd();
   }
-  SumBuffer(settings.StartDevice, settings.EndDevice);
-  WriteCheckSumLine();
+  SumBuffer(buffer, range.start, range.end);
+  WriteCheckSumLine(buffer.CheckSum);
   WriteLineEnd();
   WriteText(Rule);
   WriteLineEnd();
   for (uint16_t i = AddressItems + 1; i <= items.count; ++i) WriteItem(items[i]);
 }
 
-void EnterOnAddressItem(MenuRecord& items, uint16_t item) {
-  uint16_t& value = settings.*AddressSettings[item];
+void EnterOnAddressItem(MenuRecord& items, uint16_t item, OperationRange& range,
+                        BufferState& buffer) {
+  uint16_t& value = AddressOfItem(range, item);
   EditAddress(value);
   BuildAddressText(items[item], value);
-  SumBuffer(settings.StartDevice, settings.EndDevice);
-  RewriteCheckSumLine();
+  SumBuffer(buffer, range.start, range.end);
+  RewriteCheckSumLine(buffer.CheckSum);
 }
 
 }  // namespace
 
-void RunOperationDialog(const OperationDialog& dialog) {
+OperationRange RunOperationDialog(const OperationDialog& dialog, OperationRange range,
+                                  DeviceContext& context) {
   const uint16_t saveBottom = dialog.boxBottom + 1;
   SaveArea area;
   SaveRegion(20, 8, 54, saveBottom, area);
   DrawBox(dialog);
 
-  if (!session.AdapterPresent) {
+  if (!context.session.AdapterPresent) {
     GotoXY(11, dialog.noAdapterRow);
     SetTextColor(Red);
     WriteText("No adapter");
     WaitForKey();
     RestoreRegion(20, 8, 54, saveBottom, area);
-    return;
+    return range;
   }
 
   MenuRecord& items = dialog.items;
   const uint16_t last = items.count;
-  DrawItems(items);
+  DrawItems(items, range, context.buffer);
   uint16_t current = dialog.openingItem;
   CursorOff();
 
@@ -125,9 +127,9 @@ void RunOperationDialog(const OperationDialog& dialog) {
     if (enter) {
       if (current == last) break;
       if (current <= AddressItems) {
-        EnterOnAddressItem(items, current);
+        EnterOnAddressItem(items, current, range, context.buffer);
       } else {
-        dialog.action(current);
+        dialog.action(current, range, context);
       }
       SetItemColours();
       WriteItem(items[current]);
@@ -135,6 +137,7 @@ void RunOperationDialog(const OperationDialog& dialog) {
   }
   CursorOn();
   RestoreRegion(20, 8, 54, saveBottom, area);
+  return range;
 }
 
 void EditAddress(uint16_t& value) {
@@ -150,12 +153,14 @@ void EditAddress(uint16_t& value) {
   CursorOff();
 }
 
-void SumBuffer(uint16_t first, uint16_t last) { buffer.CheckSum = BufferSum(buffer.DataBuffer, first, last); }
+void SumBuffer(BufferState& buffer, uint16_t first, uint16_t last) {
+  buffer.CheckSum = BufferSum(buffer.DataBuffer, first, last);
+}
 
-void RewriteCheckSumLine() {
+void RewriteCheckSumLine(uint16_t checkSum) {
   GotoXY(1, CheckSumRow);
   SetTextColor(Black);
-  WriteCheckSumLine();
+  WriteCheckSumLine(checkSum);
   WriteLineEnd();
 }
 
@@ -166,8 +171,8 @@ void ShowRangeError() {
   WriteChar(BellChar);
 }
 
-bool ProgrammingRefusedOnThisPort() {
-  if (!PortWritesQueued(adapter.PortBase)) return false;
+bool ProgrammingRefusedOnThisPort(const Adapter& adapter) {
+  if (!PortWritesQueued(adapter.state.PortBase)) return false;
   SetTextColor(Red);
   WriteText(" USB port: refused ");
   WriteChar(BellChar);

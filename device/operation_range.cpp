@@ -3,10 +3,15 @@
 #include <algorithm>
 
 #include "buffer/data_buffer.h"
-#include "state/settings.h"
 
-OperationRange DialogRange() {
+OperationRange DialogRange(const Settings& settings) {
   return {settings.StartDevice, settings.EndDevice, settings.StartBuffer, settings.DeviceTop};
+}
+
+void KeepDialogRange(Settings& settings, const OperationRange& range) {
+  settings.StartDevice = range.start;
+  settings.EndDevice = range.end;
+  settings.StartBuffer = range.bufferStart;
 }
 
 ChipRange SequenceRange(const OperationRange& range, uint16_t end) {

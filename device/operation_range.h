@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "adapter/sequences.h"
+#include "state/settings.h"
 
 // An operation's range as typed, unsigned: device addresses start..end, the byte of start
 // at buffer index bufferStart, on a device whose last address is deviceTop. The dialogs
@@ -15,7 +16,10 @@ struct OperationRange {
   bool operator==(const OperationRange&) const = default;
 };
 // The dialogs' range, from the settings.
-OperationRange DialogRange();
+OperationRange DialogRange(const Settings& settings);
+// The range a dialog was left with, kept in the settings for the next dialog (the device
+// type is the settings' own).
+void KeepDialogRange(Settings& settings, const OperationRange& range);
 // The same for a chip sequence (16-bit signed), ending at `end`.
 ChipRange SequenceRange(const OperationRange& range, uint16_t end);
 inline ChipRange SequenceRange(const OperationRange& range) {

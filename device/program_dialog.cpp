@@ -8,12 +8,11 @@
 #include <string_view>
 
 #include "adapter/pulse_telemetry.h"
-#include "adapter/latches.h"
+#include "adapter/adapter.h"
 #include "adapter/sequences.h"
 #include "buffer/data_buffer.h"
 #include "device/failed_byte.h"
 #include "screen/text_colours.h"
-#include "state/settings.h"
 #include "device/burn_journal.h"
 #include "device/device_dialogs.h"
 #include "device/device_keys.h"
@@ -31,13 +30,14 @@ constexpr uint16_t AutoProgramItem = 4;
 constexpr uint16_t ResultRow = 9;  // first row of the results
 constexpr uint16_t RangeErrorColumn = 15;
 
-int16_t ProgramTheRange(bool& counterWrapped) {
-  return ProgramOnScreen(SequenceRange(DialogRange()), counterWrapped);
+SequenceResult ProgramTheRange(Adapter& adapter, const OperationRange& range,
+                               const BufferState& buffer) {
+  return ProgramOnScreen(adapter, SequenceRange(range), buffer.DataBuffer);
 }
 
 // What a wrapped counter leaves programmed: "0000-03FF" for the whole device.
-std::string ProgrammedBelowWrap() {
-  return WordToHex(settings.StartDevice) + "-" + WordToHex(SmallChipSize - 1);
+std::string ProgrammedBelowWrap(const OperationRange& range) {
+  return WordToHex(range.start) + "-" + WordToHex(SmallChipSize - 1);
 }
 
 // The two lines after the one that tells how far the programming went; the cursor ends on
@@ -54,8 +54,9 @@ void NoteWrappedCounter(ChipOperation& operation, int16_t result) {
   operation.address = result;
 }
 
-int16_t VerifyTheRange() {
-  return VerifyRange(SequenceRange(DialogRange()), buffer.DataBuffer, ScreenProgress());
+SequenceResult VerifyTheRange(Adapter& adapter, const OperationRange& range,
+                              const BufferState& buffer) {
+  return VerifyRange(adapter, SequenceRange(range), buffer.DataBuffer, ScreenProgress());
 }
 
 void WriteAddress(int16_t address) { WriteText(WordToHex(static_cast<uint16_t>(address))); }
@@ -70,32 +71,34 @@ void ClearRows(uint16_t rows, std::string_view blanks) {
 }
 
 // " Program": programming and, when it succeeded, verification of the range.
-void ProgramAndVerify() {
+void ProgramAndVerify(Adapter& adapter, const OperationRange& range, const BufferState& buffer) {
   bool wrapped = false;
-  if (!RangeAccepted(DialogRange(), BufferSide::Whole)) {
+  if (!RangeAccepted(range, BufferSide::Whole)) {
     GotoXY(RangeErrorColumn, WhereY());
     ShowRangeError();
   } else {
-    ResetPulseTelemetry();
-    ChipOperation operation = BeginOperation("program", DialogRange());
-    const int16_t result = ProgramTheRange(wrapped);
+    ResetPulseTelemetry(adapter);
+    ChipOperation operation = BeginOperation(adapter, "program", range);
+    const SequenceResult programmed = ProgramTheRange(adapter, range, buffer);
+    const int16_t result = programmed.address;
+    wrapped = programmed.counterWrapped;
     GotoXY(1, WhereY() + 2);
     if (wrapped) {
       NoteWrappedCounter(operation, result);
-      NoteFailedByte(operation);
-      JournalOperation(operation);
+      NoteFailedByte(operation, programmed.mismatch);
+      JournalOperation(adapter, operation);
       SetTextColor(Red);
-      WriteText(" Programmed " + ProgrammedBelowWrap() + " only");
+      WriteText(" Programmed " + ProgrammedBelowWrap(range) + " only");
       WriteLineEnd();
       WriteLooksLikeZ86E04();
       WriteChar(BellChar);
       WriteChar(BellChar);
       CursorOn();
-    } else if (!SequenceSucceeded(result)) {
+    } else if (!programmed.ok) {
       operation.step = "programming";
       operation.address = result;
-      NoteFailedByte(operation);
-      JournalOperation(operation);
+      NoteFailedByte(operation, programmed.mismatch);
+      JournalOperation(adapter, operation);
       SetTextColor(Red);
       WriteText(" Programming error ");
       WriteAddress(result);
@@ -111,19 +114,19 @@ void ProgramAndVerify() {
       WriteText(" Verify      ");
       const int resultX = WhereX() - 5, resultY = WhereY();
       SetTextColor(Yellow);
-      const int16_t first = VerifyTheRange();
-      operation.ok = SequenceSucceeded(first);
+      const SequenceResult verify = VerifyTheRange(adapter, range, buffer);
+      operation.ok = verify.ok;
       operation.step = "verify";
-      operation.address = first;
-      NoteFailedByte(operation);
-      JournalOperation(operation);
+      operation.address = verify.address;
+      NoteFailedByte(operation, verify.mismatch);
+      JournalOperation(adapter, operation);
       GotoXY(resultX, resultY);
       SetTextColor(White);
-      if (SequenceSucceeded(first)) {
+      if (verify.ok) {
         WriteText("Ok                     ");
       } else {
         WriteText(" error at ");
-        WriteAddress(first);
+        WriteAddress(verify.address);
         WriteText("      ");
         WriteLineEnd();
       }
@@ -141,24 +144,25 @@ void ProgramAndVerify() {
   CursorOff();
 }
 
-void ProgramAction(uint16_t item) {
-  if (PortWritesQueued(adapter.PortBase) && RangeAccepted(DialogRange(), BufferSide::Whole)) {
+void ProgramAction(uint16_t item, const OperationRange& range, DeviceContext& context) {
+  Adapter& adapter = context.adapter;
+  if (PortWritesQueued(adapter.state.PortBase) && RangeAccepted(range, BufferSide::Whole)) {
     GotoXY(RangeErrorColumn, WhereY());
-    ProgrammingRefusedOnThisPort();
+    ProgrammingRefusedOnThisPort(adapter);
     WaitForKey();
     return;
   }
   if (item != AutoProgramItem) {
-    ProgramAndVerify();
+    ProgramAndVerify(adapter, range, context.buffer);
     return;
   }
-  if (!RangeAccepted(DialogRange(), BufferSide::Whole)) {
+  if (!RangeAccepted(range, BufferSide::Whole)) {
     GotoXY(RangeErrorColumn, WhereY());
     ShowRangeError();
     WaitForKey();
     return;
   }
-  AutoProgram();
+  AutoProgram(adapter, range, context.buffer);
 }
 
 // A failed step of AutoProgram: its message from the remembered position, a bell, a line end.
@@ -197,60 +201,74 @@ std::string FailedAt(ChipOperation& operation, const char* step, int16_t address
 
 // The steps of AutoProgram; each returns false when the run stops there, naming itself and
 // the failing address in `operation`.
-bool BlankCheckStep(ChipOperation& operation) {
+bool BlankCheckStep(Adapter& adapter, ChipOperation& operation, ByteMismatch& mismatch,
+                    const OperationRange& range) {
   GotoXY(1, WhereY() + 3);
   SetTextColor(White);
   return AutoStep(" Blank check  ", 2, " Ok...             ", [&]() -> std::string {
-    const BlankResult scan = BlankScan(settings.DeviceTop, ScreenProgress());
+    const SequenceResult scan = BlankScan(adapter, range.deviceTop, ScreenProgress());
     CursorOn();
-    if (scan.blank) return "";
+    mismatch = scan.mismatch;
+    if (scan.ok) return "";
     operation.step = "blank check";
-    operation.address = scan.next - 1;
+    operation.address = scan.address;
     return " error...          ";
   });
 }
 
-bool ProgrammingStep(ChipOperation& operation) {
+bool ProgrammingStep(Adapter& adapter, ChipOperation& operation, ByteMismatch& mismatch,
+                     const OperationRange& range, const BufferState& buffer) {
   bool wrapped = false;
   const bool ok = AutoStep(" Programming ", 1, " Ok...            ", [&]() -> std::string {
-    const int16_t result = ProgramTheRange(wrapped);
+    const SequenceResult programmed = ProgramTheRange(adapter, range, buffer);
+    const int16_t result = programmed.address;
+    wrapped = programmed.counterWrapped;
+    mismatch = programmed.mismatch;
     if (wrapped) {
       NoteWrappedCounter(operation, result);
       std::string text = " ";  // appended: GCC 12's -Wrestrict misreads " " + ... in Release
-      text += ProgrammedBelowWrap();
+      text += ProgrammedBelowWrap(range);
       text += " only   ";
       return text;
     }
-    return SequenceSucceeded(result) ? "" : FailedAt(operation, "programming", result);
+    return programmed.ok ? "" : FailedAt(operation, "programming", result);
   });
   if (wrapped) WriteLooksLikeZ86E04();
   return ok;
 }
 
-bool VerifyStep(ChipOperation& operation) {
+bool VerifyStep(Adapter& adapter, ChipOperation& operation, ByteMismatch& mismatch,
+                const OperationRange& range, const BufferState& buffer) {
   return AutoStep(" Verify ", 1, " Ok...          ", [&]() -> std::string {
-    const int16_t first = VerifyTheRange();
-    return SequenceSucceeded(first) ? "" : FailedAt(operation, "verify", first);
+    const SequenceResult verify = VerifyTheRange(adapter, range, buffer);
+    mismatch = verify.mismatch;
+    return verify.ok ? "" : FailedAt(operation, "verify", verify.address);
   });
 }
 
 }  // namespace
 
-void AutoProgram() {
-  ResetPulseTelemetry();
-  ChipOperation operation = BeginOperation("auto", DialogRange());
-  if (BlankCheckStep(operation) && ProgrammingStep(operation) && VerifyStep(operation)) {
-    ProgramProtect();
+void AutoProgram(Adapter& adapter, const OperationRange& range, const BufferState& buffer) {
+  ResetPulseTelemetry(adapter);
+  ChipOperation operation = BeginOperation(adapter, "auto", range);
+  ByteMismatch mismatch;  // of the last step run
+  if (BlankCheckStep(adapter, operation, mismatch, range) &&
+      ProgrammingStep(adapter, operation, mismatch, range, buffer) &&
+      VerifyStep(adapter, operation, mismatch, range, buffer)) {
+    ProgramProtect(adapter);
     operation.ok = true;
     WriteText(" Protect Ok...");
   }
-  NoteFailedByte(operation);
-  JournalOperation(operation);
+  NoteFailedByte(operation, mismatch);
+  JournalOperation(adapter, operation);
   WaitForKey();
   CursorOff();
   ClearRows(4, "                               ");
 }
 
-void ProgramDialog() {
-  RunOperationDialog({"   PROGRAM   ", deviceRecords.ProgramDialogItems, 21, 5, 6, ProgramAction});
+void ProgramDialog(DeviceContext& context) {
+  KeepDialogRange(context.settings,
+                  RunOperationDialog({"   PROGRAM   ", context.records.ProgramDialogItems, 21, 5,
+                                      6, ProgramAction},
+                                     DialogRange(context.settings), context));
 }

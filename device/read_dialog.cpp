@@ -1,9 +1,9 @@
 // Read device: copies device addresses StartDevice..EndDevice into DataBuffer from index
 // StartBuffer on, then shows the new checksum. A range whose buffer side would pass index
 // 2047 is read up to that index and no further.
+#include "adapter/adapter.h"
 #include "adapter/sequences.h"
 #include "screen/text_colours.h"
-#include "state/settings.h"
 #include "buffer/data_buffer.h"
 #include "device/burn_journal.h"
 #include "device/device_dialogs.h"
@@ -17,28 +17,30 @@ namespace {
 
 constexpr uint16_t ItemRow = 6;
 
-void StartReading(uint16_t) {
+void StartReading(uint16_t, const OperationRange& range, DeviceContext& context) {
+  BufferState& buffer = context.buffer;
+  Adapter& adapter = context.adapter;
   GotoXY(16, ItemRow);
   uint16_t cleanUpRow = ItemRow;
-  const OperationRange range = DialogRange();
   if (!RangeAccepted(range, BufferSide::Cut)) {
     ShowRangeError();
   } else {
     SetTextColor(Yellow);
-    ChipOperation operation = BeginOperation("read", range);
+    ChipOperation operation = BeginOperation(adapter, "read", range);
     operation.file.clear();
     operation.inputFile = false;
-    ReadRange(SequenceRange(range, LastAddressRead(range)), buffer.DataBuffer, ScreenProgress());
+    ReadRange(adapter, SequenceRange(range, LastAddressRead(range)), buffer.DataBuffer,
+              ScreenProgress());
     operation.ok = true;
-    JournalOperation(operation);
+    JournalOperation(adapter, operation);
     WriteLineEnd();
     cleanUpRow = static_cast<uint16_t>(WhereY() + 2);
-    SumBuffer(range.start, range.end);
+    SumBuffer(buffer, range.start, range.end);
     SetTextColor(White);
     GotoXY(1, cleanUpRow);
     WriteText(" Read Ok...");
     WriteChar(BellChar);
-    RewriteCheckSumLine();
+    RewriteCheckSumLine(buffer.CheckSum);
   }
   WaitForKey();
   GotoXY(1, cleanUpRow);
@@ -47,6 +49,9 @@ void StartReading(uint16_t) {
 
 }  // namespace
 
-void ReadDialog() {
-  RunOperationDialog({" READ DEVICE ", deviceRecords.ReadDialogItems, 18, 4, 4, StartReading});
+void ReadDialog(DeviceContext& context) {
+  KeepDialogRange(context.settings,
+                  RunOperationDialog({" READ DEVICE ", context.records.ReadDialogItems, 18, 4, 4,
+                                      StartReading},
+                                     DialogRange(context.settings), context));
 }

@@ -1,6 +1,5 @@
 #include "device/screen_progress.h"
 
-#include "buffer/data_buffer.h"
 #include "platform/console.h"
 #include "screen/primitives.h"
 #include "screen/text_colours.h"
@@ -19,10 +18,10 @@ void ScreenCell() { WriteChar(178); }
 
 ProgressSink& ScreenProgress() { return screenSink; }
 
-int16_t ProgramOnScreen(const ChipRange& range, bool& counterWrapped) {
+SequenceResult ProgramOnScreen(Adapter& adapter, const ChipRange& range, const BufferBytes& bytes) {
   SetTextBackground(LightGrey);
   GotoXY(15, WhereY());
   SetTextColor(Yellow);
   CursorOff();
-  return ProgramRange(range, buffer.DataBuffer, screenSink, counterWrapped);
+  return ProgramRange(adapter, range, bytes, screenSink);
 }

@@ -11,7 +11,7 @@ void ScreenCell();
 // The sink that draws each cell with ScreenCell.
 ProgressSink& ScreenProgress();
 
-// Programming of `range` from DataBuffer as the Program dialog shows it: its 16 cells from
+// Programming of `range` from `bytes` as the Program dialog shows it: its 16 cells from
 // column 15 of the cursor's row in yellow on light grey, the cursor hidden before the first
-// port write and left so. The result and `counterWrapped` are ProgramRange's.
-int16_t ProgramOnScreen(const ChipRange& range, bool& counterWrapped);
+// port write and left so. The result is ProgramRange's.
+SequenceResult ProgramOnScreen(Adapter& adapter, const ChipRange& range, const BufferBytes& bytes);

@@ -172,17 +172,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   buffer.DataBuffer.fill(Before);
   loading = LoadState{};
-  settings.LoadMethod = static_cast<uint8_t>(method);
+  const LoadTarget target{buffer, loading, static_cast<uint16_t>(method)};
   uint8_t result = 0xFF;
   Outcome model;
   if (kind == 0) {
-    LoadIntelHexFile(FilePath(), offset, result);
+    LoadIntelHexFile(target, FilePath(), offset, result);
     model = ModelHex(file, offset);
   } else if (kind == 1) {
-    LoadSRecordFile(FilePath(), offset, result);
+    LoadSRecordFile(target, FilePath(), offset, result);
     model = ModelSRecords(file, offset);
   } else {
-    LoadBinaryFile(FilePath(), offset, result);
+    LoadBinaryFile(target, FilePath(), offset, result);
     model = ModelBinary(file, offset, method);
   }
   std::filesystem::remove_all(Folder());

@@ -55,7 +55,7 @@ inline int FuzzRecords(const uint8_t* data, std::size_t size, RecordParser parse
     if (line.empty()) continue;
     loading.LoadAbort = false;  // every line is parsed, also after one that stops a load
     const bool accepted = check(line, 0x7FF).problem.empty();
-    parse(line);
+    parse(line, LoadTarget{buffer, loading});
     if (accepted && offset == 0 && loading.LoadAbort) std::abort();
   }
   return 0;

@@ -2,10 +2,12 @@
 
 #include <cstdio>
 
+#include "adapter/adapter.h"
 #include "adapter/emergency_stop.h"
 #include "adapter/identification.h"
 #include "adapter/latches.h"
 #include "adapter/lines.h"
+#include "app/program_state.h"
 #include "platform/pc_state.h"
 #include "platform/program_end.h"
 
@@ -19,16 +21,15 @@ std::string Hex4(unsigned long value) {
 
 // The adapter's answer on the port at `base`: as start-up finds it, then parked as Quit
 // leaves it. A port that stops answering ends the check of that port with its reason.
-std::string TryAdapter(uint16_t base, bool& answered, bool& stopped) {
+std::string TryAdapter(Adapter& adapter, uint16_t base, bool& answered, bool& stopped) {
   std::string read;
   try {
-    SelectPort(base);
-    AdapterStartup();
+    SelectPort(adapter, base);
+    AdapterStartup(adapter);
     // Stopped or crashed from here on, the port's adapter is parked as in the full screen.
-    SetEmergencyStop(AdapterEmergencyStop);
-    SetCrashStop(AdapterCrashStop);
-    answered = ReadAdapterId(read);
-    AdapterShutdown();
+    ArmAdapterStops(adapter);
+    answered = ReadAdapterId(adapter, read);
+    AdapterShutdown(adapter);
   } catch (const ProgramEnded&) {
     answered = false;
     stopped = true;
@@ -57,7 +58,8 @@ int CheckPorts(const std::vector<PortToCheck>& ports, const std::string& none, s
       continue;
     }
     bool answered = false;
-    const std::string adapter = TryAdapter(static_cast<uint16_t>(port.base), answered, anyStopped);
+    const std::string adapter =
+        TryAdapter(programAdapter, static_cast<uint16_t>(port.base), answered, anyStopped);
     anyAnswered = anyAnswered || answered;
     if (answered)
       adapters.push_back("LPT" + std::to_string(port.lpt) +

@@ -13,6 +13,7 @@
 
 #include "adapter/pulse_telemetry.h"
 #include "adapter/stop_message.h"
+#include "app/program_state.h"
 #include "batch/batch_check.h"
 #include "batch/batch_command_line.h"
 #include "batch/batch_run.h"
@@ -251,7 +252,7 @@ int TakeDown(int status, Ports& ports, const std::string& traceFile, const std::
   UninstallPc();
   ports.setup = PcSetup{};
   if (!displayError.empty()) Complain(displayError);
-  if (StoppedBySignal() != 0) Complain(StopMessage(StoppedBySignal()));
+  if (StoppedBySignal() != 0) Complain(StopMessage(programAdapter.activity, StoppedBySignal()));
   std::string error;
   if (ports.simulated.adapter) {
     if (!ports.chipKept && !WriteBackChip(*ports.simulated.adapter, error)) outputCutShort(error);
@@ -270,9 +271,10 @@ int TakeDown(int status, Ports& ports, const std::string& traceFile, const std::
   if (!journal.problem.empty()) outputCutShort(journal.problem);
   journal = JournalState{};
   ReportProblems(ports.problems);
-  if (runPulseTelemetry.longPulses > 0)
-    Complain("program pulses ran long: " + PulseTelemetryText(runPulseTelemetry));
-  SetLongPulseBound(LongPulseMicroseconds);
+  if (programAdapter.runPulseTelemetry.longPulses > 0)
+    Complain("program pulses ran long: " +
+             PulseTelemetryText(programAdapter.runPulseTelemetry, programAdapter.longPulseBound));
+  programAdapter.longPulseBound = LongPulseMicroseconds;
   if (!refusal.empty()) Complain(refusal);
   RestoreStopSignals();
   return status;
@@ -355,7 +357,7 @@ int RunPlatform(int argc, char** argv, void (*program)()) {
   if (status == 0 && !line.checkPorts) {
     // Where waits take real time, chip sequences go ahead of other work on the machine.
     SetSequenceTiming(line.keys && !line.realTime ? SequenceTiming::Off : SequenceTiming::RealTime);
-    SetLongPulseBound(LongPulseBoundFromEnvironment(LongPulseMicroseconds));
+    programAdapter.longPulseBound = LongPulseBoundFromEnvironment(LongPulseMicroseconds);
     KeepChipOnCrash(ports.simulated, ports.crashRecords);
     InstallStopSignals();
     InstallPc(std::move(ports.setup));
@@ -429,7 +431,7 @@ int RunBatchPlatform(int argc, char** argv) {
     // Where waits take real time, chip sequences go ahead of other work on the machine.
     ports.setup.backend = MakeHeadlessBackend({}, realWaits);
     SetSequenceTiming(realWaits ? SequenceTiming::RealTime : SequenceTiming::Off);
-    SetLongPulseBound(LongPulseBoundFromEnvironment(LongPulseMicroseconds));
+    programAdapter.longPulseBound = LongPulseBoundFromEnvironment(LongPulseMicroseconds);
     KeepChipOnCrash(ports.simulated, ports.crashRecords);
     InstallStopSignals();
     InstallPc(std::move(ports.setup));

@@ -6,12 +6,14 @@
 #include <cctype>
 #include <charconv>
 
+#include "buffer/data_buffer.h"
 #include "screen/hex_text.h"
+#include "state/chip_types.h"
 
 namespace {
 
-constexpr uint16_t HighestChipAddress = 0x7FF;   // the larger chip, a Z86E08, holds 2048 bytes
-constexpr uint16_t HighestBufferIndex = 0x7FF;
+constexpr uint16_t HighestChipAddress = LargestChipSize() - 1;
+constexpr uint16_t HighestBufferIndex = DataBufferTop;
 
 // --- the values --------------------------------------------------------------------------
 
@@ -85,9 +87,9 @@ bool TakePort(Options& o, const std::string& text) {
 }
 
 bool TakeDevice(Options& o, const std::string& text) {
-  const std::string type = Lower(text);
-  if (type != "z86e04" && type != "z86e08") return false;
-  o.batch.deviceTop = type == "z86e04" ? 1023 : 2047;
+  const ChipType* chip = ChipNamed(Lower(text));
+  if (chip == nullptr) return false;
+  o.batch.deviceTop = chip->Top();
   return true;
 }
 

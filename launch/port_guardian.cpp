@@ -11,9 +11,11 @@
 #include <memory>
 
 #include "adapter/activity.h"
+#include "adapter/adapter.h"
 #include "adapter/emergency_stop.h"
 #include "adapter/latches.h"
 #include "adapter/stop_message.h"
+#include "app/program_state.h"
 #include "device/burn_journal.h"
 #include "device/json_object.h"
 #include "platform/backend.h"
@@ -30,10 +32,12 @@
 #include "platform/surviving_memory.h"
 #include "platform/trace.h"
 #include "screen/hex_text.h"
+#include "state/chip_types.h"
 
 namespace {
 
-// The run's ports as the program opened them, in the surviving page.
+// The run's ports as the program opened them, in the surviving page beside the guardian's
+// record (device/guardian_record.h).
 struct GuardedPorts {
   char files[3][128] = {};
   uint16_t bases[3] = {};
@@ -86,8 +90,10 @@ bool Park(int lpt, uint16_t base, const ProgramEnding& ending, std::string& why)
   setup.ports[static_cast<size_t>(lpt - 1)] = std::move(owned);
   setup.portBase[static_cast<size_t>(lpt - 1)] = base;
   InstallPc(std::move(setup));
-  SelectPort(base);
-  AdapterCrashStop();
+  // The guardian's own adapter on the shadows the run left in the record.
+  Adapter adapter(guardianRecord.adapter, guardianRecord.activity);
+  SelectPort(adapter, base);
+  AdapterCrashStop(adapter);
   if (port.LastControl() >= 0) LeaveAtRest(port, static_cast<uint8_t>(port.LastControl()));
   const bool answered = port.Answered();
   UninstallPc();
@@ -98,7 +104,7 @@ bool Park(int lpt, uint16_t base, const ProgramEnding& ending, std::string& why)
 
 // The step the run was at: the running sequence's, else the one the operation named.
 std::string StepAtEnd() {
-  switch (activity.kind) {
+  switch (guardianRecord.activity.kind) {
     case SequenceKind::Read: return "read";
     case SequenceKind::BlankCheck: return "blank check";
     case SequenceKind::Verify: return "verify";
@@ -123,22 +129,22 @@ void JournalEnding(const ProgramEnding& ending, int lpt, bool parked) {
   JsonObject line;
   line.Add("time", UtcTimestamp());
   line.AddName("host", HostName());
-  line.Add("command", std::string(operationUnderWay.command,
-                                  strnlen(operationUnderWay.command, sizeof operationUnderWay.command)));
+  const OperationUnderWay& operation = guardianRecord.operation;
+  line.Add("command", std::string(operation.command, strnlen(operation.command, sizeof operation.command)));
   line.Add("result", "failed");
   line.Add("step", StepAtEnd());
-  if (const int32_t address = AddressCutShort(); address >= 0)
+  if (const int32_t address = AddressCutShort(guardianRecord.activity); address >= 0)
     line.Add("address", WordToHex(static_cast<uint16_t>(address)));
   line.Add("stopped", true);
   if (ending.signal != 0) line.Add("signal", SignalName(ending.signal));
   line.Add("parked_by_guardian", parked && (GuardianDroveThePort() || !ending.crashStopRan));
   line.Add("port", lpt == 0 ? "none" : "LPT" + std::to_string(lpt));
   line.Add("port_file", lpt == 0 ? "" : guardedPorts.files[lpt - 1]);
-  const OperationRange& range = operationUnderWay.range;
-  line.Add("device", range.deviceTop == 1023 ? "z86e04" : "z86e08");
+  const OperationRange& range = operation.range;
+  line.Add("device", ChipWithTop(range.deviceTop).name);
   line.Add("range", WordToHex(range.start) + "-" + WordToHex(range.end));
   // The number counted past for the chip: void, as the chip was not finished.
-  if (operationUnderWay.serialOffered >= 0) line.Add("serial_offered", operationUnderWay.serialOffered);
+  if (operation.serialOffered >= 0) line.Add("serial_offered", operation.serialOffered);
   line.Add("version", record.version);
   std::string error;
   bool repaired = false;
@@ -156,8 +162,8 @@ void JournalEnding(const ProgramEnding& ending, int lpt, bool parked) {
 // program, continued, cannot drive the port from its stale view of the latches (its next
 // status read fails, and the sequence with it).
 void WhileProgramStopped(const ProgramEnding& held) {
-  const uint16_t base = adapter.PortBase;
-  if (base == 0 || activity.kind == SequenceKind::None) return;
+  const uint16_t base = guardianRecord.adapter.PortBase;
+  if (base == 0 || guardianRecord.activity.kind == SequenceKind::None) return;
   const int lpt = GuardedLpt(base);
   if (lpt == 0 || held.portFiles[static_cast<size_t>(lpt - 1)] < 0) return;
   NoteGuardianDrives();
@@ -167,7 +173,9 @@ void WhileProgramStopped(const ProgramEnding& held) {
   const std::string voltages =
       parked ? std::string(VoltagesSwitchedOff) + " by its guardian"
              : "the adapter could not be parked (" + why + "); unplug the adapter before taking the chip out";
-  std::cerr << "z8prog: " << EndingMessage("held stopped (SIGSTOP, a debugger or a paused container)", voltages)
+  std::cerr << "z8prog: "
+            << EndingMessage(guardianRecord.activity,
+                             "held stopped (SIGSTOP, a debugger or a paused container)", voltages)
             << '\n' << std::flush;
 }
 
@@ -229,10 +237,11 @@ void JournalHeldRecord(const ProgramEnding& ending, const HeldRecordText& held) 
 
 // In the guardian, once the program has ended without its own end.
 void AfterProgramEnd(const ProgramEnding& ending) {
-  const uint16_t base = adapter.PortBase;
+  const uint16_t base = guardianRecord.adapter.PortBase;
   HeldRecordText held;
   const bool finished = HeldRecordForGuardian(held);
-  const bool underWay = operationUnderWay.open || finished;
+  const char* const command = guardianRecord.operation.command;
+  const bool underWay = guardianRecord.operation.open || finished;
   if (base == 0 && !underWay) return;  // no port driven, no operation begun: nothing to say
   const int lpt = GuardedLpt(base);
   // Parked by the crash path, or by the guardian while the program was stopped.
@@ -245,16 +254,16 @@ void AfterProgramEnd(const ProgramEnding& ending) {
       voltages = "the adapter could not be parked (" + why +
                  "); unplug the adapter before taking the chip out";
   }
-  std::string message = EndingMessage(Cause(ending), voltages);
+  std::string message = EndingMessage(guardianRecord.activity, Cause(ending), voltages);
   // Between chip sequences: the batch step it was at, and what became of the adapter.
   const std::string step = NotedStep();
-  if (activity.kind == SequenceKind::None && underWay && !step.empty())
-    message = Cause(ending) + " during the " + operationUnderWay.command + " command's " + step +
+  if (guardianRecord.activity.kind == SequenceKind::None && underWay && !step.empty())
+    message = Cause(ending) + " during the " + command + " command's " + step +
               " step; no chip sequence was running";
   if (finished)
-    message = Cause(ending) + " once the " + operationUnderWay.command + " command's chip operation was over (" +
+    message = Cause(ending) + " once the " + command + " command's chip operation was over (" +
               (held.fields.find("\"result\":\"ok\"") != std::string::npos ? "ok" : "failed") + ")";
-  if (activity.kind == SequenceKind::None && base != 0)
+  if (guardianRecord.activity.kind == SequenceKind::None && base != 0)
     message += "; " + (parked ? std::string("the adapter was parked") : voltages);
   std::cerr << "z8prog: " << message << '\n' << std::flush;
   if (record.journalPath.empty()) return;

@@ -4,15 +4,11 @@
 
 #include <cstdint>
 
-// The leak checker's call to scan a region, there when a sanitizer's runtime is linked in
-// (whether or not this file was built for it): the program's state in the region owns heap
-// memory, which would otherwise look lost.
-extern "C" void __lsan_register_root_region(const void* begin, size_t size) __attribute__((weak));
-
 namespace {
 
-// Four pages: room for the program's state (about 4.7 KiB) and the guardian's own records.
-constexpr size_t RegionSize = 4 * 4096;
+// Two pages: room for the guardian's record (about 4.5 KiB), the run's ports and the
+// guardian's flags. Nothing in it owns heap memory.
+constexpr size_t RegionSize = 2 * 4096;
 
 struct Page {
   unsigned char* base = nullptr;  // null: not mapped
@@ -25,8 +21,6 @@ Page& TheSurvivingPage() {
     Page made;
     void* mapped = mmap(nullptr, RegionSize, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
     if (mapped != MAP_FAILED) made.base = static_cast<unsigned char*>(mapped);
-    if (made.base != nullptr && __lsan_register_root_region != nullptr)
-      __lsan_register_root_region(made.base, RegionSize);
     return made;
   }();
   return page;

@@ -14,14 +14,14 @@ namespace {
 
 constexpr int HelpColumn = 3, HelpRow = 24, BarHelpWidth = 76;
 
-void WriteBarLabel(const MenuItem& item, uint16_t y) {
+void WriteBarLabel(const BarItem& item, uint16_t y) {
   GotoXY(item.pos, y);
   WriteText(item.label);
 }
 
 }  // namespace
 
-void BarMenu(uint16_t& sel, uint16_t x, uint16_t y, const MenuRecord& items,
+void BarMenu(uint16_t& sel, uint16_t x, uint16_t y, const BarRecord& items,
              const MenuHelp& help, bool pulledDown) {
   const uint16_t count = items.count;
   if (sel < 1 || sel > count) sel = 1;  // never highlight the header

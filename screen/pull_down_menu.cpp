@@ -82,7 +82,7 @@ BarMove OpenPullDown(const PullDownPlace& place, MenuRecord& items, const MenuHe
   do {
     PullDownMenu(sel, key, place.x1, place.y1, place.x2, place.y2, items, help);
     if (key == EnterKey) {
-      if (actions[sel] == nullptr) key = EscKey;
+      if (!actions[sel]) key = EscKey;
       else actions[sel]();
     }
     SetWindow(2, 5, 79, 24);

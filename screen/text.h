@@ -9,10 +9,16 @@ using Text = std::string;
 inline constexpr unsigned MaxTextLength = 255;
 inline bool IsEscText(const Text& s) { return s.size() == 1 && s[0] == 27; }
 
-// `s` padded with blanks to `width` characters (a longer text is kept whole), as menu help
-// lines are, so that a shorter line covers all of a longer one.
-inline Text PaddedText(std::string_view s, std::size_t width) {
-  Text padded(s);
-  if (padded.size() < width) padded.append(width - padded.size(), ' ');
-  return padded;
-}
+// A line of exactly `Width` characters made at compile time: the text padded with blanks, as
+// menu help lines are, so that a shorter line covers all of a longer one. A text longer than
+// the line does not compile.
+template <std::size_t Width>
+struct PaddedLine {
+  char text[Width] = {};
+  consteval PaddedLine(const char* literal) {  // converts from a literal, as a text does
+    const std::string_view s(literal);
+    if (s.size() > Width) throw "the text is longer than the line";
+    for (std::size_t i = 0; i < Width; ++i) text[i] = i < s.size() ? s[i] : ' ';
+  }
+  constexpr operator std::string_view() const { return {text, Width}; }
+};

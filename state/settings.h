@@ -4,19 +4,17 @@
 #pragma once
 #include <cstdint>
 
+#include "state/chip_types.h"
 
 struct Settings {
   uint16_t LoadMethod = 3;   // 1 Odd, 2 Even, 3 All
   char FileType = 'H';       // 'H' Intel HEX, 'S' Motorola S-records, 'B' binary
-  uint16_t DeviceTop = 2047; // last device address: 2047 Z86E08, 1023 Z86E04
+  uint16_t DeviceTop = DefaultChip.Top();  // last device address: the chip type (chip_types.h)
   uint16_t StartDevice = 0;  // device range and buffer start offered by the device dialogs
-  uint16_t EndDevice = 2047;
+  uint16_t EndDevice = DefaultChip.Top();
   uint16_t StartBuffer = 0;
   bool operator==(const Settings&) const = default;
 };
-// Held in the program's state (app/program_state.h), in the surviving page: the guardian of
-// a killed run finds the device type there.
-extern Settings& settings;
 
 // How the bar's last title was left, and so what the main loop does next.
 enum class BarMove : uint8_t {
@@ -37,5 +35,5 @@ struct Session {
   uint8_t StartupCursor[2] = {6, 7};  // cursor start and end line found at start-up
   bool operator==(const Session&) const = default;
 };
-// Held in the program's state (app/program_state.h), which ResetProgramState resets whole.
-extern Session& session;
+// The settings and the session are made once for the run and handed to what reads or
+// changes them.

@@ -203,7 +203,7 @@ inline std::string Lines(const std::vector<std::string>& steps) {
 #define EXPECT_STEPS(...) EXPECT_EQ(Lines(Steps()), Lines(__VA_ARGS__))
 
 inline std::vector<uint8_t> Shadows() {
-  return {adapter.LatchImage.begin() + 1, adapter.LatchImage.end()};
+  return {programAdapter.state.LatchImage.begin() + 1, programAdapter.state.LatchImage.end()};
 }
 
 // Fresh program state and a PC with the recording port selected as LPT1.
@@ -218,7 +218,7 @@ class AdapterTraceTest : public testing::Test {
     setup.ports[0] = std::move(p);
     setup.portBase[0] = Base;
     InstallPc(std::move(setup));
-    SelectPort(Base);
+    SelectPort(programAdapter, Base);
     recorder.Clear();
   }
   // Decoded steps since the last Clear (cells written up to now included).

@@ -25,10 +25,10 @@ class AdapterProtocol : public AdapterTraceTest {
 };
 
 TEST_F(AdapterProtocol, SelectPortSetsAllThreeRegisters) {
-  SelectPort(0x278);
-  EXPECT_EQ(adapter.PortBase, 0x278);
-  EXPECT_EQ(adapter.StatusPort, 0x279);
-  EXPECT_EQ(adapter.ControlPort, 0x27A);
+  SelectPort(programAdapter, 0x278);
+  EXPECT_EQ(programAdapter.state.PortBase, 0x278);
+  EXPECT_EQ(programAdapter.state.StatusPort, 0x279);
+  EXPECT_EQ(programAdapter.state.ControlPort, 0x27A);
 }
 
 TEST_F(AdapterProtocol, WriteLatchIsEightWritesWithTheValueAroundTheClockPulse) {
@@ -38,7 +38,7 @@ TEST_F(AdapterProtocol, WriteLatchIsEightWritesWithTheValueAroundTheClockPulse) 
   for (const Case& c : cases) {
     SCOPED_TRACE(int(c.latch));
     recorder.Clear();
-    WriteLatch(c.latch, c.value);
+    WriteLatch(programAdapter, c.latch, c.value);
     EXPECT_EQ(RawEvents(), (std::vector<std::string>{
                                "out 0378 00", "out 037A 03", "out 037A " + Hex2(c.open),
                                "out 0378 " + Hex2(c.value), "out 037A " + Hex2(c.clock),
@@ -59,7 +59,7 @@ TEST_F(AdapterProtocol, ReadDataByteTakesHighThenLowHalfAsPinLevels) {
     SCOPED_TRACE(Hex2(c.first) + " " + Hex2(c.second));
     recorder.Clear();
     port->rawStatus = {c.first, c.second};
-    EXPECT_EQ(ReadDataByte(), c.result);
+    EXPECT_EQ(ReadDataByte(programAdapter), c.result);
     EXPECT_EQ(RawEvents(), (std::vector<std::string>{
                                "out 037A 00", "in 0379 " + Hex2(c.first), "out 037A 04",
                                "in 0379 " + Hex2(c.second), "out 0378 FF", "out 037A 03"}));
@@ -67,11 +67,11 @@ TEST_F(AdapterProtocol, ReadDataByteTakesHighThenLowHalfAsPinLevels) {
 }
 
 TEST_F(AdapterProtocol, NoPortSelectedMeansNoPortAccess) {
-  SelectPort(0);  // as a start-up with no LPT listed leaves it
+  SelectPort(programAdapter, 0);  // as a start-up with no LPT listed leaves it
   ResetProgramState();
-  AdapterStartup();
-  EXPECT_EQ(ReadDataByte(), 0xFF);
-  WriteLatch(3, 0xAC);
+  AdapterStartup(programAdapter);
+  EXPECT_EQ(ReadDataByte(programAdapter), 0xFF);
+  WriteLatch(programAdapter, 3, 0xAC);
   EXPECT_TRUE(recorder.events.empty());
 }
 
@@ -79,20 +79,20 @@ TEST_F(AdapterProtocol, NoPortSelectedMeansNoPortAccess) {
 // LPT1's three): not one of them for any sequence while no port is selected.
 TEST_F(AdapterProtocol, NoPortSelectedMeansNoAccessToAnyAddress) {
   ResetProgramState();
-  ASSERT_EQ(adapter.PortBase, 0);
+  ASSERT_EQ(programAdapter.state.PortBase, 0);
   const std::string path = TemporaryPath("no-port-trace");
   OpenTrace(path);
-  AdapterStartup();
-  ReadAdapterId();
+  AdapterStartup(programAdapter);
+  ReadAdapterId(programAdapter);
   ReadRange(0, 3, 0);
   BlankScan();
   VerifyRange(0, 3, 0);
   ProgramRange(0, 3, 0);
-  ProgramProtect();
-  ProgramLowNoise();
-  WriteLatch(5, 0x5A);
-  ReadDataByte();
-  AdapterShutdown();
+  ProgramProtect(programAdapter);
+  ProgramLowNoise(programAdapter);
+  WriteLatch(programAdapter, 5, 0x5A);
+  ReadDataByte(programAdapter);
+  AdapterShutdown(programAdapter);
   CloseTrace();
   const std::string trace = ReadWholeFile(path);
   std::remove(path.c_str());
@@ -105,7 +105,7 @@ TEST_F(AdapterProtocol, WriteLatchOutsideOneToFiveWritesNothing) {
   for (const uint8_t latch : {0, 6}) {
     SCOPED_TRACE(int(latch));
     recorder.Clear();
-    WriteLatch(latch, 0x5A);
+    WriteLatch(programAdapter, latch, 0x5A);
     EXPECT_TRUE(recorder.events.empty());
   }
 }
@@ -122,39 +122,39 @@ TEST_F(AdapterProtocol, LineOperationsWriteTheirLatchesInOrder) {
   const std::array<uint8_t, 6> option0 = {0, 0xFC, 0xE4, 0xE4, 0x3D, 0xFF};
   const std::array<uint8_t, 6> option12 = {0, 0xDC, 0xE4, 0xEC, 0x3C, 0xFF};
   const Case cases[] = {
-      {"option 12 from 0: latch 3 first", option0, [] { SetOptionLine(12); },
+      {"option 12 from 0: latch 3 first", option0, [] { SetOptionLine(programAdapter, 12); },
        {L(3, 0xEC), L(1, 0xDC)}},
-      {"option 0 from 12: latch 1 first", option12, [] { SetOptionLine(0); },
+      {"option 0 from 12: latch 1 first", option12, [] { SetOptionLine(programAdapter, 0); },
        {L(1, 0xFC), L(3, 0xE4)}},
-      {"option 5 from 12", option12, [] { SetOptionLine(5); }, {L(1, 0xFC), L(3, 0xEC)}},
-      {"option 7 ignored", parked, [] { SetOptionLine(7); }, {}},
-      {"mode 12", parked, [] { SetModeLine(12); }, {L(3, 0xEC), L(4, 0x3D)}},
-      {"mode 0", parked, [] { SetModeLine(0); }, {L(3, 0x6C), L(4, 0x3F)}},
-      {"mode 5 from 12", option0, [] { SetModeLine(5); }, {L(3, 0xE4), L(4, 0x3F)}},
-      {"mode 6 ignored", parked, [] { SetModeLine(6); }, {}},
-      {"vpp level 12, one write", {0, 0xFE, 0xE4, 0xEC, 0x0F, 0xFF}, [] { SetVppLevel(12); },
+      {"option 5 from 12", option12, [] { SetOptionLine(programAdapter, 5); }, {L(1, 0xFC), L(3, 0xEC)}},
+      {"option 7 ignored", parked, [] { SetOptionLine(programAdapter, 7); }, {}},
+      {"mode 12", parked, [] { SetModeLine(programAdapter, 12); }, {L(3, 0xEC), L(4, 0x3D)}},
+      {"mode 0", parked, [] { SetModeLine(programAdapter, 0); }, {L(3, 0x6C), L(4, 0x3F)}},
+      {"mode 5 from 12", option0, [] { SetModeLine(programAdapter, 5); }, {L(3, 0xE4), L(4, 0x3F)}},
+      {"mode 6 ignored", parked, [] { SetModeLine(programAdapter, 6); }, {}},
+      {"vpp level 12, one write", {0, 0xFE, 0xE4, 0xEC, 0x0F, 0xFF}, [] { SetVppLevel(programAdapter, 12); },
        {L(4, 0x3F)}},
-      {"vpp level 5, one write", {0, 0xFE, 0xE4, 0xEC, 0x0F, 0xFF}, [] { SetVppLevel(5); },
+      {"vpp level 5, one write", {0, 0xFE, 0xE4, 0xEC, 0x0F, 0xFF}, [] { SetVppLevel(programAdapter, 5); },
        {L(4, 0x3F)}},
-      {"vpp level 21", parked, [] { SetVppLevel(21); }, {L(4, 0x1F)}},
-      {"vpp level 25", parked, [] { SetVppLevel(25); }, {L(4, 0x0F)}},
-      {"vpp on", parked, [] { SetVpp(true); }, {L(4, 0x3E)}},
-      {"vcc level 6", parked, [] { SetVccLevel(6); }, {L(4, 0xBF)}},
-      {"vcc level 5", {0, 0xFE, 0xE4, 0xEC, 0xBF, 0xFF}, [] { SetVccLevel(5); }, {L(4, 0x3F)}},
-      {"socket power on", parked, [] { SetSocketPower(true); }, {L(1, 0xFC)}},
-      {"program line 0", parked, [] { SetProgramLine(0); }, {L(1, 0xFA)}},
-      {"output enable 0", parked, [] { SetOutputEnable(0); }, {L(2, 0xE0)}},
-      {"data drive on", parked, [] { DataDriveOn(); }, {L(4, 0x37)}},
-      {"read path off", parked, [] { ReadPathOff(); }, {L(4, 0x7F)}},
-      {"clear address", parked, [] { ClearAddress(); }, {L(2, 0xE6), L(2, 0xE4)}},
-      {"clock 0", parked, [] { ClockAddress(0); }, {}},
-      {"clock -1", parked, [] { ClockAddress(-1); }, {}},
-      {"clock 2", parked, [] { ClockAddress(2); },
+      {"vpp level 21", parked, [] { SetVppLevel(programAdapter, 21); }, {L(4, 0x1F)}},
+      {"vpp level 25", parked, [] { SetVppLevel(programAdapter, 25); }, {L(4, 0x0F)}},
+      {"vpp on", parked, [] { SetVpp(programAdapter, true); }, {L(4, 0x3E)}},
+      {"vcc level 6", parked, [] { SetVccLevel(programAdapter, 6); }, {L(4, 0xBF)}},
+      {"vcc level 5", {0, 0xFE, 0xE4, 0xEC, 0xBF, 0xFF}, [] { SetVccLevel(programAdapter, 5); }, {L(4, 0x3F)}},
+      {"socket power on", parked, [] { SetSocketPower(programAdapter, true); }, {L(1, 0xFC)}},
+      {"program line 0", parked, [] { SetProgramLine(programAdapter, 0); }, {L(1, 0xFA)}},
+      {"output enable 0", parked, [] { SetOutputEnable(programAdapter, 0); }, {L(2, 0xE0)}},
+      {"data drive on", parked, [] { DataDriveOn(programAdapter); }, {L(4, 0x37)}},
+      {"read path off", parked, [] { ReadPathOff(programAdapter); }, {L(4, 0x7F)}},
+      {"clear address", parked, [] { ClearAddress(programAdapter); }, {L(2, 0xE6), L(2, 0xE4)}},
+      {"clock 0", parked, [] { ClockAddress(programAdapter, 0); }, {}},
+      {"clock -1", parked, [] { ClockAddress(programAdapter, -1); }, {}},
+      {"clock 2", parked, [] { ClockAddress(programAdapter, 2); },
        {L(2, 0xE5), L(2, 0xE4), "wait 2", L(2, 0xE5), L(2, 0xE4), "wait 2"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    adapter.LatchImage = c.before;
+    programAdapter.state.LatchImage = c.before;
     recorder.Clear();
     c.op();
     EXPECT_STEPS(c.steps);

@@ -77,14 +77,14 @@ TEST(PulseTelemetry, MeasuresThePulsesTheSimulatorSaw) {
   setup.ports[0] = std::make_unique<SlowPort>(std::move(setup.ports[0]));
   setup.portBase = pc.portBase;
   InstallPc(std::move(setup));
-  SelectPort(pc.portBase[0]);
-  AdapterStartup();
-  ASSERT_TRUE(ReadAdapterId());
+  SelectPort(programAdapter, pc.portBase[0]);
+  AdapterStartup(programAdapter);
+  ASSERT_TRUE(ReadAdapterId(programAdapter));
   for (int i = 0; i < 16; ++i) buffer.DataBuffer[i] = static_cast<uint8_t>(i * 17);
 
-  ResetPulseTelemetry();
-  ASSERT_EQ(adapter_test::ProgramRange(0, 15, 0), 2048);
-  ProgramProtect();
+  ResetPulseTelemetry(programAdapter);
+  ASSERT_TRUE(adapter_test::ProgramRange(0, 15, 0).ok);
+  ProgramProtect(programAdapter);
 
   const std::vector<PulseRecord>& program = sim->ProgramPulses();
   ASSERT_EQ(program.size(), 14u * 2 + 4 + 7);
@@ -99,20 +99,20 @@ TEST(PulseTelemetry, MeasuresThePulsesTheSimulatorSaw) {
   ASSERT_GT(longInSim, 0);
   ASSERT_LT(longInSim, static_cast<int>(program.size()));
 
-  EXPECT_EQ(pulseTelemetry.pulses, static_cast<int>(program.size()) + 1);
-  EXPECT_EQ(pulseTelemetry.longPulses, longInSim);
-  EXPECT_EQ(pulseTelemetry.longestMicroseconds, longestInSim);
-  EXPECT_EQ(runPulseTelemetry.pulses, pulseTelemetry.pulses);
+  EXPECT_EQ(programAdapter.pulseTelemetry.pulses, static_cast<int>(program.size()) + 1);
+  EXPECT_EQ(programAdapter.pulseTelemetry.longPulses, longInSim);
+  EXPECT_EQ(programAdapter.pulseTelemetry.longestMicroseconds, longestInSim);
+  EXPECT_EQ(programAdapter.runPulseTelemetry.pulses, programAdapter.pulseTelemetry.pulses);
   EXPECT_TRUE(sim->Faults().empty());
 
   // A reset starts the figures of the next operation; those of the run go on.
-  ResetPulseTelemetry();
-  ProgramLowNoise();
-  EXPECT_EQ(pulseTelemetry.pulses, 1);
-  EXPECT_EQ(pulseTelemetry.longPulses, 0);
-  EXPECT_EQ(pulseTelemetry.longestMicroseconds, 0);
-  EXPECT_EQ(runPulseTelemetry.pulses, static_cast<int>(program.size()) + 2);
-  EXPECT_EQ(runPulseTelemetry.longestMicroseconds, longestInSim);
+  ResetPulseTelemetry(programAdapter);
+  ProgramLowNoise(programAdapter);
+  EXPECT_EQ(programAdapter.pulseTelemetry.pulses, 1);
+  EXPECT_EQ(programAdapter.pulseTelemetry.longPulses, 0);
+  EXPECT_EQ(programAdapter.pulseTelemetry.longestMicroseconds, 0);
+  EXPECT_EQ(programAdapter.runPulseTelemetry.pulses, static_cast<int>(program.size()) + 2);
+  EXPECT_EQ(programAdapter.runPulseTelemetry.longestMicroseconds, longestInSim);
   InstallPc(PcSetup{});
 }
 
@@ -124,14 +124,14 @@ TEST(PulseTelemetry, ALongPulseIsOneOfMoreThan1500Microseconds) {
   } cases[] = {{1000, 0}, {1499, 0}, {1500, 0}, {1501, 1}, {4948, 1}};
   for (const auto& c : cases) {
     ResetProgramState();
-    PulseBegins(Microseconds{10'000}, false);
-    PulseEnds(Microseconds{10'000 + c.width});
-    EXPECT_EQ(pulseTelemetry.longPulses, c.longPulses) << c.width;
-    EXPECT_EQ(pulseTelemetry.longestMicroseconds, c.width);
+    PulseBegins(programAdapter, Microseconds{10'000}, false);
+    PulseEnds(programAdapter, Microseconds{10'000 + c.width});
+    EXPECT_EQ(programAdapter.pulseTelemetry.longPulses, c.longPulses) << c.width;
+    EXPECT_EQ(programAdapter.pulseTelemetry.longestMicroseconds, c.width);
     // An option pulse is meant to be long: never counted so.
-    PulseBegins(Microseconds{20'000}, true);
-    PulseEnds(Microseconds{20'000 + c.width});
-    EXPECT_EQ(pulseTelemetry.longPulses, c.longPulses) << c.width;
+    PulseBegins(programAdapter, Microseconds{20'000}, true);
+    PulseEnds(programAdapter, Microseconds{20'000 + c.width});
+    EXPECT_EQ(programAdapter.pulseTelemetry.longPulses, c.longPulses) << c.width;
   }
 }
 
@@ -143,19 +143,19 @@ TEST(PulseTelemetry, AnOperationsJournalFiguresAreItsOwn) {
   setup.backend = std::make_unique<OverrunningClock>();
   InstallPc(std::move(setup));
   const OperationRange range{0, 0x7FF, 0, 0x7FF};
-  ResetPulseTelemetry();
-  const ChipOperation program = BeginOperation("program", range);
+  ResetPulseTelemetry(programAdapter);
+  const ChipOperation program = BeginOperation(programAdapter, "program", range);
   for (const int64_t width : {1000, 2600, 1100}) {
-    PulseBegins(Microseconds{50'000}, false);
-    PulseEnds(Microseconds{50'000 + width});
+    PulseBegins(programAdapter, Microseconds{50'000}, false);
+    PulseEnds(programAdapter, Microseconds{50'000 + width});
   }
-  const JsonObject programmed = OperationFields(program);
-  const ChipOperation lock = BeginOperation("lock", range);
-  PulseBegins(Microseconds{90'000}, true);
-  PulseEnds(Microseconds{90'000 + 200'000});
-  const nlohmann::json locked = nlohmann::json::parse(OperationFields(lock).Text());
+  const JsonObject programmed = OperationFields(programAdapter, program);
+  const ChipOperation lock = BeginOperation(programAdapter, "lock", range);
+  PulseBegins(programAdapter, Microseconds{90'000}, true);
+  PulseEnds(programAdapter, Microseconds{90'000 + 200'000});
+  const nlohmann::json locked = nlohmann::json::parse(OperationFields(programAdapter, lock).Text());
   const nlohmann::json verified =
-      nlohmann::json::parse(OperationFields(BeginOperation("verify", range)).Text());
+      nlohmann::json::parse(OperationFields(programAdapter, BeginOperation(programAdapter, "verify", range)).Text());
   const nlohmann::json ownPulses = nlohmann::json::parse(programmed.Text());
   InstallPc(PcSetup{});
 

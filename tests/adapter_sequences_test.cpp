@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <numeric>
 
+#include "app/program_state.h"
 #include "adapter/latches.h"
 #include "adapter/lines.h"
 #include "adapter/sequences.h"
@@ -50,7 +51,7 @@ class AdapterSequences : public AdapterTraceTest {
  protected:
   void SetUp() override {
     AdapterTraceTest::SetUp();
-    adapter.LatchImage = {0, 0xFE, 0xE4, 0xEC, 0x3F, 0xFF};
+    programAdapter.state.LatchImage = {0, 0xFE, 0xE4, 0xEC, 0x3F, 0xFF};
     GotoXY(15, 1);
     recorder.Clear();
   }
@@ -76,9 +77,9 @@ TEST_F(AdapterSequences, ReadRangeOfOneByteAtFive) {
 
 TEST_F(AdapterSequences, BlankScanStopsAtTheFirstByteThatIsNotBlank) {
   port->presented = {0x00};
-  const BlankResult r = BlankScan();
-  EXPECT_FALSE(r.blank);
-  EXPECT_EQ(r.next, 1);
+  const SequenceResult r = BlankScan();
+  EXPECT_EQ(FailedAt(r), 0);
+  EXPECT_EQ(r.mismatch, (ByteMismatch{true, 0, 0xFF, 0x00}));
   // Option line before output enable, unlike the other reads; no cell.
   EXPECT_STEPS(Join({{L(4, 0x3F), L(1, 0xFC), L(4, 0x3F), L(4, 0x3F)}, ReadPreambleTail,
                            {L(1, 0xFC), L(3, 0xE4), L(2, 0xE0), "read", L(2, 0xE4)}, Clock,
@@ -93,9 +94,7 @@ TEST_F(AdapterSequences, BlankScanDrawsNoCellForTheByteThatEndsIt) {
     SetUp();
     port->presented = std::deque<uint8_t>(c.used, 0xFF);
     port->presented.push_back(0x00);
-    const BlankResult r = BlankScan();
-    EXPECT_FALSE(r.blank);
-    EXPECT_EQ(r.next, c.used + 1);
+    EXPECT_EQ(FailedAt(BlankScan()), c.used);
     EXPECT_EQ(CellsAfter(Steps(), "read"), c.cellsAfter);
   }
 }
@@ -103,7 +102,7 @@ TEST_F(AdapterSequences, BlankScanDrawsNoCellForTheByteThatEndsIt) {
 TEST_F(AdapterSequences, VerifyRangeOfOneByteAtZero) {
   buffer.DataBuffer[0] = 0x5A;
   port->presented = {0x5A};
-  EXPECT_EQ(VerifyRange(0, 0, 0), 2048);
+  EXPECT_TRUE(VerifyRange(0, 0, 0).ok);
   EXPECT_STEPS(Join({{L(4, 0x3F), L(1, 0xFC), L(4, 0x3F), L(4, 0x3F)}, ReadPreambleTail,
                            {L(2, 0xE0), L(1, 0xFC), L(3, 0xE4), "read", L(2, 0xE4)}, Clock,
                            Park, Repeat({"cell"}, 15)}));
@@ -127,7 +126,7 @@ const Steps_ ProgramClosing = {L(4, 0xBD), L(3, 0xE4), L(4, 0xBF), L(1, 0xFC),
 TEST_F(AdapterSequences, ProgramRangeOfOneByteThatMatchesAtOnce) {
   buffer.DataBuffer[0] = 0x5A;
   port->idle = 0x5A;
-  EXPECT_EQ(ProgramRange(0, 0, 0), 2048);
+  EXPECT_TRUE(ProgramRange(0, 0, 0).ok);
   EXPECT_STEPS(Join({ProgramPreamble, SupplyToSix, Pulse(0x5A), Pulse(0x5A), Clock,
                      ProgramClosing, Repeat({"cell"}, 16)}));
   EXPECT_EQ(Shadows(), (std::vector<uint8_t>{0xFE, 0xE4, 0xEC, 0x3F, 0xFF}));
@@ -157,9 +156,9 @@ TEST_F(AdapterSequences, ProgramRangePulsesUntilTheByteMatchesOrGivesUp) {
     int pulses, result;
   };
   const Case cases[] = {
-      {"first pulse: one extra", 0, 2, 2048},
-      {"third pulse: no extra", 2, 3, 2048},
-      {"25th pulse", 24, 25, 2048},
+      {"first pulse: one extra", 0, 2, Ok},
+      {"third pulse: no extra", 2, 3, Ok},
+      {"25th pulse", 24, 25, Ok},
       {"never", 25, 25, 3},
   };
   for (const Case& c : cases) {
@@ -168,8 +167,8 @@ TEST_F(AdapterSequences, ProgramRangePulsesUntilTheByteMatchesOrGivesUp) {
     buffer.DataBuffer[0] = 0x00;
     port->presented = std::deque<uint8_t>(c.mismatches, 0xFF);
     port->idle = 0x00;
-    EXPECT_EQ(ProgramRange(3, 3, 0), c.result);
-    const bool programmed = c.result == 2048;
+    EXPECT_EQ(FailedAt(ProgramRange(3, 3, 0)), c.result);
+    const bool programmed = c.result == Ok;
     EXPECT_STEPS(Join({ProgramPreamble, Repeat(Clock, 3), SupplyToSix,
                        Repeat(Pulse(0x00), c.pulses), programmed ? Clock : Steps_{},
                        ProgramClosing, Repeat({"cell"}, 16)}));
@@ -183,7 +182,7 @@ TEST_F(AdapterSequences, ProgramRangeStopsAtTheFailingByte) {
   buffer.DataBuffer.fill(0x00);
   port->presented = std::deque<uint8_t>(6, 0x00);  // bytes 0 to 2 take at once ...
   port->idle = 0xFF;                               // ... byte 3 never does
-  EXPECT_EQ(ProgramRange(0, 29, 0), 3);
+  EXPECT_EQ(FailedAt(ProgramRange(0, 29, 0)), 3);
   const Steps_ steps = Steps();
   EXPECT_EQ(CountOf(steps, "wait 1"), 3 * 2 + 25);
   EXPECT_EQ(CountOf(steps, "wait 2"), 3);
@@ -235,9 +234,9 @@ TEST_F(AdapterSequences, ProgramRangeChecksForAWrappedCounterAt0400) {
     }
     port->presented.insert(port->presented.end(), c.shown.begin(), c.shown.end());
     port->idle = 0x00;
-    bool wrapped = true;
-    EXPECT_EQ(ProgramRange(c.start, SmallChipSize, 0, wrapped), c.wrapped ? 0x400 : 2048);
-    EXPECT_EQ(wrapped, c.wrapped);
+    const SequenceResult result = ProgramRange(c.start, SmallChipSize, 0);
+    EXPECT_EQ(FailedAt(result), c.wrapped ? 0x400 : Ok);
+    EXPECT_EQ(result.counterWrapped, c.wrapped);
     Steps_ expected = Join({ProgramPreamble, Repeat(Clock, c.start), SupplyToSix});
     const auto append = [&expected](const Steps_& more) {
       expected.insert(expected.end(), more.begin(), more.end());
@@ -268,22 +267,20 @@ TEST_F(AdapterSequences, ProgressCellsFallWhereTheCountsSay) {
   programAll.push_back(parked);
   const Case cases[] = {
       {"read all", [] { ReadRange(0, 2047, 0); }, "read", Every(129, 129, 15)},
-      {"verify all", [] { EXPECT_EQ(VerifyRange(0, 2047, 0), 2048); }, "read",
+      {"verify all", [] { EXPECT_TRUE(VerifyRange(0, 2047, 0).ok); }, "read",
        Every(130, 129, 15)},
-      {"blank 2048", [] { EXPECT_TRUE(BlankScan().blank); }, "read", Every(128, 127, 16)},
+      {"blank 2048", [] { EXPECT_TRUE(BlankScan().ok); }, "read", Every(128, 127, 16)},
       {"blank 1024",
        [] {
-         settings.DeviceTop = 1023;
-         const BlankResult r = BlankScan();
-         EXPECT_TRUE(r.blank);
-         EXPECT_EQ(r.next, 1024);
+         programState.settings.DeviceTop = 1023;
+         EXPECT_EQ(BlankScan(), SequenceResult{});
        },
        "read", Every(128, 127, 8)},
-      {"program all", [] { EXPECT_EQ(ProgramRange(0, 2047, 0), 2048); }, "wait 2", programAll},
+      {"program all", [] { EXPECT_TRUE(ProgramRange(0, 2047, 0).ok); }, "wait 2", programAll},
       {"verify, difference at 300",
        [] {
          buffer.DataBuffer[300] = 0x00;
-         EXPECT_EQ(VerifyRange(0, 2047, 0), 300);
+         EXPECT_EQ(FailedAt(VerifyRange(0, 2047, 0)), 300);
        },
        "read", {130, 259, 301, 301, 301, 301, 301, 301, 301, 301, 301, 301, 301, 301, 301}},
       {"read into the last 48 bytes",
@@ -295,7 +292,7 @@ TEST_F(AdapterSequences, ProgressCellsFallWhereTheCountsSay) {
          EXPECT_EQ(buffer.DataBuffer[2047], 0xFF);
        },
        "read", std::vector<int>(15, 48)},
-      {"program beyond the buffer", [] { EXPECT_EQ(ProgramRange(0, 2048, 0), 0); }, "wait 1",
+      {"program beyond the buffer", [] { EXPECT_EQ(FailedAt(ProgramRange(0, 2048, 0)), 0); }, "wait 1",
        std::vector<int>(16, 0)},
       // 16 bytes are one step; from 17 the step is a sixteenth, rounded up by 2 for the reads
       // only: 30 bytes give a cell every 3 bytes when read, every 2 when programmed.
@@ -329,21 +326,23 @@ TEST_F(AdapterSequences, ProgressCellsFallWhereTheCountsSay) {
 TEST_F(AdapterSequences, BufferBoundsAreKept) {
   struct Case {
     const char* name;
-    int16_t (*run)();
+    int (*run)();
     int blankBytes;  // device bytes of FFh before the 00h ones
-    int16_t result;
+    int result;
     int reads, pulses;
   };
   const Case cases[] = {
-      {"verify runs off the end", [] { return VerifyRange(0, 10, 2040); }, 8, 8, 9, 0},
-      {"verify from a negative index", [] { return VerifyRange(0, 10, -1); }, 0, 0, 1, 0},
-      {"verify from past the end", [] { return VerifyRange(4, 10, 2048); }, 0, 4, 1, 0},
-      {"program runs off the end", [] { return ProgramRange(0, 10, 2040); }, 16, 8, 16, 16},
-      {"program from a negative index", [] { return ProgramRange(0, 10, -5); }, 0, 0, 0, 0},
+      {"verify runs off the end", [] { return FailedAt(VerifyRange(0, 10, 2040)); }, 8, 8, 9, 0},
+      {"verify from a negative index", [] { return FailedAt(VerifyRange(0, 10, -1)); }, 0, 0, 1, 0},
+      {"verify from past the end", [] { return FailedAt(VerifyRange(4, 10, 2048)); }, 0, 4, 1, 0},
+      {"program runs off the end", [] { return FailedAt(ProgramRange(0, 10, 2040)); }, 16, 8, 16,
+       16},
+      {"program from a negative index", [] { return FailedAt(ProgramRange(0, 10, -5)); }, 0, 0, 0,
+       0},
       {"read from a negative index",
        [] {
          ReadRange(0, 10, -1);
-         return int16_t{0};
+         return 0;
        },
        0, 0, 0, 0},
   };
@@ -382,7 +381,7 @@ TEST_F(AdapterSequences, FirstSequenceAfterTheIdentificationWritesItsPreambleInO
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     SetUp();
-    adapter.LatchImage = {0, 0xFE, 0xE4, 0xEC, 0x7F, 0xFF};  // as the identification leaves it
+    programAdapter.state.LatchImage = {0, 0xFE, 0xE4, 0xEC, 0x7F, 0xFF};  // as the identification leaves it
     port->idle = 0x00;
     c.run();
     const Steps_ steps = Steps();
@@ -412,11 +411,11 @@ TEST_F(AdapterSequences, ProgramRangeHidesTheCursorWhileItRuns) {
 
 TEST_F(AdapterSequences, RangeOfAPartReportsSuccessAsDeviceTopPlusOne) {
   buffer.DataBuffer.fill(0xFF);
-  EXPECT_EQ(VerifyRange(100, 200, 0), 2048);
+  EXPECT_TRUE(VerifyRange(100, 200, 0).ok);
   EXPECT_EQ(CountOf(Steps(), "wait 2"), 100 + 101);
-  settings.DeviceTop = 1023;
-  EXPECT_EQ(VerifyRange(100, 200, 0), 1024);
-  EXPECT_EQ(ProgramRange(100, 200, 0), 1024);
+  programState.settings.DeviceTop = 1023;
+  EXPECT_TRUE(VerifyRange(100, 200, 0).ok);
+  EXPECT_TRUE(ProgramRange(100, 200, 0).ok);
 }
 
 }  // namespace

@@ -59,13 +59,13 @@ class AdapterOnSimulator : public testing::Test {
     setup.ports = std::move(pc.ports);
     setup.portBase = pc.portBase;
     InstallPc(std::move(setup));
-    SelectPort(pc.portBase[0]);
-    AdapterStartup();
-    identified = ReadAdapterId();
+    SelectPort(programAdapter, pc.portBase[0]);
+    AdapterStartup(programAdapter);
+    identified = ReadAdapterId(programAdapter);
   }
   void UseChip(std::vector<uint8_t> memory) {
     sim->Chip() = MakeChip(std::move(memory), false, false);
-    settings.DeviceTop = static_cast<uint16_t>(sim->Chip().memory.size() - 1);
+    programState.settings.DeviceTop = static_cast<uint16_t>(sim->Chip().memory.size() - 1);
   }
   void TearDown() override {
     if (sim) {
@@ -91,8 +91,8 @@ TEST_F(AdapterOnSimulator, IdentifiesTheSimulatedAdapterOnlyWhereItIs) {
   onLpt2.adapterPort = 2;
   Start(onLpt2);
   EXPECT_FALSE(identified);  // LPT1 is a bare port
-  SelectPort(0x278);
-  EXPECT_TRUE(ReadAdapterId());
+  SelectPort(programAdapter, 0x278);
+  EXPECT_TRUE(ReadAdapterId(programAdapter));
 }
 
 TEST_F(AdapterOnSimulator, BlankScanOnBlankChips) {
@@ -100,26 +100,24 @@ TEST_F(AdapterOnSimulator, BlankScanOnBlankChips) {
     SCOPED_TRACE(size);
     Start();
     UseChip(std::vector<uint8_t>(size, 0xFF));
-    const BlankResult r = BlankScan();
-    EXPECT_TRUE(r.blank);
-    EXPECT_EQ(r.next, size);
+    EXPECT_EQ(BlankScan(), SequenceResult{});
   }
   std::vector<uint8_t> used(2048, 0xFF);
   used[0x345] = 0x7F;
   Start();
   UseChip(used);
-  const BlankResult r = BlankScan();
-  EXPECT_FALSE(r.blank);
-  EXPECT_EQ(r.next, 0x346);
+  const SequenceResult r = BlankScan();
+  EXPECT_EQ(FailedAt(r), 0x345);
+  EXPECT_EQ(r.mismatch, (ByteMismatch{true, 0x345, 0xFF, 0x7F}));
 }
 
 TEST_F(AdapterOnSimulator, ProgramVerifyAndReadBackTheWholeChip) {
   Start();
   FillPattern();
   const auto image = buffer.DataBuffer;
-  EXPECT_EQ(ProgramRange(0, 2047, 0), 2048);
+  EXPECT_TRUE(ProgramRange(0, 2047, 0).ok);
   EXPECT_TRUE(std::equal(image.begin(), image.end(), sim->Chip().memory.begin()));
-  EXPECT_EQ(VerifyRange(0, 2047, 0), 2048);
+  EXPECT_TRUE(VerifyRange(0, 2047, 0).ok);
   buffer.DataBuffer.fill(0);
   ReadRange(0, 2047, 0);
   EXPECT_EQ(buffer.DataBuffer, image);
@@ -130,7 +128,7 @@ TEST_F(AdapterOnSimulator, ProgramVerifyAndReadBackTheWholeChip) {
   EXPECT_EQ(sim->Chip().pulseCount[2047], 2);
 
   buffer.DataBuffer[0x12C] ^= 0x01;
-  EXPECT_EQ(VerifyRange(0, 2047, 0), 0x12C);
+  EXPECT_EQ(FailedAt(VerifyRange(0, 2047, 0)), 0x12C);
 }
 
 // The sequences work on the image, device type and sink they are given: the program's
@@ -143,7 +141,7 @@ TEST_F(AdapterOnSimulator, SequencesUseTheDataAndSinkTheyAreGiven) {
   };
   Start();
   UseChip(std::vector<uint8_t>(1024, 0xFF));
-  settings.DeviceTop = 2047;  // what the sequences are given decides, not the settings
+  programState.settings.DeviceTop = 2047;  // what the sequences are given decides, not the settings
   buffer.DataBuffer.fill(0x5A);
   const auto bufferBefore = buffer.DataBuffer;
   const auto screen = [] {
@@ -157,14 +155,14 @@ TEST_F(AdapterOnSimulator, SequencesUseTheDataAndSinkTheyAreGiven) {
   const ChipRange range{0x20, 0x2F, 100, 1023};
 
   CountingSink blank, program, verify, read;
-  EXPECT_EQ(BlankScan(1023, blank).next, 1024);
-  EXPECT_EQ(ProgramRange(range, image, program), 1024);
+  EXPECT_TRUE(BlankScan(programAdapter, 1023, blank).ok);
+  EXPECT_TRUE(ProgramRange(programAdapter, range, image, program).ok);
   EXPECT_TRUE(
       std::equal(image.begin() + 100, image.begin() + 116, sim->Chip().memory.begin() + 0x20));
-  EXPECT_EQ(VerifyRange(range, image, verify), 1024);
+  EXPECT_TRUE(VerifyRange(programAdapter, range, image, verify).ok);
   BufferBytes readBack;
   readBack.fill(0);
-  ReadRange(range, readBack, read);
+  ReadRange(programAdapter, range, readBack, read);
   EXPECT_TRUE(std::equal(readBack.begin() + 100, readBack.begin() + 116, image.begin() + 100));
   EXPECT_EQ(std::count(readBack.begin(), readBack.end(), 0), 2048 - 16 + 1);  // image[100] is 0
 
@@ -173,21 +171,21 @@ TEST_F(AdapterOnSimulator, SequencesUseTheDataAndSinkTheyAreGiven) {
   EXPECT_EQ(verify.cells, 15);
   EXPECT_EQ(read.cells, 15);
   EXPECT_EQ(buffer.DataBuffer, bufferBefore);
-  EXPECT_EQ(settings.DeviceTop, 2047);
+  EXPECT_EQ(programState.settings.DeviceTop, 2047);
   EXPECT_EQ(screen(), screenBefore);
 }
 
 TEST_F(AdapterOnSimulator, RangesWithABufferOffset) {
   Start();
   FillPattern();
-  EXPECT_EQ(ProgramRange(0x100, 0x1FF, 0x300), 2048);
+  EXPECT_TRUE(ProgramRange(0x100, 0x1FF, 0x300).ok);
   const auto& chip = sim->Chip().memory;
   EXPECT_EQ(chip[0x0FF], 0xFF);
   EXPECT_EQ(chip[0x100], buffer.DataBuffer[0x300]);
   EXPECT_EQ(chip[0x1FF], buffer.DataBuffer[0x3FF]);
   EXPECT_EQ(chip[0x200], 0xFF);
-  EXPECT_EQ(VerifyRange(0x100, 0x1FF, 0x300), 2048);
-  EXPECT_EQ(VerifyRange(0x100, 0x1FF, 0x301), 0x100);
+  EXPECT_TRUE(VerifyRange(0x100, 0x1FF, 0x300).ok);
+  EXPECT_EQ(FailedAt(VerifyRange(0x100, 0x1FF, 0x301)), 0x100);
   ReadRange(0x1F0, 0x1FF, 0x7F8);  // cut at the end of the buffer
   EXPECT_EQ(buffer.DataBuffer[0x7F8], chip[0x1F0]);
   EXPECT_EQ(buffer.DataBuffer[0x7FF], chip[0x1F7]);
@@ -200,12 +198,12 @@ TEST_F(AdapterOnSimulator, RangesWithAnOffsetThatIsNoMultipleOf100h) {
   FillPattern();
   const auto image = buffer.DataBuffer;
   constexpr int first = 0x10, last = 0x4F, index = 0x135;
-  EXPECT_EQ(ProgramRange(first, last, index), 2048);
+  EXPECT_TRUE(ProgramRange(first, last, index).ok);
   const auto& chip = sim->Chip().memory;
   EXPECT_EQ(chip[first - 1], 0xFF);
   for (int a = first; a <= last; ++a) ASSERT_EQ(chip[a], image[a - first + index]) << a;
   EXPECT_EQ(chip[last + 1], 0xFF);
-  EXPECT_EQ(VerifyRange(first, last, index), 2048);
+  EXPECT_TRUE(VerifyRange(first, last, index).ok);
   buffer.DataBuffer.fill(0);
   ReadRange(first, last, index);
   for (int a = first; a <= last; ++a) ASSERT_EQ(buffer.DataBuffer[a - first + index], chip[a]) << a;
@@ -214,10 +212,10 @@ TEST_F(AdapterOnSimulator, RangesWithAnOffsetThatIsNoMultipleOf100h) {
 }
 
 TEST_F(AdapterOnSimulator, OptionProgramming) {
-  struct Case { void (*run)(); bool protect, lowNoise; };
+  struct Case { void (*run)(Adapter&); bool protect, lowNoise; };
   for (const Case& c : {Case{ProgramProtect, true, false}, Case{ProgramLowNoise, false, true}}) {
     Start();
-    c.run();
+    c.run(programAdapter);
     EXPECT_EQ(sim->Chip().protect, c.protect);
     EXPECT_EQ(sim->Chip().lowNoise, c.lowNoise);
     ASSERT_EQ(sim->OptionPulses().size(), 1u);
@@ -227,26 +225,26 @@ TEST_F(AdapterOnSimulator, OptionProgramming) {
                             [](uint8_t b) { return b == 0xFF; }));
     // Still parked, and a blank check after it sees the blank chip.
     EXPECT_FALSE(sim->Lines().powered);
-    EXPECT_TRUE(BlankScan().blank);
+    EXPECT_TRUE(BlankScan().ok);
   }
 }
 
 TEST_F(AdapterOnSimulator, WeakBytes) {
-  struct Case { int pulses; int16_t result; int given; };
-  for (const Case& c : {Case{3, 2048, 3}, Case{25, 2048, 25}, Case{0, 0x123, 25}}) {
+  struct Case { int pulses; int result; int given; };
+  for (const Case& c : {Case{3, Ok, 3}, Case{25, Ok, 25}, Case{0, 0x123, 25}}) {
     SCOPED_TRACE(c.pulses);
     SimOptions weak;
     weak.weak = {{0x123, c.pulses}};
     Start(weak);
     FillPattern();
-    EXPECT_EQ(ProgramRange(0, 2047, 0), c.result);
+    EXPECT_EQ(FailedAt(ProgramRange(0, 2047, 0)), c.result);
     const SimulatedChip& chip = sim->Chip();
     EXPECT_EQ(chip.pulseCount[0x123], c.given);
     EXPECT_EQ(chip.pulseCount[0x122], 2);
     EXPECT_EQ(chip.memory[0x122], buffer.DataBuffer[0x122]);
-    if (c.result == 2048) {
+    if (c.result == Ok) {
       EXPECT_EQ(chip.memory[0x123], buffer.DataBuffer[0x123]);
-      EXPECT_EQ(VerifyRange(0, 2047, 0), 2048);
+      EXPECT_TRUE(VerifyRange(0, 2047, 0).ok);
     } else {
       EXPECT_EQ(chip.memory[0x123], 0xFF);
       EXPECT_EQ(chip.pulseCount[0x124], 0);  // nothing after the failing byte is touched
@@ -267,7 +265,7 @@ TEST_F(AdapterOnSimulator, EmergencyStopInsideASequenceTakesTheVoltagesOff) {
       // clock wait follows byte 4.
       {"during a program pulse", [] { ProgramRange(0, 2047, 0); }, 1, 5, 5, false},
       {"between bytes", [] { ProgramRange(0, 2047, 0); }, 2, 5, 10, false},
-      {"during the option pulse", ProgramProtect, 200, 1, 0, true},
+      {"during the option pulse", [] { ProgramProtect(programAdapter); }, 200, 1, 0, true},
   };
   static Case stop;
   static int seen;
@@ -279,7 +277,7 @@ TEST_F(AdapterOnSimulator, EmergencyStopInsideASequenceTakesTheVoltagesOff) {
     seen = 0;
     backend->onWait = [](uint16_t ms) {
       if (ms == stop.waitMs && ++seen == stop.nth) {
-        AdapterEmergencyStop();
+        AdapterEmergencyStop(programAdapter);
         throw ProgramEnded{130};
       }
     };

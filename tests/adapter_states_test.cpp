@@ -2,6 +2,7 @@
 // shadows they leave.
 #include <gtest/gtest.h>
 
+#include "app/program_state.h"
 #include "adapter/emergency_stop.h"
 #include "adapter/identification.h"
 #include "adapter/latches.h"
@@ -36,8 +37,8 @@ Steps_ IdentificationSteps() {
 using AdapterStates = AdapterTraceTest;
 
 TEST_F(AdapterStates, StartupWritesTheRestingSequence) {
-  adapter.LatchImage = {0, 0, 0, 0, 0, 0};  // whatever was there before
-  AdapterStartup();
+  programAdapter.state.LatchImage = {0, 0, 0, 0, 0, 0};  // whatever was there before
+  AdapterStartup(programAdapter);
   EXPECT_STEPS((Steps_{L(1, 0xFF), L(2, 0x04), L(3, 0xAC), L(4, 0xFF), L(5, 0xFF),
                              L(4, 0xBF), L(4, 0xBF), L(4, 0x3F), L(1, 0xFD), L(1, 0xFD),
                              L(3, 0xAC), L(4, 0x3F), L(2, 0x04), L(1, 0xFD), L(3, 0xAC),
@@ -46,17 +47,17 @@ TEST_F(AdapterStates, StartupWritesTheRestingSequence) {
 }
 
 TEST_F(AdapterStates, IdentificationReadsEightDigitsAndRestoresTheSelection) {
-  AdapterStartup();
+  AdapterStartup(programAdapter);
   recorder.Clear();
   port->presented = IdBytes(ExpectedAdapterId);
-  EXPECT_TRUE(ReadAdapterId());
+  EXPECT_TRUE(ReadAdapterId(programAdapter));
   EXPECT_STEPS(IdentificationSteps());
   EXPECT_EQ(Shadows(), (std::vector<uint8_t>{0xFE, 0xE4, 0xEC, 0x7F, 0xFF}));
 
   // Called again it writes the same and leaves the same state.
   recorder.Clear();
   port->presented = IdBytes(ExpectedAdapterId);
-  EXPECT_TRUE(ReadAdapterId());
+  EXPECT_TRUE(ReadAdapterId(programAdapter));
   Steps_ again = IdentificationSteps();
   again[0] = L(4, 0x7F);  // the read path was off this time
   again[1] = L(1, 0xFE);
@@ -74,32 +75,32 @@ TEST_F(AdapterStates, IdentificationComparesTheDigitsExactly) {
   };
   static_assert(ExpectedAdapterId.size() == 8);
   for (const Case& c : cases) {
-    AdapterStartup();
+    AdapterStartup(programAdapter);
     port->presented = c.bytes;
-    EXPECT_EQ(ReadAdapterId(), c.ok);
+    EXPECT_EQ(ReadAdapterId(programAdapter), c.ok);
   }
 }
 
 TEST_F(AdapterStates, ShadowsAfterEachKindOfSequence) {
-  settings.DeviceTop = 1023;
+  programState.settings.DeviceTop = 1023;
   port->idle = 0xFF;
   struct Case { const char* name; void (*run)(); std::vector<uint8_t> shadows; };
   const Case cases[] = {
       {"start-up", [] {}, {0xFF, 0x04, 0xAC, 0x3F, 0xFF}},
-      {"identification", [] { ReadAdapterId(); }, {0xFE, 0xE4, 0xEC, 0x7F, 0xFF}},
-      {"read", [] { ReadAdapterId(); ReadRange(0, 3, 0); }, {0xFE, 0xE4, 0xEC, 0x3F, 0xFF}},
-      {"blank", [] { ReadAdapterId(); BlankScan(); }, {0xFE, 0xE4, 0xEC, 0x3F, 0xFF}},
-      {"verify", [] { ReadAdapterId(); VerifyRange(0, 3, 0); }, {0xFE, 0xE4, 0xEC, 0x3F, 0xFF}},
-      {"program", [] { ReadAdapterId(); ProgramRange(0, 3, 0); }, {0xFE, 0xE4, 0xEC, 0x3F, 0xFF}},
-      {"protect", [] { ReadAdapterId(); BlankScan(); ProgramProtect(); },
+      {"identification", [] { ReadAdapterId(programAdapter); }, {0xFE, 0xE4, 0xEC, 0x7F, 0xFF}},
+      {"read", [] { ReadAdapterId(programAdapter); ReadRange(0, 3, 0); }, {0xFE, 0xE4, 0xEC, 0x3F, 0xFF}},
+      {"blank", [] { ReadAdapterId(programAdapter); BlankScan(); }, {0xFE, 0xE4, 0xEC, 0x3F, 0xFF}},
+      {"verify", [] { ReadAdapterId(programAdapter); VerifyRange(0, 3, 0); }, {0xFE, 0xE4, 0xEC, 0x3F, 0xFF}},
+      {"program", [] { ReadAdapterId(programAdapter); ProgramRange(0, 3, 0); }, {0xFE, 0xE4, 0xEC, 0x3F, 0xFF}},
+      {"protect", [] { ReadAdapterId(programAdapter); BlankScan(); ProgramProtect(programAdapter); },
        {0xDE, 0xE4, 0xEC, 0x3F, 0xFF}},
-      {"low noise", [] { ReadAdapterId(); BlankScan(); ProgramLowNoise(); },
+      {"low noise", [] { ReadAdapterId(programAdapter); BlankScan(); ProgramLowNoise(programAdapter); },
        {0xDE, 0xE4, 0xEC, 0x3F, 0xFF}},
-      {"shutdown", [] { ReadAdapterId(); AdapterShutdown(); }, {0x7E, 0xE4, 0xEC, 0x7F, 0xFF}},
+      {"shutdown", [] { ReadAdapterId(programAdapter); AdapterShutdown(programAdapter); }, {0x7E, 0xE4, 0xEC, 0x7F, 0xFF}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    AdapterStartup();
+    AdapterStartup(programAdapter);
     buffer.DataBuffer.fill(0xFF);
     c.run();
     EXPECT_EQ(Shadows(), c.shadows);
@@ -117,22 +118,22 @@ Steps_ OptionSteps(unsigned l4) {
 }
 
 TEST_F(AdapterStates, OptionProgrammingDiffersOnlyInTheModeLine) {
-  struct Case { const char* name; void (*run)(); unsigned l4; };
+  struct Case { const char* name; void (*run)(Adapter&); unsigned l4; };
   for (const Case& c : {Case{"protect", ProgramProtect, 0xBC}, Case{"low noise", ProgramLowNoise, 0xBE}}) {
     SCOPED_TRACE(c.name);
-    adapter.LatchImage = {0, 0xFE, 0xE4, 0xEC, 0x3F, 0xFF};
+    programAdapter.state.LatchImage = {0, 0xFE, 0xE4, 0xEC, 0x3F, 0xFF};
     recorder.Clear();
-    c.run();
+    c.run(programAdapter);
     EXPECT_STEPS(OptionSteps(c.l4));
   }
 }
 
 TEST_F(AdapterStates, ShutdownClearsLatchOneBitSevenAndTurnsThePathsOff) {
-  AdapterStartup();
-  ReadAdapterId();
+  AdapterStartup(programAdapter);
+  ReadAdapterId(programAdapter);
   BlankScan();
   recorder.Clear();
-  AdapterShutdown();
+  AdapterShutdown(programAdapter);
   EXPECT_STEPS((Steps_{L(1, 0x7E), L(4, 0x7F), L(4, 0x7F)}));
 }
 
@@ -143,8 +144,8 @@ const Steps_ StopFromAPulse = {L(1, 0xFC), L(5, 0xFF), L(4, 0xBC), L(4, 0xBD), L
 
 TEST_F(AdapterStates, EmergencyStopTakesVppOffAndParksTheLines) {
   // The lines as they stand during a program pulse.
-  adapter.LatchImage = {0, 0xF8, 0xE4, 0xE4, 0xB4, 0xFF};
-  AdapterEmergencyStop();
+  programAdapter.state.LatchImage = {0, 0xF8, 0xE4, 0xE4, 0xB4, 0xFF};
+  AdapterEmergencyStop(programAdapter);
   EXPECT_STEPS(StopFromAPulse);
   EXPECT_EQ(Shadows(), (std::vector<uint8_t>{0xFE, 0xE4, 0xEC, 0x3F, 0xFF}));
 }
@@ -152,15 +153,15 @@ TEST_F(AdapterStates, EmergencyStopTakesVppOffAndParksTheLines) {
 // A port that fails at the stop's first write, as a fatal error does: the platform's fatal
 // path asks for the stop again from inside it, and later the stop must still work.
 TEST_F(AdapterStates, EmergencyStopSurvivesAFailureInsideItself) {
-  adapter.LatchImage = {0, 0xF8, 0xE4, 0xE4, 0xB4, 0xFF};
+  programAdapter.state.LatchImage = {0, 0xF8, 0xE4, 0xE4, 0xB4, 0xFF};
   port->onWrite = [] {
-    AdapterEmergencyStop();  // nested: returns at once
+    AdapterEmergencyStop(programAdapter);  // nested: returns at once
     throw ProgramEnded{1};
   };
-  EXPECT_THROW(AdapterEmergencyStop(), ProgramEnded);
+  EXPECT_THROW(AdapterEmergencyStop(programAdapter), ProgramEnded);
   EXPECT_TRUE(recorder.events.empty());
   port->onWrite = nullptr;
-  AdapterEmergencyStop();
+  AdapterEmergencyStop(programAdapter);
   EXPECT_STEPS(StopFromAPulse);
 }
 

@@ -574,9 +574,9 @@ TEST(BatchDecisions, OneByteAndOnePulseInTheSingular) {
   for (const int pulses : {1, 2}) {
     PulseTelemetry figures;
     figures.pulses = pulses;
-    EXPECT_EQ(PulseTelemetryText(figures).rfind(std::to_string(pulses) +
+    EXPECT_EQ(PulseTelemetryText(figures, LongPulseMicroseconds).rfind(std::to_string(pulses) +
                                                 (pulses == 1 ? " pulse, " : " pulses, "), 0), 0u)
-        << PulseTelemetryText(figures);
+        << PulseTelemetryText(figures, LongPulseMicroseconds);
   }
 }
 

@@ -5,6 +5,7 @@
 #include <ostream>
 
 #include "adapter/pulse_telemetry.h"
+#include "app/program_state.h"
 #include "tests/device_fixture.h"
 
 namespace device_test {
@@ -227,7 +228,7 @@ TEST(DeviceProgram, AWrappedCounterStopsBeforeAnyPulseAt0400) {
   ChipFile chip(BlankImage(1024));
   const HeadlessRun run =
       RunDevice(OpenProgramDialog(HalvesC7EB) + "<Enter><Snap>x", WithChip(chip));
-  EXPECT_EQ(pulseTelemetry.pulses, 2 * 1024);
+  EXPECT_EQ(programAdapter.pulseTelemetry.pulses, 2 * 1024);
   ASSERT_EQ(run.screens.size(), 2u);
   for (int row = 9; row <= 11; ++row)
     EXPECT_EQ(SnapshotAttr(run.attrs[0], 23, row + 8), RedOnGrey) << row;
@@ -237,7 +238,7 @@ TEST(DeviceProgram, AWrappedCounterStopsBeforeAnyPulseAt0400) {
 
   ChipFile autoChip(BlankImage(1024));
   RunDevice(OpenProgramDialog(HalvesC7EB) + "<Up><Enter>", WithChip(autoChip));
-  EXPECT_EQ(pulseTelemetry.pulses, 2 * 1024);
+  EXPECT_EQ(programAdapter.pulseTelemetry.pulses, 2 * 1024);
 }
 
 // Program and Auto Program each count their own pulses from their start; the run's figures
@@ -249,14 +250,14 @@ TEST(DeviceProgram, EachProgramCountsItsOwnPulses) {
   RunDevice(OpenProgramDialog() + SetAddresses(5, "0", "F", "") + "<Down><Enter>x" +
                 SetAddresses(5, "0", "7", "") + "<Enter>",
             WithChip(used));
-  EXPECT_EQ(pulseTelemetry.pulses, 0);
-  EXPECT_EQ(runPulseTelemetry.pulses, 32);
+  EXPECT_EQ(programAdapter.pulseTelemetry.pulses, 0);
+  EXPECT_EQ(programAdapter.runPulseTelemetry.pulses, 32);
 
   ChipFile blank;
   RunDevice(OpenProgramDialog() + SetAddresses(5, "0", "7", "") + "<Enter>", WithChip(blank));
-  EXPECT_EQ(pulseTelemetry.pulses, 16 + 1);  // with the protect pulse
-  EXPECT_EQ(pulseTelemetry.longestMicroseconds, 1000);
-  EXPECT_EQ(pulseTelemetry.longPulses, 0);
+  EXPECT_EQ(programAdapter.pulseTelemetry.pulses, 16 + 1);  // with the protect pulse
+  EXPECT_EQ(programAdapter.pulseTelemetry.longestMicroseconds, 1000);
+  EXPECT_EQ(programAdapter.pulseTelemetry.longPulses, 0);
 }
 
 }  // namespace

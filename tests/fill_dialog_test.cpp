@@ -129,7 +129,7 @@ TEST_F(FillProgress, MarksTurnEvery128Bytes) {
     SCOPED_TRACE(c.count);
     Install("");
     GotoXY(3, 2);
-    FillRange(0, static_cast<uint16_t>(c.count - 1), 0x77);
+    FillRange(buffer, 0, static_cast<uint16_t>(c.count - 1), 0x77);
     EXPECT_EQ(RowText(2, 3, 6), std::string(" ... ") + c.mark);
     EXPECT_EQ(buffer.DataBuffer[c.count - 1], 0x77);
     if (c.count < DataBufferSize) {

@@ -4,6 +4,7 @@
 #include <random>
 #include <string>
 
+#include "app/program_state.h"
 #include "state/settings.h"
 #include "buffer/binary_file.h"
 #include "buffer/data_buffer.h"
@@ -42,10 +43,10 @@ class LoadFileTest : public screen_test::ScreenTest {
     buffer.DataBuffer.fill(Untouched);
   }
   // Loads `name` with `reader`, as the Load dialog calls it.
-  uint8_t Load(void (*reader)(const Text&, int32_t, uint8_t&), const std::string& name,
-               int32_t value = 0) {
+  uint8_t Load(void (*reader)(const LoadTarget&, const Text&, int32_t, uint8_t&),
+               const std::string& name, int32_t value = 0) {
     uint8_t result = 0xEE;
-    reader(name, value, result);
+    reader(LoadTarget{buffer, loading, programState.settings.LoadMethod}, name, value, result);
     return result;
   }
   // Row 2 is where " Loading..." stands: the readers begin with a line feed.
@@ -88,7 +89,7 @@ TEST_F(LoadFileTest, BinaryFilesWholeOddOrEvenFromTheirStartToTheBufferEnd) {
     ClearWindow();
     log_.bells = 0;
     Put("image.bin", c.content);
-    settings.LoadMethod = c.method;
+    programState.settings.LoadMethod = c.method;
     EXPECT_EQ(Load(LoadBinaryFile, "IMAGE.BIN", c.start), 0);
     std::string expected(DataBufferSize, static_cast<char>(Untouched));
     expected.replace(static_cast<std::size_t>(c.from), c.expected.size(), c.expected);
@@ -116,7 +117,7 @@ TEST_F(LoadFileTest, AFailedOpenWritesNothingAndChangesNothing) {
 // than the buffer is hashed whole.
 TEST_F(LoadFileTest, TheJournalHashesTheBytesThatWereLoaded) {
   const struct {
-    void (*reader)(const Text&, int32_t, uint8_t&);
+    void (*reader)(const LoadTarget&, const Text&, int32_t, uint8_t&);
     const char* name;
     std::string content;
   } cases[] = {
@@ -129,7 +130,7 @@ TEST_F(LoadFileTest, TheJournalHashesTheBytesThatWereLoaded) {
     ASSERT_EQ(Load(c.reader, c.name), 0) << c.name;
     loading.LastFile = c.name;  // as the Load dialog keeps it
     Put(c.name, "changed after the load");
-    const ChipOperation operation = BeginOperation("program", DialogRange());
+    const ChipOperation operation = BeginOperation(programAdapter, "program", DialogRange(programState.settings));
     EXPECT_EQ(operation.sha256,
               Sha256Hex({reinterpret_cast<const uint8_t*>(c.content.data()), c.content.size()}))
         << c.name;
@@ -142,7 +143,7 @@ TEST_F(LoadFileTest, FilesMadeByObjcopyLoadEqualToTheBinary) {
   Put("in.bin", image);
   struct Case {
     const char* options;
-    void (*reader)(const Text&, int32_t, uint8_t&);
+    void (*reader)(const LoadTarget&, const Text&, int32_t, uint8_t&);
     bool lineFeedsOnly;
   };
   const Case cases[] = {

@@ -29,7 +29,7 @@ class RecordTest : public screen_test::ScreenTest {
     loading.LoadOffset = c.offset;
     ClearWindow();
     log_.bells = 0;
-    parse(c.line);
+    parse(c.line, LoadTarget{buffer, loading});
     for (int i = 0; i < DataBufferSize; ++i) {
       const auto it = c.stored.find(i);
       const uint8_t expected = it == c.stored.end() ? Untouched : it->second;

@@ -2,6 +2,7 @@
 // play no part (batch mode judges its command line with them and sets nothing).
 #include <gtest/gtest.h>
 
+#include "app/program_state.h"
 #include "device/operation_range.h"
 #include "state/settings.h"
 
@@ -25,11 +26,11 @@ TEST(OperationRange, TheRuleAndTheCutGoByTheValuesGiven) {
       {{0, 0xFFFF, 0, 2047}, false, false, 0},
   };
   // Settings whose own range the rule refuses on both sides: read, they would refuse all.
-  settings = Settings{};
-  settings.DeviceTop = 1023;
-  settings.StartDevice = 5;
-  settings.EndDevice = 4;
-  settings.StartBuffer = 0x800;
+  programState.settings = Settings{};
+  programState.settings.DeviceTop = 1023;
+  programState.settings.StartDevice = 5;
+  programState.settings.EndDevice = 4;
+  programState.settings.StartBuffer = 0x800;
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.range.start << "-" << c.range.end << " at "
                                     << c.range.bufferStart << " top " << c.range.deviceTop);
@@ -39,7 +40,7 @@ TEST(OperationRange, TheRuleAndTheCutGoByTheValuesGiven) {
       EXPECT_EQ(LastAddressRead(c.range), c.lastRead);
     }
   }
-  settings = Settings{};
+  programState.settings = Settings{};
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 
 #include "adapter/latches.h"
 #include "adapter/lines.h"
+#include "app/program_state.h"
 #include "platform/port_io.h"
 #include "platform/timing.h"
 #include "tests/headless_run.h"
@@ -296,50 +297,50 @@ struct Fault {
 };
 
 void Startup() {
-  SelectPort(0x378);
-  AdapterStartup();
+  SelectPort(programAdapter, 0x378);
+  AdapterStartup(programAdapter);
 }
 
 // The lines as a program pulse and an option pulse want them.
 void ProgramMode() {
   Startup();
-  SetVppLevel(12);
-  SetSocketPower(true);
-  SetModeLine(12);
-  SetVpp(true);
-  SetOptionLine(0);
-  SetVccLevel(6);
-  DataDriveOn();
+  SetVppLevel(programAdapter, 12);
+  SetSocketPower(programAdapter, true);
+  SetModeLine(programAdapter, 12);
+  SetVpp(programAdapter, true);
+  SetOptionLine(programAdapter, 0);
+  SetVccLevel(programAdapter, 6);
+  DataDriveOn(programAdapter);
 }
 
 void OptionMode() {
   Startup();
-  SetSocketPower(true);
-  SetVpp(true);
-  SetVccLevel(6);
-  SetModeLine(12);
-  SetOptionLine(12);
+  SetSocketPower(programAdapter, true);
+  SetVpp(programAdapter, true);
+  SetVccLevel(programAdapter, 6);
+  SetModeLine(programAdapter, 12);
+  SetOptionLine(programAdapter, 12);
 }
 
 const Fault Faults[] = {
-    {{"programming voltage on without the supply"}, [] { Startup(); SetVpp(true); }},
+    {{"programming voltage on without the supply"}, [] { Startup(); SetVpp(programAdapter, true); }},
     {{"supply switched off under the programming voltage"},
-     [] { Startup(); SetSocketPower(true); SetVpp(true); SetSocketPower(false); }},
-    {{"program pulse shorter than 1 ms"}, [] { ProgramMode(); SetProgramLine(0); SetProgramLine(1); }},
+     [] { Startup(); SetSocketPower(programAdapter, true); SetVpp(programAdapter, true); SetSocketPower(programAdapter, false); }},
+    {{"program pulse shorter than 1 ms"}, [] { ProgramMode(); SetProgramLine(programAdapter, 0); SetProgramLine(programAdapter, 1); }},
     {{"program pulse longer than 1.5 ms"},
-     [] { ProgramMode(); SetProgramLine(0); Delay(2); SetProgramLine(1); }},
+     [] { ProgramMode(); SetProgramLine(programAdapter, 0); Delay(2); SetProgramLine(programAdapter, 1); }},
     {{"program pulse with a 5 V supply", "program pulse with the programming voltage off"},
-     [] { ProgramMode(); SetVccLevel(5); SetVpp(false); SetProgramLine(0); Delay(1); SetProgramLine(1); }},
+     [] { ProgramMode(); SetVccLevel(programAdapter, 5); SetVpp(programAdapter, false); SetProgramLine(programAdapter, 0); Delay(1); SetProgramLine(programAdapter, 1); }},
     {{"an address clock during a program pulse", "program pulse longer than 1.5 ms"},
-     [] { ProgramMode(); SetProgramLine(0); ClockAddress(1); SetProgramLine(1); }},
+     [] { ProgramMode(); SetProgramLine(programAdapter, 0); ClockAddress(programAdapter, 1); SetProgramLine(programAdapter, 1); }},
     {{"option pulse shorter than 100 ms"},
-     [] { OptionMode(); SetProgramLine(0); Delay(50); SetProgramLine(1); }},
+     [] { OptionMode(); SetProgramLine(programAdapter, 0); Delay(50); SetProgramLine(programAdapter, 1); }},
     {{"program-line pulse with the option line at 5: neither a program nor an option pulse"},
-     [] { ProgramMode(); SetOptionLine(5); SetProgramLine(0); Delay(1); SetProgramLine(1); }},
-    {{"mode line: both bits 0"}, [] { Startup(); WriteLatch(4, 0x3D); WriteLatch(3, 0x2C); }},
-    {{"option line: both bits 0"}, [] { Startup(); WriteLatch(3, 0xA4); WriteLatch(1, 0xDF); }},
+     [] { ProgramMode(); SetOptionLine(programAdapter, 5); SetProgramLine(programAdapter, 0); Delay(1); SetProgramLine(programAdapter, 1); }},
+    {{"mode line: both bits 0"}, [] { Startup(); WriteLatch(programAdapter, 4, 0x3D); WriteLatch(programAdapter, 3, 0x2C); }},
+    {{"option line: both bits 0"}, [] { Startup(); WriteLatch(programAdapter, 3, 0xA4); WriteLatch(programAdapter, 1, 0xDF); }},
     {{"data drive on while the chip drives its outputs"},
-     [] { Startup(); EnterReadMode(0); SetOutputEnable(0); DataDriveOn(); }},
+     [] { Startup(); EnterReadMode(programAdapter, 0); SetOutputEnable(programAdapter, 0); DataDriveOn(programAdapter); }},
 };
 
 class PinRecordingSigrok : public ::testing::Test {

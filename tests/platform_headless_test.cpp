@@ -289,9 +289,9 @@ TEST(HeadlessRun, ASignalDuringAKeyWaitEndsTheRunBeforeTheKeyIsUsed) {
 
 // Breaks one electrical rule of the simulated adapter: both mode-line bits 0.
 void BreakTheModeLine() {
-  SelectPort(0x378);
-  WriteLatch(3, 0x2C);  // L3.7 := 0
-  WriteLatch(4, 0xFD);  // L4.1 := 0
+  SelectPort(programAdapter, 0x378);
+  WriteLatch(programAdapter, 3, 0x2C);  // L3.7 := 0
+  WriteLatch(programAdapter, 4, 0xFD);  // L4.1 := 0
 }
 
 TEST(HeadlessRun, SimulatorFaultsFollowTheirWriteInTheTraceAndAreCountedAtTheEnd) {

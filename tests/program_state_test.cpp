@@ -21,31 +21,42 @@ std::function<bool()> FreshAs(T& part) {
   return [&part] { return part == T{}; };
 }
 
+// The program's state and the adapter's own figures beside it, all as freshly made.
+bool AllFresh() {
+  const Adapter& adapter = programAdapter;
+  return programState == ProgramState{} && adapter.state == AdapterState{} &&
+         adapter.activity == SequenceActivity{} && operationUnderWay == OperationUnderWay{} &&
+         adapter.mismatch == ByteMismatch{} &&
+         adapter.pulseTelemetry == PulseTelemetry{} &&
+         adapter.runPulseTelemetry == PulseTelemetry{} &&
+         adapter.pulseInProgress == PulseInProgress{};
+}
+
 // Made when the test runs: the names are bound only once the program's state is made.
 std::vector<Part> Parts() {
   return {
-    {"settings", [] { settings.DeviceTop = 1023; settings.FileType = 'B'; }, FreshAs(settings)},
-    {"session", [] { session.BarMove = BarMove::Left; session.MainSelection = 4; }, FreshAs(session)},
+    {"settings", [] { programState.settings.DeviceTop = 1023; programState.settings.FileType = 'B'; }, FreshAs(programState.settings)},
+    {"session", [] { programState.session.BarMove = BarMove::Left; programState.session.MainSelection = 4; }, FreshAs(programState.session)},
     {"buffer", [] { buffer.DataBuffer[5] = 0; buffer.EditTop = 9; }, FreshAs(buffer)},
-    {"editor", [] { editor.Row = 7; }, FreshAs(editor)},
+    {"editor", [] { programState.editor.Row = 7; }, FreshAs(programState.editor)},
     {"loading", [] { loading.LastFile = "a.hex"; loading.LastFileBytes = {1}; }, FreshAs(loading)},
-    {"adapter", [] { adapter.LatchImage[2] = 0; adapter.LatchStoredAt = Microseconds{5}; },
-     FreshAs(adapter)},
-    {"activity", [] { BeginSequence(SequenceKind::Program, 0x100); }, FreshAs(activity)},
-    {"mismatch", [] { mismatch = {true, 3, 0x12, 0x34}; }, FreshAs(mismatch)},
-    {"pulseTelemetry", [] { pulseTelemetry.pulses = 2; }, FreshAs(pulseTelemetry)},
-    {"runPulseTelemetry", [] { runPulseTelemetry.longPulses = 1; }, FreshAs(runPulseTelemetry)},
-    {"pulseInProgress", [] { pulseInProgress = {true, true, Microseconds{10}}; },
-     FreshAs(pulseInProgress)},
+    {"adapter", [] { programAdapter.state.LatchImage[2] = 0; programAdapter.state.LatchStoredAt = Microseconds{5}; },
+     FreshAs(programAdapter.state)},
+    {"activity", [] { BeginSequence(programAdapter, SequenceKind::Program, 0x100); }, FreshAs(programAdapter.activity)},
+    {"mismatch", [] { programAdapter.mismatch = {true, 3, 0x12, 0x34}; }, FreshAs(programAdapter.mismatch)},
+    {"pulseTelemetry", [] { programAdapter.pulseTelemetry.pulses = 2; }, FreshAs(programAdapter.pulseTelemetry)},
+    {"runPulseTelemetry", [] { programAdapter.runPulseTelemetry.longPulses = 1; }, FreshAs(programAdapter.runPulseTelemetry)},
+    {"pulseInProgress", [] { programAdapter.pulseInProgress = {true, true, Microseconds{10}}; },
+     FreshAs(programAdapter.pulseInProgress)},
     {"deviceRecords",
      [] {
-       deviceRecords.ReadDialogItems[1].label += 'x';
-       deviceRecords.DeviceMenuItems.remembered = 4;
+       programState.deviceRecords.ReadDialogItems[1].label += 'x';
+       programState.deviceRecords.DeviceMenuItems.remembered = 4;
      },
-     FreshAs(deviceRecords)},
-    {"fileMenu", [] { fileMenu.FileMenuItems.remembered = 3; }, FreshAs(fileMenu)},
-    {"setupMenu", [] { setupMenu.SetupMenuItems[PortItem].label = " Port     LPT2 "; },
-     FreshAs(setupMenu)},
+     FreshAs(programState.deviceRecords)},
+    {"fileMenu", [] { programState.fileMenu.FileMenuItems.remembered = 3; }, FreshAs(programState.fileMenu)},
+    {"setupMenu", [] { programState.setupMenu.SetupMenuItems[PortItem].label = " Port     LPT2 "; },
+     FreshAs(programState.setupMenu)},
     {"operationUnderWay", [] { NoteStep("verify"); }, FreshAs(operationUnderWay)},
     {"journal", [] { journal.path += 'j'; journal.portFiles[1] = "/dev/parport1"; },
      FreshAs(journal)},
@@ -58,17 +69,17 @@ TEST(ProgramState, ResetBringsBackEveryPart) {
     ResetProgramState();
     part.dirty();
     ASSERT_FALSE(part.fresh()) << part.name << ": dirtying it changed nothing";
-    ASSERT_FALSE(programState == ProgramState{})
+    ASSERT_FALSE(AllFresh())
         << part.name << " is not held in the program's state";
     ResetProgramState();
     EXPECT_TRUE(part.fresh()) << part.name;
   }
   for (const Part& part : parts) part.dirty();
   ResetProgramState();
-  EXPECT_TRUE(programState == ProgramState{});
+  EXPECT_TRUE(AllFresh());
 }
 
-// A guardian sees the state only if all of it fits in the shared memory.
-TEST(ProgramState, LivesWhereAGuardianSeesIt) { EXPECT_TRUE(SurvivingMemoryShared()); }
+// A guardian sees its record only if it fits in the shared memory.
+TEST(ProgramState, GuardianRecordLivesWhereAGuardianSeesIt) { EXPECT_TRUE(SurvivingMemoryShared()); }
 
 }  // namespace

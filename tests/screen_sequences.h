@@ -6,7 +6,9 @@
 #pragma once
 #include <cstdint>
 
+#include "app/program_state.h"
 #include "adapter/sequences.h"
+#include "app/program_state.h"
 #include "buffer/data_buffer.h"
 #include "device/screen_progress.h"
 #include "state/settings.h"
@@ -14,21 +16,24 @@
 namespace adapter_test {
 
 inline ChipRange ScreenRange(int16_t start, int16_t end, int16_t index) {
-  return {start, end, index, settings.DeviceTop};
+  return {start, end, index, programState.settings.DeviceTop};
 }
 inline void ReadRange(int16_t start, int16_t end, int16_t index) {
-  ::ReadRange(ScreenRange(start, end, index), buffer.DataBuffer, ScreenProgress());
+  ::ReadRange(programAdapter, ScreenRange(start, end, index), buffer.DataBuffer, ScreenProgress());
 }
-inline BlankResult BlankScan() { return ::BlankScan(settings.DeviceTop, ScreenProgress()); }
-inline int16_t VerifyRange(int16_t start, int16_t end, int16_t index) {
-  return ::VerifyRange(ScreenRange(start, end, index), buffer.DataBuffer, ScreenProgress());
+inline SequenceResult BlankScan() {
+  return ::BlankScan(programAdapter, programState.settings.DeviceTop, ScreenProgress());
 }
-inline int16_t ProgramRange(int16_t start, int16_t end, int16_t index, bool& counterWrapped) {
-  return ProgramOnScreen(ScreenRange(start, end, index), counterWrapped);
+inline SequenceResult VerifyRange(int16_t start, int16_t end, int16_t index) {
+  return ::VerifyRange(programAdapter, ScreenRange(start, end, index), buffer.DataBuffer,
+                       ScreenProgress());
 }
-inline int16_t ProgramRange(int16_t start, int16_t end, int16_t index) {
-  bool counterWrapped = false;
-  return ProgramRange(start, end, index, counterWrapped);
+inline SequenceResult ProgramRange(int16_t start, int16_t end, int16_t index) {
+  return ProgramOnScreen(programAdapter, ScreenRange(start, end, index), buffer.DataBuffer);
 }
+
+// A result as the tables give it: Ok, or the address where the sequence failed.
+inline constexpr int Ok = -1;
+inline int FailedAt(const SequenceResult& result) { return result.ok ? Ok : result.address; }
 
 }  // namespace adapter_test

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "app/program_state.h"
 #include "adapter/latches.h"
 #include "state/settings.h"
 #include "tests/headless_run.h"
@@ -52,9 +53,9 @@ TEST_P(SetupPorts, ToggleFollowsTheLptTable) {
     EXPECT_EQ(SetupLabel(run.screens[i], 1), c.labels[i]) << "press " << i + 1;
     EXPECT_EQ(SnapshotAttr(run.attrs[i], 49, 6), 0x4F) << "the port item stays highlighted";
   }
-  EXPECT_EQ(adapter.PortBase, c.base);
-  EXPECT_EQ(adapter.StatusPort, c.base + 1);
-  EXPECT_EQ(adapter.ControlPort, c.base + 2);
+  EXPECT_EQ(programAdapter.state.PortBase, c.base);
+  EXPECT_EQ(programAdapter.state.StatusPort, c.base + 1);
+  EXPECT_EQ(programAdapter.state.ControlPort, c.base + 2);
 }
 
 // Another port chosen is searched for the adapter as at start-up; the port kept sends nothing.
@@ -80,7 +81,7 @@ TEST(SetupPortSearch, AnotherPortIsSearchedForTheAdapter) {
     SCOPED_TRACE(c.what);
     const HeadlessRun run = RunHeadless(c.keys, c.args);
     ASSERT_EQ(run.status, 3);
-    EXPECT_EQ(session.AdapterPresent, c.found);
+    EXPECT_EQ(programState.session.AdapterPresent, c.found);
     const std::string& screen = run.screens.back();
     EXPECT_NE(screen.find(c.found ? "Blank ok..." : "No adapter..."), std::string::npos) << screen;
   }
@@ -90,7 +91,7 @@ TEST(SetupPortSearch, AnotherPortIsSearchedForTheAdapter) {
   const HeadlessRun startup = RunHeadless("", one);
   const HeadlessRun kept = RunHeadless(OpenSetup + "<Enter><Enter>", one);
   EXPECT_EQ(PortLines(kept.trace), PortLines(startup.trace));
-  EXPECT_TRUE(session.AdapterPresent);
+  EXPECT_TRUE(programState.session.AdapterPresent);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -135,12 +136,12 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(SetupSettings, TogglesSetTheSettingsTheyShow) {
   // Load twice (Even), file type three times (Intel hex), device type once (Z86E04).
   RunHeadless(OpenSetup + "<Down><Enter><Enter><Down><Enter><Enter><Enter><Down><Enter>");
-  EXPECT_EQ(settings.LoadMethod, 2);
-  EXPECT_EQ(settings.FileType, 'H');
-  EXPECT_EQ(settings.DeviceTop, 1023);
-  EXPECT_EQ(settings.EndDevice, 1023);
+  EXPECT_EQ(programState.settings.LoadMethod, 2);
+  EXPECT_EQ(programState.settings.FileType, 'H');
+  EXPECT_EQ(programState.settings.DeviceTop, 1023);
+  EXPECT_EQ(programState.settings.EndDevice, 1023);
   RunHeadless(OpenSetup + "<Down><Down><Enter><Enter>");
-  EXPECT_EQ(settings.FileType, 'B');
+  EXPECT_EQ(programState.settings.FileType, 'B');
 }
 
 // The menu's record lives for the run: reopened, it shows the item last used, highlighted,
@@ -168,8 +169,8 @@ TEST_P(SetupLeave, GivesTheMoveAndRestoresTheScreen) {
   const LeaveCase& c = GetParam();
   const HeadlessRun run = RunHeadless("<Left><Left><Snap><Enter>" + c.keys);
   ASSERT_EQ(run.status, 3);
-  EXPECT_EQ(session.MainSelection, c.mainSelection);
-  EXPECT_EQ(session.BarMove, c.barMove);
+  EXPECT_EQ(programState.session.MainSelection, c.mainSelection);
+  EXPECT_EQ(programState.session.BarMove, c.barMove);
   const std::string& before = run.screens.front();
   const std::string& after = run.screens.back();
   for (int row = 4; row <= 23; ++row) {

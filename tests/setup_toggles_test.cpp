@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "app/program_state.h"
 #include "adapter/latches.h"
 #include "state/settings.h"
 #include "app/setup_menu.h"
@@ -39,7 +40,7 @@ class SetupToggleTest : public ScreenTest {
     Install("", std::move(setup));
     SetWindow(2, 5, 79, 24);
   }
-  const std::string& Label(uint16_t item) { return setupMenu.SetupMenuItems[item].label; }
+  const std::string& Label(uint16_t item) { return programState.setupMenu.SetupMenuItems[item].label; }
 
   int accesses_ = 0;
 };
@@ -61,10 +62,10 @@ TEST_F(SetupToggleTest, PortToggleNeverSelectsAnAbsentPort) {
   for (const Case& c : cases) {
     accesses_ = 0;
     InstallPorts(c.bases);
-    if (c.start != 0) SelectPort(c.start);
+    if (c.start != 0) SelectPort(programAdapter, c.start);
     for (std::size_t i = 0; i < c.bases_after.size(); ++i) {
-      PortToggle(SetupMenuLeft, PortItem);
-      EXPECT_EQ(adapter.PortBase, c.bases_after[i]) << "press " << i + 1;
+      PortToggle(programState.session, programState.setupMenu, SetupMenuLeft, PortItem);
+      EXPECT_EQ(programAdapter.state.PortBase, c.bases_after[i]) << "press " << i + 1;
       EXPECT_EQ(Label(PortItem), PortLabels[c.lpt_labels[i]]) << "press " << i + 1;
     }
     // Only a move to another port searches it for the adapter.
@@ -74,10 +75,10 @@ TEST_F(SetupToggleTest, PortToggleNeverSelectsAnAbsentPort) {
 
 TEST_F(SetupToggleTest, ToggleWritesTheLabelAtItsPlace) {
   InstallPorts({0x378, 0x278, 0});
-  SelectPort(0x378);
-  PortToggle(SetupMenuLeft, PortItem);
+  SelectPort(programAdapter, 0x378);
+  PortToggle(programState.session, programState.setupMenu, SetupMenuLeft, PortItem);
   EXPECT_EQ(RowText(6, 49, 15), " Port     LPT2 ");  // work-area column 48, row 2
-  LoadMethodToggle(SetupMenuLeft, LoadItem);
+  LoadMethodToggle(programState.settings, programState.setupMenu, SetupMenuLeft, LoadItem);
   EXPECT_EQ(RowText(7, 49, 15), " Load      Odd ");
 }
 
@@ -90,15 +91,15 @@ TEST_F(SetupToggleTest, DeviceTypeResetsTheDeviceRangeButNotTheBufferStart) {
   // From the Z86E08 to the Z86E04 and back.
   for (const Press p :
        {Press{0x100, " Type   Z86E04 ", 1023}, Press{0x10, " Type   Z86E08 ", 2047}}) {
-    settings.StartDevice = p.startDevice;
-    settings.EndDevice = 0x200;
-    settings.StartBuffer = 0x50;
-    DeviceTypeToggle(SetupMenuLeft, TypeItem);
+    programState.settings.StartDevice = p.startDevice;
+    programState.settings.EndDevice = 0x200;
+    programState.settings.StartBuffer = 0x50;
+    DeviceTypeToggle(programState.settings, programState.setupMenu, SetupMenuLeft, TypeItem);
     EXPECT_EQ(Label(TypeItem), p.label);
-    EXPECT_EQ(settings.DeviceTop, p.top);
-    EXPECT_EQ(settings.StartDevice, 0);
-    EXPECT_EQ(settings.EndDevice, p.top);
-    EXPECT_EQ(settings.StartBuffer, 0x50);
+    EXPECT_EQ(programState.settings.DeviceTop, p.top);
+    EXPECT_EQ(programState.settings.StartDevice, 0);
+    EXPECT_EQ(programState.settings.EndDevice, p.top);
+    EXPECT_EQ(programState.settings.StartBuffer, 0x50);
   }
 }
 

@@ -5,6 +5,7 @@
 #include <ostream>
 #include <string>
 
+#include "app/program_state.h"
 #include "app/main_menu.h"
 #include "state/settings.h"
 #include "tests/headless_run.h"
@@ -33,13 +34,13 @@ TEST_P(MainLoop, WalksThroughThePullDowns) {
   const LoopCase& c = GetParam();
   const HeadlessRun run = RunHeadless(c.keys);
   ASSERT_EQ(run.status, 3);
-  EXPECT_EQ(session.MainSelection, c.mainSelection);
-  EXPECT_EQ(session.BarMove, c.barMove);
+  EXPECT_EQ(programState.session.MainSelection, c.mainSelection);
+  EXPECT_EQ(programState.session.BarMove, c.barMove);
   const std::string row = SnapshotRow(run.screens.back(), c.row);
   EXPECT_EQ(SnapshotColumns(row, c.column, c.text.size()), c.text) << row;
 }
 
-const std::string BarHelp(int item) { return MainMenuHelp[item]; }
+const std::string BarHelp(int item) { return std::string(MainMenuHelp[item]); }
 
 INSTANTIATE_TEST_SUITE_P(
     Keys, MainLoop,
@@ -59,8 +60,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(MainLoopQuit, QuitEndsInTheSameKeystroke) {
   const HeadlessRun run = RunHeadless("<Left><Enter>");
   EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(session.MainSelection, 5);
-  EXPECT_EQ(session.BarMove, BarMove::Quit);
+  EXPECT_EQ(programState.session.MainSelection, 5);
+  EXPECT_EQ(programState.session.BarMove, BarMove::Quit);
 }
 
 }  // namespace

@@ -102,9 +102,9 @@ TEST(StartupSearch, AdapterOnLpt1IsIdentifiedTwiceThere) {
   const HeadlessRun run = RunHeadless("");
   EXPECT_EQ(Identifications(run.trace, "0378"), 2);
   for (const std::string& line : PortLines(run.trace)) EXPECT_NE(line.find(" 037"), std::string::npos) << line;
-  EXPECT_TRUE(session.AdapterPresent);
-  EXPECT_EQ(adapter.PortBase, 0x378);
-  EXPECT_EQ(setupMenu.SetupMenuItems[1].label, " Port     LPT1 ");
+  EXPECT_TRUE(programState.session.AdapterPresent);
+  EXPECT_EQ(programAdapter.state.PortBase, 0x378);
+  EXPECT_EQ(programState.setupMenu.SetupMenuItems[1].label, " Port     LPT1 ");
 }
 
 TEST(StartupSearch, AdapterOnlyOnLpt2MovesTheWholePort) {
@@ -119,11 +119,11 @@ TEST(StartupSearch, AdapterOnlyOnLpt2MovesTheWholePort) {
   for (auto it = moved; it != lines.end(); ++it) EXPECT_NE(it->find(" 027"), std::string::npos) << *it;
   EXPECT_GT(CountLines(run.trace, "in 0279"), 0);
   EXPECT_GT(CountLines(run.trace, "out 027A"), 0);
-  EXPECT_TRUE(session.AdapterPresent);
-  EXPECT_EQ(adapter.PortBase, 0x278);
-  EXPECT_EQ(adapter.StatusPort, 0x279);
-  EXPECT_EQ(adapter.ControlPort, 0x27A);
-  EXPECT_EQ(setupMenu.SetupMenuItems[1].label, " Port     LPT2 ");
+  EXPECT_TRUE(programState.session.AdapterPresent);
+  EXPECT_EQ(programAdapter.state.PortBase, 0x278);
+  EXPECT_EQ(programAdapter.state.StatusPort, 0x279);
+  EXPECT_EQ(programAdapter.state.ControlPort, 0x27A);
+  EXPECT_EQ(programState.setupMenu.SetupMenuItems[1].label, " Port     LPT2 ");
   EXPECT_EQ(SnapshotRow(run.screens.back(), 1).substr(22, 36), "Z8 Programmer with adapter ROLT PLUS");
 }
 
@@ -146,13 +146,13 @@ TEST(StartupSearch, NoAdapterAnyKeyButEnterEndsAtOnceLeavingThePrompt) {
   ASSERT_EQ(waiting.status, 3);
   ExpectInsertPrompt(waiting);
   EXPECT_EQ(Identifications(waiting.trace, "0378"), 2);  // no LPT2: both tries on LPT1
-  EXPECT_EQ(setupMenu.SetupMenuItems[1].label, " Port     LPT1 ");
+  EXPECT_EQ(programState.setupMenu.SetupMenuItems[1].label, " Port     LPT1 ");
 
   for (const char* key : {"<Esc>", "<Left>", "x", " "}) {
     const HeadlessRun run = RunHeadless(key, {"--sim", "--sim-adapter", "0"});
     EXPECT_EQ(run.status, 0) << key;
     ExpectInsertPrompt(run);
-    EXPECT_FALSE(session.AdapterPresent);
+    EXPECT_FALSE(programState.session.AdapterPresent);
     // Nothing reaches the adapter after the prompt: no shutdown.
     EXPECT_EQ(PortLines(run.trace), PortLines(waiting.trace)) << key;
   }
@@ -161,9 +161,9 @@ TEST(StartupSearch, NoAdapterAnyKeyButEnterEndsAtOnceLeavingThePrompt) {
 TEST(StartupSearch, NoAdapterEnterGoesOnWithoutIt) {
   const HeadlessRun run = RunHeadless("<Enter>", {"--sim", "--sim-ports", "3", "--sim-adapter", "0"});
   ASSERT_EQ(run.status, 3);
-  EXPECT_FALSE(session.AdapterPresent);
-  EXPECT_EQ(adapter.PortBase, 0x278);  // the search ended on LPT2
-  EXPECT_EQ(setupMenu.SetupMenuItems[1].label, " Port     LPT2 ");
+  EXPECT_FALSE(programState.session.AdapterPresent);
+  EXPECT_EQ(programAdapter.state.PortBase, 0x278);  // the search ended on LPT2
+  EXPECT_EQ(programState.setupMenu.SetupMenuItems[1].label, " Port     LPT2 ");
   const std::string& screen = run.screens.back();
   EXPECT_EQ(SnapshotRow(screen, 1), Padded("                      Z8 Programmer with adapter ROLT PLUS"));
   EXPECT_EQ(SnapshotRow(screen, 2).substr(0, 26), std::string(26, ' '));
@@ -176,13 +176,13 @@ std::array<uint8_t, 6> searchedLatches;
 
 TEST(StartupQuit, QuitShutsTheAdapterDownAndClearsTheScreen) {
   const HeadlessRun before = RunHeadless("");
-  searchedLatches = adapter.LatchImage;
+  searchedLatches = programAdapter.state.LatchImage;
   const HeadlessRun shutdown = RunHeadlessProgram(
       [] {
         ResetProgramState();
-        SelectPort(BiosLptBase(1));
-        adapter.LatchImage = searchedLatches;
-        AdapterShutdown();
+        SelectPort(programAdapter, BiosLptBase(1));
+        programAdapter.state.LatchImage = searchedLatches;
+        AdapterShutdown(programAdapter);
       },
       "");
   const HeadlessRun run = RunHeadless("<Left><Enter>");
@@ -211,8 +211,8 @@ TEST(StartupQuit, KeepsTheAttributeAndCursorFoundAtStart) {
       },
       "<Left><Enter>");
   ASSERT_EQ(run.status, 0);
-  EXPECT_EQ(session.StartupCursor[0], 0);
-  EXPECT_EQ(session.StartupCursor[1], 13);
+  EXPECT_EQ(programState.session.StartupCursor[0], 0);
+  EXPECT_EQ(programState.session.StartupCursor[1], 13);
   for (int row = 1; row <= 25; ++row) {
     EXPECT_EQ(SnapshotRow(run.screens.back(), row), std::string(80, ' '));
     for (int column = 1; column <= 80; ++column) ASSERT_EQ(SnapshotAttr(run.attrs.back(), column, row), 0x1B);

@@ -35,11 +35,7 @@ TEST(StopMessage, SaysWhatTheChipWentThrough) {
        "stopped by SIGRTMIN+2 during Lock (low noise); the programming voltage and supply were "
        "switched off; the low-noise bit may or may not be set"},
   };
-  for (const Case& c : cases) {
-    activity = c.at;
-    EXPECT_EQ(StopMessage(c.signal), c.text);
-  }
-  activity = SequenceActivity{};
+  for (const Case& c : cases) EXPECT_EQ(StopMessage(c.at, c.signal), c.text);
 }
 
 }  // namespace

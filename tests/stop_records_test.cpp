@@ -41,9 +41,9 @@ Watch watch;
 
 void AtEachWrite() {
   watch.askedAtEveryWrite = watch.askedAtEveryWrite && ChipSequenceAsked();
-  if (watch.stopMessage.empty() && activity.kind != SequenceKind::None &&
-      activity.address == watch.stopAddress) {
-    watch.stopMessage = StopMessage(SIGINT);
+  if (watch.stopMessage.empty() && programAdapter.activity.kind != SequenceKind::None &&
+      programAdapter.activity.address == watch.stopAddress) {
+    watch.stopMessage = StopMessage(programAdapter.activity, SIGINT);
     watch.bufferAtStop.assign(buffer.DataBuffer.begin(), buffer.DataBuffer.end());
   }
 }
@@ -61,7 +61,7 @@ class StopRecords : public AdapterTraceTest, public ::testing::WithParamInterfac
  protected:
   void SetUp() override {
     AdapterTraceTest::SetUp();
-    adapter.LatchImage = {0, 0xFE, 0xE4, 0xEC, 0x3F, 0xFF};
+    programAdapter.state.LatchImage = {0, 0xFE, 0xE4, 0xEC, 0x3F, 0xFF};
     GotoXY(15, 1);
     for (uint8_t b = 0x20; b < 0x30; ++b) port->presented.push_back(b);
     for (unsigned i = 0x10; i < 0x20; ++i) buffer.DataBuffer[i] = static_cast<uint8_t>(i + 0x10);
@@ -78,7 +78,7 @@ TEST_P(StopRecords, EachSequenceSaysWhereItIsAndNothingOnceItEnded) {
   c.run(*port);
   EXPECT_EQ(watch.stopMessage, "stopped by SIGINT during " + c.stopMessage);
   EXPECT_TRUE(watch.askedAtEveryWrite) << "a port write without the request to run ahead";
-  EXPECT_EQ(StopMessage(SIGTERM), "stopped by SIGTERM; no chip operation was running");
+  EXPECT_EQ(StopMessage(programAdapter.activity, SIGTERM), "stopped by SIGTERM; no chip operation was running");
   // The request holds until the next key wait, which ends it.
   EXPECT_TRUE(ChipSequenceAsked());
   EXPECT_THROW(ReadKey(), ProgramEnded);
@@ -120,9 +120,9 @@ INSTANTIATE_TEST_SUITE_P(
                      0x14,
                      "Program at 0014" + VoltagesOff +
                          "bytes 0010 to 0013 are programmed, the byte at 0014 perhaps in part"},
-        SequenceCase{"Protect", [](RecordingPort&) { ProgramProtect(); }, 0,
+        SequenceCase{"Protect", [](RecordingPort&) { ProgramProtect(programAdapter); }, 0,
                      "Lock (protect)" + VoltagesOff + "the protect bit may or may not be set"},
-        SequenceCase{"LowNoise", [](RecordingPort&) { ProgramLowNoise(); }, 0,
+        SequenceCase{"LowNoise", [](RecordingPort&) { ProgramLowNoise(programAdapter); }, 0,
                      "Lock (low noise)" + VoltagesOff + "the low-noise bit may or may not be set"}),
     [](const auto& info) { return info.param.name; });
 
@@ -145,24 +145,24 @@ TEST_F(StopRecords, CheckPortsShowsEachDigitOfAWrongAnswer) {
 // The counts the program prints agree with their number: pulse figures, a stop after one
 // programmed byte, the simulator's faults, the simulated PC's ports.
 TEST(CountWording, OneIsSingular) {
-  EXPECT_EQ(PulseTelemetryText({1, 0, 1000}),
+  EXPECT_EQ(PulseTelemetryText({1, 0, 1000}, LongPulseMicroseconds),
             "1 pulse, 0 of them longer than 1.5 ms, the longest 1.000 ms");
-  EXPECT_EQ(PulseTelemetryText({2, 1, 1600}),
+  EXPECT_EQ(PulseTelemetryText({2, 1, 1600}, LongPulseMicroseconds),
             "2 pulses, 1 of them longer than 1.5 ms, the longest 1.600 ms");
-  activity = {SequenceKind::Program, 0x10, 0x11};
-  EXPECT_EQ(StopMessage(SIGINT), "stopped by SIGINT during Program at 0011" + VoltagesOff +
+  programAdapter.activity = {SequenceKind::Program, 0x10, 0x11};
+  EXPECT_EQ(StopMessage(programAdapter.activity, SIGINT), "stopped by SIGINT during Program at 0011" + VoltagesOff +
                                      "byte 0010 is programmed, the byte at 0011 perhaps in part");
-  activity = SequenceActivity{};
+  programAdapter.activity = SequenceActivity{};
 }
 
 // Both mode-line bits 0, stored `times` times: one electrical fault each.
 template <int times>
 void BreakTheModeLine() {
-  SelectPort(0x378);
+  SelectPort(programAdapter, 0x378);
   for (int i = 0; i < times; ++i) {
-    WriteLatch(3, 0x2C);  // L3.7 := 0
-    WriteLatch(4, 0xFD);  // L4.1 := 0
-    WriteLatch(4, 0xFF);
+    WriteLatch(programAdapter, 3, 0x2C);  // L3.7 := 0
+    WriteLatch(programAdapter, 4, 0xFD);  // L4.1 := 0
+    WriteLatch(programAdapter, 4, 0xFF);
   }
 }
 
