@@ -24,8 +24,8 @@
 #include "buffer/data_buffer.h"
 #include "buffer/record_writer.h"
 #include "device/burn_journal.h"
-#include "device/failed_byte.h"
 #include "device/operation_range.h"
+#include "device/operation_runner.h"
 #include "platform/bios.h"
 #include "platform/dos_file.h"
 #include "platform/guardian.h"
@@ -82,22 +82,6 @@ void SuspendIfAsked(const std::string& next) {
   SuspendNow();
 }
 
-// A step of the operation, with its bar. Returns whether it succeeded.
-template <typename Step>
-bool RunStep(Run& run, const char* name, const char* label, int cells, Step step) {
-  SuspendIfAsked(name);
-  SetStep(run.operation, name);
-  run.bar.BeginStep(label, cells);
-  const bool ok = step();
-  // A failure at an address shows the share of the range before it.
-  const int first = run.line.start, count = run.line.end - run.line.start + 1;
-  const int address = run.operation.address;
-  run.bar.EndStep(ok, !ok && address >= first ? (address - first) * 100 / count : -1);
-  return ok;
-}
-
-
-
 // Cells of a sequence that shows no bar.
 class NoCells final : public ProgressSink {
  public:
@@ -113,41 +97,13 @@ void SayLooksSmall(const std::string& what) {
 // size reads the same): the whole chip is read once more to tell.
 void CheckBlankFailureForWrap(Run& run) {
   if (run.line.deviceTop != 2 * SmallChipSize - 1) return;
-  static BufferBytes chip;
+  BufferBytes chip{};
   NoCells none;
   const OperationRange whole{0, run.line.deviceTop, 0, run.line.deviceTop};
   ReadRange(run.adapter, SequenceRange(whole), chip, none);
   if (!ReadShowsWrap(whole, whole.end, chip)) return;
   run.operation.step = "device type";
   SayLooksSmall("its cells from 0400 on do not exist");
-}
-
-bool BlankStep(Run& run) {
-  const bool blank =
-      RunStep(run, "blank check", "Blank check", BlankCells(run.line.deviceTop), [&] {
-        const SequenceResult scan = BlankScan(run.adapter, run.line.deviceTop, run.bar);
-        if (!scan.ok) {
-          run.operation.address = scan.address;
-          NoteFailedByte(run.operation, scan.mismatch);
-        }
-        return scan.ok;
-      });
-  if (!blank && run.line.command == BatchCommand::Blank) CheckBlankFailureForWrap(run);
-  return blank;
-}
-
-// A sequence over the command's range, with its result.
-template <typename Sequence>
-bool RangeStep(Run& run, const char* name, const char* label, int cells, Sequence sequence) {
-  run.bytesMoved = true;
-  return RunStep(run, name, label, cells, [&] {
-    const SequenceResult result = sequence(SequenceRange(BatchRange(run.line)), buffer.DataBuffer);
-    if (!result.ok) {
-      run.operation.address = result.address;
-      NoteFailedByte(run.operation, result.mismatch);
-    }
-    return result.ok;
-  });
 }
 
 // A program pulse that ran longer than the bound may have over-stressed the chip, whatever
@@ -165,45 +121,60 @@ void SayLongPulse(const Adapter& adapter) {
   Complain(text + ": the chip may be over-stressed; set it aside, whatever it reads back");
 }
 
-// A Z86E04 under the Z86E08 device type stops the programming before 0400 (its counter
-// wraps there): the step is then the device type. A range that programmed with a pulse over
-// the bound fails at the first such pulse's address.
-bool ProgramStep(Run& run) {
-  bool wrapped = false;
-  bool pulseTooLong = false;
-  const PulseTelemetry& pulses = run.adapter.pulseTelemetry;
-  const bool ok = RangeStep(run, "programming", "Programming", ProgramCells,
-                            [&](const ChipRange& range, const BufferBytes& bytes) {
-                              SequenceResult result =
-                                  ProgramRange(run.adapter, range, bytes, run.bar);
-                              wrapped = result.counterWrapped;
-                              if (!result.ok || pulses.longPulses == 0) return result;
-                              pulseTooLong = true;
-                              result.ok = false;
-                              result.address = static_cast<int16_t>(
-                                  std::max(pulses.firstLongAddress, int32_t{run.line.start}));
-                              return result;
-                            });
-  if (pulseTooLong) {
-    run.operation.wanted = run.operation.read = -1;  // every byte read back as it should
-    run.operation.longPulseMicroseconds = pulses.firstLongMicroseconds;
-  }
-  if (pulses.longPulses > 0) SayLongPulse(run.adapter);
-  if (wrapped) {
-    run.operation.step = "device type";
+// What the programming step leaves to say: a pulse over the bound (which fails the chip at
+// its address), and a Z86E04 under the Z86E08 device type, which stops the programming
+// before 0400 (its counter wraps there).
+void SayProgrammingEnd(const Run& run, const OperationResult& result) {
+  if (run.adapter.pulseTelemetry.longPulses > 0) SayLongPulse(run.adapter);
+  if (result.counterWrapped)
     Complain("the chip looks like a Z86E04 (its address counter wraps at 0400): " +
              WordToHex(run.line.start) + "-03FF are programmed, nothing from 0400 on; "
              "select Z86E04 with --device z86e04");
-  }
-  return ok;
 }
 
-bool VerifyStep(Run& run) {
-  return RangeStep(run, "verify", "Verify", ReadCells,
-                   [&run](const ChipRange& range, const BufferBytes& bytes) {
-                     return VerifyRange(run.adapter, range, bytes, run.bar);
-                   });
-}
+// Batch mode's view of the operation's steps: each is named where a guardian finds it, with
+// a suspend honoured before it, and has its bar; a failure at an address shows the share of
+// the range before it.
+class BatchSteps final : public OperationView {
+ public:
+  explicit BatchSteps(Run& run) : run_(run) {}
+
+  ProgressSink& StepBegins(OperationStep step) override {
+    const char* name = "";
+    const char* label = "";
+    int cells = 0;
+    switch (step) {
+      case OperationStep::BlankCheck:
+        name = "blank check", label = "Blank check", cells = BlankCells(run_.line.deviceTop);
+        break;
+      case OperationStep::Read: name = "read", label = "Read", cells = ReadCells; break;
+      case OperationStep::Programming:
+        name = "programming", label = "Programming", cells = ProgramCells;
+        break;
+      case OperationStep::Verify: name = "verify", label = "Verify", cells = ReadCells; break;
+      case OperationStep::Protect: name = "protect", label = "Protect"; break;
+      case OperationStep::LowNoise: name = "lownoise", label = "Low noise"; break;
+    }
+    if (step == OperationStep::Read || step == OperationStep::Programming ||
+        step == OperationStep::Verify)
+      run_.bytesMoved = true;
+    SuspendIfAsked(name);
+    SetStep(run_.operation, name);
+    run_.bar.BeginStep(label, cells);
+    return run_.bar;
+  }
+
+  void StepEnded(OperationStep step, const OperationResult& result) override {
+    const int first = run_.line.start, count = run_.line.end - run_.line.start + 1;
+    const int32_t address = result.address;
+    run_.bar.EndStep(result.ok,
+                     !result.ok && address >= first ? (address - first) * 100 / count : -1);
+    if (step == OperationStep::Programming) SayProgrammingEnd(run_, result);
+  }
+
+ private:
+  Run& run_;
+};
 
 // The system's reason where it can be seen, else the DOS code's words.
 void OutputFailed(const BatchLine& line, uint8_t code) {
@@ -415,53 +386,38 @@ bool PulsesRefused(Run& run) {
 int RunCommand(Run& run) {
   const BatchLine& line = run.line;
   if (PulsesRefused(run)) return NoPort;
+  OperationKind kind = OperationKind::Blank;
   switch (line.command) {
     case BatchCommand::Identify:
     case BatchCommand::Check:  // run without a PC, never here
-      break;
-    case BatchCommand::Blank:
-      if (!BlankStep(run)) return ChipFailed;
-      break;
-    case BatchCommand::Read: {
-      // A range whose buffer side passes index 7FF is read as far as the buffer goes, and
-      // the result says so.
-      const OperationRange range = BatchRange(line);
-      const uint16_t last = LastAddressRead(range);
-      run.operation.end = last;
-      run.bytesMoved = true;
-      RunStep(run, "read", "Read", ReadCells, [&] {
-        ReadRange(run.adapter, SequenceRange(range, last), buffer.DataBuffer, run.bar);
-        return true;
-      });
-      if (ReadShowsWrap(range, last, buffer.DataBuffer))
-        SayLooksSmall("the bytes from 0400 on are written as read, a copy");
-      SetStep(run.operation, "write");
-      if (!WriteOutput(line, run.output, last)) return FileProblem;
-      break;
-    }
-    case BatchCommand::Verify:
-      if (!VerifyStep(run)) return ChipFailed;
-      break;
-    case BatchCommand::Program:
-      if (!ProgramStep(run) || !VerifyStep(run)) return ChipFailed;
-      break;
-    case BatchCommand::Auto:
-      if (!BlankStep(run) || !ProgramStep(run) || !VerifyStep(run)) return ChipFailed;
-      RunStep(run, "protect", "Protect", 0, [&run] {
-        ProgramProtect(run.adapter);
-        return true;
-      });
-      break;
+      return Success;
+    case BatchCommand::Blank: kind = OperationKind::Blank; break;
+    case BatchCommand::Read: kind = OperationKind::Read; break;
+    case BatchCommand::Verify: kind = OperationKind::Verify; break;
+    case BatchCommand::Program: kind = OperationKind::Program; break;
+    case BatchCommand::Auto: kind = OperationKind::Auto; break;
     case BatchCommand::Lock:
-      RunStep(run, line.lockOption.c_str(), line.lockOption == "protect" ? "Protect" : "Low noise",
-              0, [&] {
-                if (line.lockOption == "protect")
-                  ProgramProtect(run.adapter);
-                else
-                  ProgramLowNoise(run.adapter);
-                return true;
-              });
+      kind = line.lockOption == "protect" ? OperationKind::Protect : OperationKind::LowNoise;
       break;
+  }
+  const OperationRange range = BatchRange(line);
+  // A range whose buffer side passes index 7FF is read as far as the buffer goes, and the
+  // result says so.
+  const uint16_t last = LastAddressRead(range);
+  if (kind == OperationKind::Read) run.operation.end = last;
+  BatchSteps view(run);
+  const OperationResult result =
+      RunOperation(run.adapter, {kind, range, buffer.DataBuffer, true}, view);
+  NoteResult(run.operation, result);
+  if (!result.ok) {
+    if (line.command == BatchCommand::Blank) CheckBlankFailureForWrap(run);
+    return ChipFailed;
+  }
+  if (kind == OperationKind::Read) {
+    if (ReadShowsWrap(range, last, buffer.DataBuffer))
+      SayLooksSmall("the bytes from 0400 on are written as read, a copy");
+    SetStep(run.operation, "write");
+    if (!WriteOutput(line, run.output, last)) return FileProblem;
   }
   return Success;
 }

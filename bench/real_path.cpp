@@ -61,12 +61,13 @@ PathFigures Measure(uint16_t base, MeasuringBackend& backend) {
   for (int i = 0; i < DataBufferSize; ++i) buffer.DataBuffer[i] = static_cast<uint8_t>(i * 37 + 11);
   backend.ResetWaitSum();
   start = WallClock::now();
-  const SequenceResult blank = BlankScan(programAdapter, 2047, ScreenProgress());
+  ScreenSink cells;
+  const SequenceResult blank = BlankScan(programAdapter, 2047, cells);
   constexpr ChipRange WholeChip{0, ChipBytes - 1, 0, ChipBytes - 1};
   const SequenceResult programmed =
-      ProgramRange(programAdapter, WholeChip, buffer.DataBuffer, ScreenProgress());
+      ProgramRange(programAdapter, WholeChip, buffer.DataBuffer, cells);
   const SequenceResult verified =
-      VerifyRange(programAdapter, WholeChip, buffer.DataBuffer, ScreenProgress());
+      VerifyRange(programAdapter, WholeChip, buffer.DataBuffer, cells);
   ProgramProtect(programAdapter);
   figures.wallSeconds = std::chrono::duration<double>(WallClock::now() - start).count();
   figures.waitSeconds = std::chrono::duration<double>(backend.WaitSum()).count();

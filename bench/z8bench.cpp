@@ -226,27 +226,28 @@ bool RunPass(Bench& bench) {
   BlankChip(*bench.sim);
   buffer.DataBuffer = bench.image;
   Adapter& adapter = programAdapter;
+  ScreenSink cells;
   SequenceResult blank, programmed, verified;
-  run("BlankScan", ReadPassMs, [&] { blank = BlankScan(adapter, 2047, ScreenProgress()); });
+  run("BlankScan", ReadPassMs, [&] { blank = BlankScan(adapter, 2047, cells); });
   bench.right &= blank.ok;
   run("ProgramRange", ProgramPassMs,
-      [&] { programmed = ProgramRange(adapter, WholeChip, buffer.DataBuffer, ScreenProgress()); });
+      [&] { programmed = ProgramRange(adapter, WholeChip, buffer.DataBuffer, cells); });
   bench.right &= programmed.ok;
   run("VerifyRange", ReadPassMs,
-      [&] { verified = VerifyRange(adapter, WholeChip, buffer.DataBuffer, ScreenProgress()); });
+      [&] { verified = VerifyRange(adapter, WholeChip, buffer.DataBuffer, cells); });
   bench.right &= verified.ok;
   buffer.DataBuffer.fill(0);
   run("ReadRange", ReadPassMs,
-      [&] { ReadRange(adapter, WholeChip, buffer.DataBuffer, ScreenProgress()); });
+      [&] { ReadRange(adapter, WholeChip, buffer.DataBuffer, cells); });
   bench.right &= buffer.DataBuffer == bench.image;
 
   // Auto Program's four sequences, one after the other as the dialog runs them.
   BlankChip(*bench.sim);
   buffer.DataBuffer = bench.image;
   run("AutoProgram", AutoProgramMs, [&] {
-    blank = BlankScan(adapter, 2047, ScreenProgress());
-    programmed = ProgramRange(adapter, WholeChip, buffer.DataBuffer, ScreenProgress());
-    verified = VerifyRange(adapter, WholeChip, buffer.DataBuffer, ScreenProgress());
+    blank = BlankScan(adapter, 2047, cells);
+    programmed = ProgramRange(adapter, WholeChip, buffer.DataBuffer, cells);
+    verified = VerifyRange(adapter, WholeChip, buffer.DataBuffer, cells);
     ProgramProtect(adapter);
   });
   bench.right &= blank.ok && programmed.ok && verified.ok && bench.sim->Chip().protect;

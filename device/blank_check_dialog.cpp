@@ -7,7 +7,8 @@
 #include "device/operation_range.h"
 #include "device/device_dialogs.h"
 #include "device/device_keys.h"
-#include "device/failed_byte.h"
+#include "buffer/data_buffer.h"
+#include "device/operation_runner.h"
 #include "device/screen_progress.h"
 #include "platform/console.h"
 #include "screen/hex_text.h"
@@ -40,11 +41,10 @@ void BlankCheckDialog(DeviceContext& context) {
     SetTextColor(Yellow);
     CursorOff();
     ChipOperation operation = BeginOperation(adapter, "blank", DialogRange(context.settings));
-    const SequenceResult scan = BlankScan(adapter, context.settings.DeviceTop, ScreenProgress());
-    operation.ok = scan.ok;
-    operation.step = "blank check";
-    operation.address = scan.address;
-    NoteFailedByte(operation, scan.mismatch);
+    ScreenSteps view;
+    const OperationResult scan =
+        RunOperation(adapter, {OperationKind::Blank, DialogRange(context.settings), context.buffer.DataBuffer}, view);
+    NoteResult(operation, scan);
     JournalOperation(adapter, operation);
     SetTextColor(Black);
     GotoXY(28, 6);

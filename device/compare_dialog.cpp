@@ -6,7 +6,7 @@
 #include "device/burn_journal.h"
 #include "device/device_dialogs.h"
 #include "device/device_keys.h"
-#include "device/failed_byte.h"
+#include "device/operation_runner.h"
 #include "device/device_records.h"
 #include "device/operation_dialog.h"
 #include "device/screen_progress.h"
@@ -19,7 +19,7 @@ namespace {
 constexpr uint16_t ItemRow = 6;
 
 void StartCompare(uint16_t, const OperationRange& range, DeviceContext& context) {
-  const BufferState& buffer = context.buffer;
+  BufferState& buffer = context.buffer;
   Adapter& adapter = context.adapter;
   GotoXY(16, ItemRow);
   if (!RangeAccepted(range, BufferSide::Whole)) {
@@ -27,12 +27,10 @@ void StartCompare(uint16_t, const OperationRange& range, DeviceContext& context)
   } else {
     SetTextColor(Yellow);
     ChipOperation operation = BeginOperation(adapter, "verify", range);
-    const SequenceResult verify =
-        VerifyRange(adapter, SequenceRange(range), buffer.DataBuffer, ScreenProgress());
-    operation.ok = verify.ok;
-    operation.step = "verify";
-    operation.address = verify.address;
-    NoteFailedByte(operation, verify.mismatch);
+    ScreenSteps view;
+    const OperationResult verify =
+        RunOperation(adapter, {OperationKind::Verify, range, buffer.DataBuffer}, view);
+    NoteResult(operation, verify);
     JournalOperation(adapter, operation);
     SetTextColor(Black);
     GotoXY(1, WhereY() + 2);

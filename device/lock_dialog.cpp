@@ -5,7 +5,10 @@
 #include "adapter/sequences.h"
 #include "screen/text_colours.h"
 #include "device/burn_journal.h"
+#include "buffer/data_buffer.h"
 #include "device/operation_range.h"
+#include "device/operation_runner.h"
+#include "device/screen_progress.h"
 #include "device/device_dialogs.h"
 #include "device/device_keys.h"
 #include "device/operation_dialog.h"
@@ -70,9 +73,9 @@ void LockDialog(DeviceContext& context) {
       ResetPulseTelemetry(adapter);  // the option pulse's figures, for the journal
       ChipOperation operation = BeginOperation(adapter, "lock", DialogRange(context.settings));
       operation.option = answer == "1" ? "protect" : "lownoise";
-      if (answer == "1") ProgramProtect(adapter);
-      if (answer == "2") ProgramLowNoise(adapter);
-      operation.ok = true;
+      const OperationKind kind = answer == "1" ? OperationKind::Protect : OperationKind::LowNoise;
+      ScreenSteps view;
+      NoteResult(operation, RunOperation(adapter, {kind, DialogRange(context.settings), context.buffer.DataBuffer}, view));
       JournalOperation(adapter, operation);
     }
     GotoXY(23, 11);

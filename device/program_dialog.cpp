@@ -11,7 +11,7 @@
 #include "adapter/adapter.h"
 #include "adapter/sequences.h"
 #include "buffer/data_buffer.h"
-#include "device/failed_byte.h"
+#include "device/operation_runner.h"
 #include "screen/text_colours.h"
 #include "device/burn_journal.h"
 #include "device/device_dialogs.h"
@@ -30,11 +30,6 @@ constexpr uint16_t AutoProgramItem = 4;
 constexpr uint16_t ResultRow = 9;  // first row of the results
 constexpr uint16_t RangeErrorColumn = 15;
 
-SequenceResult ProgramTheRange(Adapter& adapter, const OperationRange& range,
-                               const BufferState& buffer) {
-  return ProgramOnScreen(adapter, SequenceRange(range), buffer.DataBuffer);
-}
-
 // What a wrapped counter leaves programmed: "0000-03FF" for the whole device.
 std::string ProgrammedBelowWrap(const OperationRange& range) {
   return WordToHex(range.start) + "-" + WordToHex(SmallChipSize - 1);
@@ -48,17 +43,6 @@ void WriteLooksLikeZ86E04() {
   WriteText(" Select Z86E04 in Setup");
 }
 
-// A wrapped counter: the step and address the journal and batch mode name.
-void NoteWrappedCounter(ChipOperation& operation, int16_t result) {
-  operation.step = "device type";
-  operation.address = result;
-}
-
-SequenceResult VerifyTheRange(Adapter& adapter, const OperationRange& range,
-                              const BufferState& buffer) {
-  return VerifyRange(adapter, SequenceRange(range), buffer.DataBuffer, ScreenProgress());
-}
-
 void WriteAddress(int16_t address) { WriteText(WordToHex(static_cast<uint16_t>(address))); }
 
 void ClearRows(uint16_t rows, std::string_view blanks) {
@@ -70,8 +54,36 @@ void ClearRows(uint16_t rows, std::string_view blanks) {
   WriteText(blanks);
 }
 
+// The steps of " Program": the programming's cells where PlaceProgrammingCells puts them;
+// after it, two rows down, and when it succeeded, its line and the label of the
+// verification, whose cells follow the label in yellow.
+class ProgramSteps final : public OperationView {
+ public:
+  ProgressSink& StepBegins(OperationStep step) override {
+    if (step == OperationStep::Programming) PlaceProgrammingCells();
+    return cells_;
+  }
+  void StepEnded(OperationStep step, const OperationResult& result) override {
+    if (step != OperationStep::Programming) return;
+    GotoXY(1, WhereY() + 2);
+    if (!result.ok) return;
+    SetTextColor(White);
+    WriteText(" Programming Ok...");
+    WriteChar(BellChar);
+    WriteLineEnd();
+    WriteText(" Verify      ");
+    verifyX = WhereX() - 5;
+    verifyY = WhereY();
+    SetTextColor(Yellow);
+  }
+  int verifyX = 0, verifyY = 0;  // where the verification's result goes
+
+ private:
+  ScreenSink cells_;
+};
+
 // " Program": programming and, when it succeeded, verification of the range.
-void ProgramAndVerify(Adapter& adapter, const OperationRange& range, const BufferState& buffer) {
+void ProgramAndVerify(Adapter& adapter, const OperationRange& range, BufferState& buffer) {
   bool wrapped = false;
   if (!RangeAccepted(range, BufferSide::Whole)) {
     GotoXY(RangeErrorColumn, WhereY());
@@ -79,14 +91,13 @@ void ProgramAndVerify(Adapter& adapter, const OperationRange& range, const Buffe
   } else {
     ResetPulseTelemetry(adapter);
     ChipOperation operation = BeginOperation(adapter, "program", range);
-    const SequenceResult programmed = ProgramTheRange(adapter, range, buffer);
-    const int16_t result = programmed.address;
-    wrapped = programmed.counterWrapped;
-    GotoXY(1, WhereY() + 2);
+    ProgramSteps view;
+    const OperationResult result =
+        RunOperation(adapter, {OperationKind::Program, range, buffer.DataBuffer}, view);
+    wrapped = result.counterWrapped;
+    NoteResult(operation, result);
+    JournalOperation(adapter, operation);
     if (wrapped) {
-      NoteWrappedCounter(operation, result);
-      NoteFailedByte(operation, programmed.mismatch);
-      JournalOperation(adapter, operation);
       SetTextColor(Red);
       WriteText(" Programmed " + ProgrammedBelowWrap(range) + " only");
       WriteLineEnd();
@@ -94,39 +105,22 @@ void ProgramAndVerify(Adapter& adapter, const OperationRange& range, const Buffe
       WriteChar(BellChar);
       WriteChar(BellChar);
       CursorOn();
-    } else if (!programmed.ok) {
-      operation.step = "programming";
-      operation.address = result;
-      NoteFailedByte(operation, programmed.mismatch);
-      JournalOperation(adapter, operation);
+    } else if (result.step == OperationStep::Programming) {
       SetTextColor(Red);
       WriteText(" Programming error ");
-      WriteAddress(result);
+      WriteAddress(static_cast<int16_t>(result.address));
       WriteText(" ");
       WriteChar(BellChar);
       WriteChar(BellChar);
       CursorOn();
     } else {
+      GotoXY(view.verifyX, view.verifyY);
       SetTextColor(White);
-      WriteText(" Programming Ok...");
-      WriteChar(BellChar);
-      WriteLineEnd();
-      WriteText(" Verify      ");
-      const int resultX = WhereX() - 5, resultY = WhereY();
-      SetTextColor(Yellow);
-      const SequenceResult verify = VerifyTheRange(adapter, range, buffer);
-      operation.ok = verify.ok;
-      operation.step = "verify";
-      operation.address = verify.address;
-      NoteFailedByte(operation, verify.mismatch);
-      JournalOperation(adapter, operation);
-      GotoXY(resultX, resultY);
-      SetTextColor(White);
-      if (verify.ok) {
+      if (result.ok) {
         WriteText("Ok                     ");
       } else {
         WriteText(" error at ");
-        WriteAddress(verify.address);
+        WriteAddress(static_cast<int16_t>(result.address));
         WriteText("      ");
         WriteLineEnd();
       }
@@ -172,94 +166,77 @@ void StepFailed(std::string_view text) {
   WriteLineEnd();
 }
 
-// A step of AutoProgram: its label, the sequence with its cells in yellow, then, from `back`
-// columns left of the label's end, the result in white: `okText` and a line end, or the
-// failure text that `run` returns (empty on success).
-template <typename Run>
-bool AutoStep(std::string_view label, int back, std::string_view okText, Run run) {
-  WriteText(label);
-  const int resultX = WhereX() - back, resultY = WhereY();
-  SetTextColor(Yellow);
-  const std::string failure = run();
-  GotoXY(resultX, resultY);
-  SetTextColor(White);
-  if (!failure.empty()) {
-    StepFailed(failure);
-    return false;
-  }
-  WriteText(okText);
-  WriteLineEnd();
-  return true;
-}
-
-// " error at 0123    ": a failing address in `operation` and on the screen.
-std::string FailedAt(ChipOperation& operation, const char* step, int16_t address) {
-  operation.step = step;
-  operation.address = address;
-  return " error at " + WordToHex(static_cast<uint16_t>(address)) + "    ";
-}
-
-// The steps of AutoProgram; each returns false when the run stops there, naming itself and
-// the failing address in `operation`.
-bool BlankCheckStep(Adapter& adapter, ChipOperation& operation, ByteMismatch& mismatch,
-                    const OperationRange& range) {
-  GotoXY(1, WhereY() + 3);
-  SetTextColor(White);
-  return AutoStep(" Blank check  ", 2, " Ok...             ", [&]() -> std::string {
-    const SequenceResult scan = BlankScan(adapter, range.deviceTop, ScreenProgress());
-    CursorOn();
-    mismatch = scan.mismatch;
-    if (scan.ok) return "";
-    operation.step = "blank check";
-    operation.address = scan.address;
-    return " error...          ";
-  });
-}
-
-bool ProgrammingStep(Adapter& adapter, ChipOperation& operation, ByteMismatch& mismatch,
-                     const OperationRange& range, const BufferState& buffer) {
-  bool wrapped = false;
-  const bool ok = AutoStep(" Programming ", 1, " Ok...            ", [&]() -> std::string {
-    const SequenceResult programmed = ProgramTheRange(adapter, range, buffer);
-    const int16_t result = programmed.address;
-    wrapped = programmed.counterWrapped;
-    mismatch = programmed.mismatch;
-    if (wrapped) {
-      NoteWrappedCounter(operation, result);
-      std::string text = " ";  // appended: GCC 12's -Wrestrict misreads " " + ... in Release
-      text += ProgrammedBelowWrap(range);
-      text += " only   ";
-      return text;
+// The steps of AutoProgram, each shown as a line: its label, the sequence's cells in
+// yellow, then, from a few columns left of the label's end, the result in white: an ok text
+// and a line end, or what failed. Protect shows only its ok.
+class AutoSteps final : public OperationView {
+ public:
+  explicit AutoSteps(const OperationRange& range) : range_(range) {}
+  ProgressSink& StepBegins(OperationStep step) override {
+    switch (step) {
+      case OperationStep::BlankCheck:
+        GotoXY(1, WhereY() + 3);
+        SetTextColor(White);
+        Label(" Blank check  ", 2);
+        break;
+      case OperationStep::Programming:
+        Label(" Programming ", 1);
+        PlaceProgrammingCells();
+        break;
+      case OperationStep::Verify: Label(" Verify ", 1); break;
+      default: break;
     }
-    return programmed.ok ? "" : FailedAt(operation, "programming", result);
-  });
-  if (wrapped) WriteLooksLikeZ86E04();
-  return ok;
-}
+    return cells_;
+  }
 
-bool VerifyStep(Adapter& adapter, ChipOperation& operation, ByteMismatch& mismatch,
-                const OperationRange& range, const BufferState& buffer) {
-  return AutoStep(" Verify ", 1, " Ok...          ", [&]() -> std::string {
-    const SequenceResult verify = VerifyTheRange(adapter, range, buffer);
-    mismatch = verify.mismatch;
-    return verify.ok ? "" : FailedAt(operation, "verify", verify.address);
-  });
-}
+  void StepEnded(OperationStep step, const OperationResult& result) override {
+    if (step == OperationStep::Protect) {
+      WriteText(" Protect Ok...");
+      return;
+    }
+    if (step == OperationStep::BlankCheck) CursorOn();
+    GotoXY(resultX_, resultY_);
+    SetTextColor(White);
+    if (result.ok) {
+      WriteText(step == OperationStep::BlankCheck    ? " Ok...             "
+                : step == OperationStep::Programming ? " Ok...            "
+                                                     : " Ok...          ");
+      WriteLineEnd();
+    } else if (step == OperationStep::BlankCheck) {
+      StepFailed(" error...          ");
+    } else if (result.counterWrapped) {
+      std::string text = " ";  // appended: GCC 12's -Wrestrict misreads " " + ... in Release
+      text += ProgrammedBelowWrap(range_);
+      text += " only   ";
+      StepFailed(text);
+      WriteLooksLikeZ86E04();
+    } else {
+      StepFailed(" error at " + WordToHex(static_cast<uint16_t>(result.address)) + "    ");
+    }
+  }
+
+ private:
+  // The step's label; its result goes `back` columns left of the label's end.
+  void Label(std::string_view label, int back) {
+    WriteText(label);
+    resultX_ = WhereX() - back;
+    resultY_ = WhereY();
+    SetTextColor(Yellow);
+  }
+  const OperationRange& range_;
+  int resultX_ = 0, resultY_ = 0;
+  ScreenSink cells_;
+};
 
 }  // namespace
 
-void AutoProgram(Adapter& adapter, const OperationRange& range, const BufferState& buffer) {
+void AutoProgram(Adapter& adapter, const OperationRange& range, BufferState& buffer) {
   ResetPulseTelemetry(adapter);
   ChipOperation operation = BeginOperation(adapter, "auto", range);
-  ByteMismatch mismatch;  // of the last step run
-  if (BlankCheckStep(adapter, operation, mismatch, range) &&
-      ProgrammingStep(adapter, operation, mismatch, range, buffer) &&
-      VerifyStep(adapter, operation, mismatch, range, buffer)) {
-    ProgramProtect(adapter);
-    operation.ok = true;
-    WriteText(" Protect Ok...");
-  }
-  NoteFailedByte(operation, mismatch);
+  AutoSteps view(range);
+  const OperationResult result =
+      RunOperation(adapter, {OperationKind::Auto, range, buffer.DataBuffer}, view);
+  NoteResult(operation, result);
   JournalOperation(adapter, operation);
   WaitForKey();
   CursorOff();

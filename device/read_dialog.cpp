@@ -10,6 +10,7 @@
 #include "device/device_keys.h"
 #include "device/device_records.h"
 #include "device/operation_dialog.h"
+#include "device/operation_runner.h"
 #include "device/screen_progress.h"
 #include "platform/console.h"
 
@@ -29,9 +30,9 @@ void StartReading(uint16_t, const OperationRange& range, DeviceContext& context)
     ChipOperation operation = BeginOperation(adapter, "read", range);
     operation.file.clear();
     operation.inputFile = false;
-    ReadRange(adapter, SequenceRange(range, LastAddressRead(range)), buffer.DataBuffer,
-              ScreenProgress());
-    operation.ok = true;
+    ScreenSteps view;
+    NoteResult(operation,
+               RunOperation(adapter, {OperationKind::Read, range, buffer.DataBuffer}, view));
     JournalOperation(adapter, operation);
     WriteLineEnd();
     cleanUpRow = static_cast<uint16_t>(WhereY() + 2);

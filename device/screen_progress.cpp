@@ -4,24 +4,17 @@
 #include "screen/primitives.h"
 #include "screen/text_colours.h"
 
-namespace {
-
-class ScreenSink final : public ProgressSink {
- public:
-  void Cell() override { ScreenCell(); }
-};
-ScreenSink screenSink;
-
-}  // namespace
-
 void ScreenCell() { WriteChar(178); }
 
-ProgressSink& ScreenProgress() { return screenSink; }
-
-SequenceResult ProgramOnScreen(Adapter& adapter, const ChipRange& range, const BufferBytes& bytes) {
+void PlaceProgrammingCells() {
   SetTextBackground(LightGrey);
   GotoXY(15, WhereY());
   SetTextColor(Yellow);
   CursorOff();
-  return ProgramRange(adapter, range, bytes, screenSink);
+}
+
+SequenceResult ProgramOnScreen(Adapter& adapter, const ChipRange& range, const BufferBytes& bytes) {
+  PlaceProgrammingCells();
+  ScreenSink cells;
+  return ProgramRange(adapter, range, bytes, cells);
 }

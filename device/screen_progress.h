@@ -5,13 +5,28 @@
 
 #include "adapter/progress_view.h"
 #include "adapter/sequences.h"
+#include "device/operation_runner.h"
 
 // One cell at the cursor.
 void ScreenCell();
 // The sink that draws each cell with ScreenCell.
-ProgressSink& ScreenProgress();
+class ScreenSink final : public ProgressSink {
+ public:
+  void Cell() override { ScreenCell(); }
+};
 
-// Programming of `range` from `bytes` as the Program dialog shows it: its 16 cells from
-// column 15 of the cursor's row in yellow on light grey, the cursor hidden before the first
-// port write and left so. The result is ProgramRange's.
+// Where the Program dialog's programming draws its 16 cells: from column 15 of the cursor's
+// row in yellow on light grey, the cursor hidden before the first port write and left so.
+void PlaceProgrammingCells();
+// Programming of `range` from `bytes` so placed; the result is ProgramRange's.
 SequenceResult ProgramOnScreen(Adapter& adapter, const ChipRange& range, const BufferBytes& bytes);
+
+// The steps of a dialog that shows nothing between them: every cell at the cursor.
+class ScreenSteps final : public OperationView {
+ public:
+  ProgressSink& StepBegins(OperationStep) override { return cells_; }
+  void StepEnded(OperationStep, const OperationResult&) override {}
+
+ private:
+  ScreenSink cells_;
+};

@@ -189,14 +189,18 @@ TEST(EmulatedDeviceAnswers, AClaimOfAPortAnotherDriverHolds) {
         lib.ioctl(exclusive, PPEXCL);
         seen += "exclusive=" + Answer(lib.ioctl(exclusive, PPCLAIM)) + "\n";
         lib.close(exclusive);
-        // A signal that interrupts: the claim sleeps, whenever it comes.
+        // A signal that interrupts: the claim sleeps, whenever it comes. It comes again every
+        // 50 ms, as one that came before the claim began sleeping (held back while the
+        // emulated open ran) would leave the claim asleep for good.
         struct sigaction wake {};
         wake.sa_handler = [](int) {};
         sigaction(SIGALRM, &wake, nullptr);
-        const itimerval soon{{0, 0}, {0, 50000}};
-        setitimer(ITIMER_REAL, &soon, nullptr);
+        const itimerval again{{0, 50000}, {0, 50000}};
+        setitimer(ITIMER_REAL, &again, nullptr);
         const int shared = lib.open("/dev/parport0", O_RDWR);
         seen += "shared=" + Answer(lib.ioctl(shared, PPCLAIM)) + "\n";
+        const itimerval off{};
+        setitimer(ITIMER_REAL, &off, nullptr);
         lib.close(shared);
       }
       if (write(pipeEnds[1], seen.data(), seen.size()) < 0) _exit(2);

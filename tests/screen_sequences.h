@@ -19,14 +19,17 @@ inline ChipRange ScreenRange(int16_t start, int16_t end, int16_t index) {
   return {start, end, index, programState.settings.DeviceTop};
 }
 inline void ReadRange(int16_t start, int16_t end, int16_t index) {
-  ::ReadRange(programAdapter, ScreenRange(start, end, index), buffer.DataBuffer, ScreenProgress());
+  ScreenSink cells;
+  ::ReadRange(programAdapter, ScreenRange(start, end, index), buffer.DataBuffer, cells);
 }
 inline SequenceResult BlankScan() {
-  return ::BlankScan(programAdapter, programState.settings.DeviceTop, ScreenProgress());
+  ScreenSink cells;
+  return ::BlankScan(programAdapter, programState.settings.DeviceTop, cells);
 }
 inline SequenceResult VerifyRange(int16_t start, int16_t end, int16_t index) {
+  ScreenSink cells;
   return ::VerifyRange(programAdapter, ScreenRange(start, end, index), buffer.DataBuffer,
-                       ScreenProgress());
+                       cells);
 }
 inline SequenceResult ProgramRange(int16_t start, int16_t end, int16_t index) {
   return ProgramOnScreen(programAdapter, ScreenRange(start, end, index), buffer.DataBuffer);
