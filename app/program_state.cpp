@@ -12,8 +12,6 @@ GuardianRecord& guardianRecord = NewSurvivingObject<GuardianRecord>();
 // no initialiser of another file may read them.
 BufferState& buffer = programState.buffer;
 LoadState& loading = programState.loading;
-uint16_t& VideoSegment = programState.videoSegment;
-CursorShapeLines& CursorShape = programState.cursorShape;
 JournalState& journal = programState.journal;
 
 namespace {

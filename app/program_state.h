@@ -31,8 +31,6 @@ struct ProgramState {
   BufferState buffer;
   EditorState editor;
   LoadState loading;
-  uint16_t videoSegment = ColourTextSegment;
-  CursorShapeLines cursorShape{6, 7};
   DeviceRecords deviceRecords;
   FileMenuState fileMenu;
   SetupMenuState setupMenu;

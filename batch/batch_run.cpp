@@ -29,6 +29,7 @@
 #include "platform/dos_file.h"
 #include "platform/guardian.h"
 #include "platform/locked_files.h"
+#include "platform/program_waits.h"
 #include "platform/output_reason.h"
 #include "platform/pc_state.h"
 #include "platform/port_io.h"
@@ -562,7 +563,7 @@ bool Report(const Run& run, ChipOperation& operation) {
 }  // namespace
 
 int RunBatch(OperationContext& context, const BatchLine& line,
-             bool (*keepChip)(std::string& error)) {
+             const std::function<bool(std::string& error)>& keepChip) {
   Adapter& adapter = context.adapter;
   Journal& records = context.journal;
   buffer.DataBuffer.fill(0xFF);  // bytes no file reaches are left erased
@@ -603,7 +604,7 @@ int RunBatch(OperationContext& context, const BatchLine& line,
   }
   bar.Stop();
   AbandonOutput(run);
-  if (status == Success && keepChip != nullptr) {
+  if (status == Success && keepChip) {
     std::string error;
     if (!keepChip(error)) {
       SetStep(run, "chip file");

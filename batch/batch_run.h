@@ -3,7 +3,7 @@
 // sequences as the dialogs, the adapter shut down as at Quit, and the result on standard
 // output (one line, or one JSON object) and in the journal.
 #pragma once
-
+#include <functional>
 #include <string>
 
 #include "batch/batch_command_line.h"
@@ -16,4 +16,4 @@
 // result is said: a chip whose image could not be kept fails at step "chip file" with 4.
 // The chip operation runs on the context's adapter and journal.
 int RunBatch(OperationContext& context, const BatchLine& line,
-             bool (*keepChip)(std::string& error) = nullptr);
+             const std::function<bool(std::string& error)>& keepChip = nullptr);

@@ -16,6 +16,7 @@
 #include "device/sha256.h"
 #include "platform/bios.h"
 #include "platform/locked_files.h"
+#include "platform/program_waits.h"
 #include "platform/program_end.h"
 #include "platform/run_record.h"
 #include "screen/hex_text.h"

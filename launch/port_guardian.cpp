@@ -22,12 +22,15 @@
 #include "platform/guardian.h"
 #include "platform/headless/headless_backend.h"
 #include "platform/locked_files.h"
+#include "platform/program_waits.h"
 #include "platform/pc_state.h"
+#include "platform/pin_recording.h"
 #include "platform/real_time.h"
 #include "platform/ports/claimed_port_file.h"
 #include "platform/ports/resting_state.h"
 #include "platform/run_record.h"
 #include "platform/surviving_memory.h"
+#include "platform/trace.h"
 #include "screen/hex_text.h"
 #include "state/chip_types.h"
 
@@ -289,5 +292,11 @@ void GuardPorts(const std::array<std::string, 3>& files, const std::array<uint16
     if (!fits) guardedPorts.files[i][0] = '\0';
     guardedPorts.bases[i] = bases[static_cast<size_t>(i)];
   }
-  if (record.wanted) StartGuardian({AfterProgramEnd, WhileProgramStopped}, portFiles);
+  // The trace and the pin recording are the program's: the guardian forgets its copies.
+  const auto forgetRunRecords = [] {
+    DropTrace();
+    DropPinRecording();
+  };
+  if (record.wanted)
+    StartGuardian({AfterProgramEnd, WhileProgramStopped, forgetRunRecords}, portFiles);
 }
