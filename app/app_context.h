@@ -20,6 +20,9 @@ struct AppContext {
   FileMenuState& fileMenu;
   SetupMenuState& setupMenu;
   Adapter& adapter;  // the adapter the device menu and the Setup menu drive
+  Journal& journal;  // the journal of the device menu's operations
   // The pieces the device menu and its dialogs take.
-  DeviceContext Device() const { return {settings, session, buffer, deviceRecords, adapter}; }
+  DeviceContext Device() const {
+    return {settings, session, buffer, deviceRecords, adapter, journal};
+  }
 };

@@ -123,8 +123,8 @@ void RunFullScreen(AppContext& context) {
   SetTextBackground(Black);
   SetTextColor(White);
   GetCursorShape();
-  session.StartupCursor[0] = CursorShape.start;
-  session.StartupCursor[1] = CursorShape.end;
+  session.StartupCursor[0] = ProgramCursorShape().start;
+  session.StartupCursor[1] = ProgramCursorShape().end;
   SetWindow(1, 1, 80, 25);
   ClearWindow();
 

@@ -12,16 +12,16 @@ GuardianRecord& guardianRecord = NewSurvivingObject<GuardianRecord>();
 // no initialiser of another file may read them.
 BufferState& buffer = programState.buffer;
 LoadState& loading = programState.loading;
-uint16_t& VideoSegment = programState.videoSegment;
-CursorShapeLines& CursorShape = programState.cursorShape;
-OperationUnderWay& operationUnderWay = guardianRecord.operation;
-HeldRecord& heldRecord = guardianRecord.held;
 JournalState& journal = programState.journal;
 
 namespace {
 Adapter theAdapter{guardianRecord.adapter, guardianRecord.activity};
+Journal theJournal{programState.journal, guardianRecord.operation, guardianRecord.held};
+OperationContext theOperations{theAdapter, theJournal};
 }  // namespace
 Adapter& programAdapter = theAdapter;
+Journal& programJournal = theJournal;
+OperationContext& programOperations = theOperations;
 
 void ResetProgramState() {
   programState = ProgramState{};

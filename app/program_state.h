@@ -20,6 +20,7 @@
 #include "device/burn_journal.h"
 #include "device/device_records.h"
 #include "device/guardian_record.h"
+#include "device/operation_runner.h"
 #include "platform/video.h"
 #include "screen/primitives.h"
 #include "state/settings.h"
@@ -30,8 +31,6 @@ struct ProgramState {
   BufferState buffer;
   EditorState editor;
   LoadState loading;
-  uint16_t videoSegment = ColourTextSegment;
-  CursorShapeLines cursorShape{6, 7};
   DeviceRecords deviceRecords;
   FileMenuState fileMenu;
   SetupMenuState setupMenu;
@@ -46,6 +45,13 @@ extern GuardianRecord& guardianRecord;
 // The adapter the program drives, on the shadows and the sequence of the guardian's record;
 // its own figures (mismatch, pulse telemetry) in ordinary memory. Handed to the front ends.
 extern Adapter& programAdapter;
+// The run's journal, on programState's journal and the guardian's record.
+extern Journal& programJournal;
+// Both, as the front ends' chip operations take them.
+extern OperationContext& programOperations;
+// The run's journal state (path, version, port files, problems); the launch sets it for
+// each run.
+extern JournalState& journal;
 
 // programState = ProgramState{}, and programAdapter and the operation under way back to
 // their start values.
@@ -54,5 +60,6 @@ void ResetProgramState();
 // The full screen's pieces of `state`, as the main loop hands them on.
 inline AppContext FullScreenContext(ProgramState& state) {
   return {state.settings,      state.session,  state.buffer,    state.editor,  state.loading,
-          state.deviceRecords, state.fileMenu, state.setupMenu, programAdapter};
+          state.deviceRecords, state.fileMenu, state.setupMenu, programAdapter,
+          programJournal};
 }

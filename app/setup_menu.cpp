@@ -2,11 +2,11 @@
 
 #include <string_view>
 
+#include "adapter/adapter.h"
 #include "adapter/identification.h"
 #include "app/app_context.h"
 #include "adapter/latches.h"
 #include "adapter/lines.h"
-#include "app/program_state.h"
 #include "state/settings.h"
 #include "platform/bios.h"
 #include "platform/console.h"
@@ -58,24 +58,25 @@ void SetLabel(SetupMenuState& menu, uint16_t x, uint16_t sel, std::string_view l
 // A BIOS word of 0 is an absent port and is never selected. Another port is searched for the
 // adapter as at start-up (its latches set to the start-up values, then the identification),
 // so an adapter plugged in there is found; the same port again sends nothing.
-void PortToggle(Session& session, SetupMenuState& menu, uint16_t x, uint16_t sel) {
+void PortToggle(Adapter& adapter, Session& session, SetupMenuState& menu, uint16_t x,
+                uint16_t sel) {
   const uint16_t lpt1 = BiosLptBase(1), lpt2 = BiosLptBase(2), lpt3 = BiosLptBase(3);
   int next = 0;
-  if (programAdapter.state.PortBase == lpt1 && lpt2 != 0) {
+  if (adapter.state.PortBase == lpt1 && lpt2 != 0) {
     next = 2;
-  } else if (programAdapter.state.PortBase == lpt2 && lpt3 != 0) {
+  } else if (adapter.state.PortBase == lpt2 && lpt3 != 0) {
     next = 3;
   } else if (lpt1 != 0) {
     next = 1;
   }
   if (next == 0) return;
   const uint16_t base = BiosLptBase(next);
-  const bool another = base != programAdapter.state.PortBase;
-  SelectPort(programAdapter, base);
+  const bool another = base != adapter.state.PortBase;
+  SelectPort(adapter, base);
   SetLabel(menu, x, sel, PortLabels[next]);
   if (another) {
-    AdapterStartup(programAdapter);
-    session.AdapterPresent = ReadAdapterId(programAdapter);
+    AdapterStartup(adapter);
+    session.AdapterPresent = ReadAdapterId(adapter);
   }
 }
 
@@ -111,7 +112,7 @@ BarMove SetupMenu(AppContext& context) {
   SetupMenuState& menu = context.setupMenu;
   const MenuActions actions = {
       nullptr,
-      [&] { PortToggle(context.session, menu, SetupMenuLeft, PortItem); },
+      [&] { PortToggle(context.adapter, context.session, menu, SetupMenuLeft, PortItem); },
       [&] { LoadMethodToggle(settings, menu, SetupMenuLeft, LoadItem); },
       [&] { FileTypeToggle(settings, menu, SetupMenuLeft, FileItem); },
       [&] { DeviceTypeToggle(settings, menu, SetupMenuLeft, TypeItem); },

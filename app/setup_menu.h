@@ -36,7 +36,9 @@ enum SetupItem : uint16_t { PortItem = 1, LoadItem, FileItem, TypeItem, ExitItem
 // The toggles: each moves its setting to the next value and writes the new label into
 // item `sel` of `menu` and at its place, column x + 1 of the work-area window. The port's
 // toggle notes in the session whether the adapter answered on a port it moved to.
-void PortToggle(Session& session, SetupMenuState& menu, uint16_t x, uint16_t sel);
+struct Adapter;
+void PortToggle(Adapter& adapter, Session& session, SetupMenuState& menu, uint16_t x,
+                uint16_t sel);
 void LoadMethodToggle(Settings& settings, SetupMenuState& menu, uint16_t x, uint16_t sel);
 void FileTypeToggle(Settings& settings, SetupMenuState& menu, uint16_t x, uint16_t sel);
 void DeviceTypeToggle(Settings& settings, SetupMenuState& menu, uint16_t x, uint16_t sel);

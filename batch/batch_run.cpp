@@ -15,7 +15,6 @@
 #include "adapter/sequences.h"
 #include "adapter/stop_message.h"
 #include "app/adapter_search.h"
-#include "app/program_state.h"
 #include "batch/file_problem.h"
 #include "batch/one_line.h"
 #include "batch/progress_bar.h"
@@ -30,6 +29,7 @@
 #include "platform/dos_file.h"
 #include "platform/guardian.h"
 #include "platform/locked_files.h"
+#include "platform/program_waits.h"
 #include "platform/output_reason.h"
 #include "platform/pc_state.h"
 #include "platform/port_io.h"
@@ -59,6 +59,7 @@ int BlankCells(uint16_t deviceTop) {
 // (and so must be shut down).
 struct Run {
   Adapter& adapter;
+  Journal& journal;
   const BatchLine& line;
   ChipOperation& operation;
   ProgressBar& bar;
@@ -68,9 +69,9 @@ struct Run {
 };
 
 // The operation is at `step`, where a guardian finds it too.
-void SetStep(ChipOperation& operation, const std::string& step) {
-  operation.step = step;
-  NoteStep(step);
+void SetStep(Run& run, const std::string& step) {
+  run.operation.step = step;
+  NoteStep(run.journal.underWay, step);
 }
 
 // Ctrl-Z (or SIGTSTP, SIGTTIN, SIGTTOU) during a command suspends it between two steps,
@@ -158,7 +159,7 @@ class BatchSteps final : public OperationView {
         step == OperationStep::Verify)
       run_.bytesMoved = true;
     SuspendIfAsked(name);
-    SetStep(run_.operation, name);
+    SetStep(run_, name);
     run_.bar.BeginStep(label, cells);
     return run_.bar;
   }
@@ -187,19 +188,20 @@ void OutputFailed(const BatchLine& line, uint8_t code) {
 // written. A journal that cannot be written is left out of the rest of the run; one that
 // is no regular file is a bad command line.
 int OpenOutputs(Run& run) {
-  if (!journal.path.empty()) {
+  std::string& journalPath = run.journal.state.path;
+  if (!journalPath.empty()) {
     std::string error;
     bool notRegular = false;
-    if (!JournalWritable(journal.path, notRegular, error)) {
-      SetStep(run.operation, "journal");
+    if (!JournalWritable(journalPath, notRegular, error)) {
+      SetStep(run, "journal");
       Complain("--journal " + error);
-      journal.path.clear();
+      journalPath.clear();
       return notRegular ? BadCommandLine : FileProblem;
     }
   }
   if (run.line.command == BatchCommand::Read && !IsStandardStream(run.line)) {
     if (const uint8_t code = DosCreate(run.line.file, run.output); code != 0) {
-      SetStep(run.operation, "write");
+      SetStep(run, "write");
       OutputFailed(run.line, code);
       return FileProblem;
     }
@@ -251,7 +253,7 @@ bool WriteOutput(const BatchLine& line, DosOutputFile& file, uint16_t last) {
 bool ReadSerial(Run& run, CounterLock& counter, uint64_t& value) {
   const BatchLine& line = run.line;
   std::string error;
-  SetStep(run.operation, "serial");
+  SetStep(run, "serial");
   if (!TakeCounter(line.serialFile, counter, value, error)) {
     Complain("--serial " + error);
     return false;
@@ -289,7 +291,7 @@ int TakeSerial(Run& run) {
   std::string error;
   const bool stored = StoreCounter(counter, value + 1, error);
   // Where the guardian of a run killed from now on finds it, for the chip's line.
-  if (stored) operationUnderWay.serialOffered = static_cast<int64_t>(value);
+  if (stored) run.journal.underWay.serialOffered = static_cast<int64_t>(value);
   ReleaseCounter(counter);
   if (!stored) {
     Complain("--serial " + error + " (no chip was touched)");
@@ -327,7 +329,7 @@ std::string NamedPortMissing(const BatchLine& line) {
 
 // The start-up of the full screen on the chosen port: latches, then the adapter search.
 int StartAdapter(Run& run) {
-  SetStep(run.operation, "identify");
+  SetStep(run, "identify");
   const int lpt = run.line.portLpt;
   if (lpt != 0) {
     const uint16_t base = lpt < 0 ? 0 : BiosLptBase(lpt);
@@ -415,7 +417,7 @@ int RunCommand(Run& run) {
   if (kind == OperationKind::Read) {
     if (ReadShowsWrap(range, last, buffer.DataBuffer))
       SayLooksSmall("the bytes from 0400 on are written as read, a copy");
-    SetStep(run.operation, "write");
+    SetStep(run, "write");
     if (!WriteOutput(line, run.output, last)) return FileProblem;
   }
   return Success;
@@ -444,7 +446,7 @@ int Perform(Run& run) {
   std::string problem;
   LoadedFile loaded;
   if (run.operation.inputFile) {
-    SetStep(run.operation, "load");
+    SetStep(run, "load");
     const bool ok = LoadStrictly(line, loaded, problem);
     run.operation.sha256 = loaded.sha256;  // of a file refused too, when it could be read
     if (!ok) {
@@ -469,7 +471,7 @@ int Perform(Run& run) {
     ChipOperation result = run.operation;
     result.ok = status == Success;
     if (result.ok) result.step.clear();
-    HoldRecord(run.adapter, result);
+    HoldRecord(run.journal, run.adapter, result);
   }
   if (run.adapterStarted) AdapterShutdown(run.adapter);
   SuspendIfAsked("the result");
@@ -540,12 +542,12 @@ std::string ResultLine(const Adapter& adapter, const BatchLine& line, const Chip
 // message) when standard output could not take it.
 bool Report(const Run& run, ChipOperation& operation) {
   const BatchLine& line = run.line;
-  JournalOperation(run.adapter, operation);
+  JournalOperation(run.journal, run.adapter, operation);
   // A stop that came once the chip was done, up to the journal line, is named (the journal
   // line names one that came while it waited for the journal's lock).
   if (operation.signal == 0) operation.signal = HeldStopSignal();
   const std::string text =
-      (line.json ? OperationFields(run.adapter, operation).Text()
+      (line.json ? OperationFields(run.journal.state, run.adapter, operation).Text()
                  : ResultLine(run.adapter, line, operation, run.bytesMoved)) +
       "\n";
   // Where read's data went to standard output, the result goes to standard error.
@@ -560,12 +562,14 @@ bool Report(const Run& run, ChipOperation& operation) {
 
 }  // namespace
 
-int RunBatch(const BatchLine& line, bool (*keepChip)(std::string& error)) {
-  Adapter& adapter = programAdapter;
+int RunBatch(OperationContext& context, const BatchLine& line,
+             const std::function<bool(std::string& error)>& keepChip) {
+  Adapter& adapter = context.adapter;
+  Journal& records = context.journal;
   buffer.DataBuffer.fill(0xFF);  // bytes no file reaches are left erased
   ResetPulseTelemetry(adapter);  // the figures of this chip alone
 
-  ChipOperation operation = BeginOperation(adapter, line.name, BatchRange(line));
+  ChipOperation operation = BeginOperation(records, adapter, line.name, BatchRange(line));
   operation.option = line.lockOption;
   operation.file = line.file;
   operation.inputFile = line.command == BatchCommand::Verify ||
@@ -573,7 +577,7 @@ int RunBatch(const BatchLine& line, bool (*keepChip)(std::string& error)) {
   operation.bytesMoved = true;  // the figures of the bytes that went to or came from the chip
 
   ProgressBar bar(!line.quiet && StandardErrorIsTerminal(), adapter.activity);
-  Run run{adapter, line, operation, bar, {}, false, false};
+  Run run{adapter, records, line, operation, bar, {}, false, false};
   int status = Success;
   try {
     status = Perform(run);
@@ -600,10 +604,10 @@ int RunBatch(const BatchLine& line, bool (*keepChip)(std::string& error)) {
   }
   bar.Stop();
   AbandonOutput(run);
-  if (status == Success && keepChip != nullptr) {
+  if (status == Success && keepChip) {
     std::string error;
     if (!keepChip(error)) {
-      SetStep(operation, "chip file");
+      SetStep(run, "chip file");
       Complain(error);
       status = FileProblem;
     }
@@ -615,9 +619,9 @@ int RunBatch(const BatchLine& line, bool (*keepChip)(std::string& error)) {
   // failed write of them makes a good chip's run end with 4.
   HoldStopRequests();
   const bool reported = Report(run, operation);
-  if (!journal.problem.empty()) {
-    Complain(journal.problem);
-    journal.problem.clear();
+  if (!records.state.problem.empty()) {
+    Complain(records.state.problem);
+    records.state.problem.clear();
     if (status == Success) status = FileProblem;
   }
   if (!reported && status == Success) status = FileProblem;

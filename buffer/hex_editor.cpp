@@ -41,7 +41,7 @@ bool IsHexDigit(uint8_t c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 
 uint8_t Upper(uint8_t c) { return c >= 'a' && c <= 'z' ? c - 32 : c; }
 
 void SetStartupCursor(const Session& session) {
-  CursorShape = {session.StartupCursor[0], session.StartupCursor[1]};
+  ProgramCursorShape() = {session.StartupCursor[0], session.StartupCursor[1]};
   SetCursorShape();
 }
 
@@ -238,7 +238,7 @@ void HexEditor(BufferState& buffer, EditorState& editor, const Session& session)
       found = EditorMove(buffer, editor, scan);
     }
     if (found) {
-      CursorShape = FoundCursor;
+      ProgramCursorShape() = FoundCursor;
       SetCursorShape();
     } else {
       SetStartupCursor(session);

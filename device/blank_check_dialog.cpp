@@ -7,7 +7,6 @@
 #include "device/operation_range.h"
 #include "device/device_dialogs.h"
 #include "device/device_keys.h"
-#include "buffer/data_buffer.h"
 #include "device/operation_runner.h"
 #include "device/screen_progress.h"
 #include "platform/console.h"
@@ -40,12 +39,13 @@ void BlankCheckDialog(DeviceContext& context) {
     GotoXY(27, 5);
     SetTextColor(Yellow);
     CursorOff();
-    ChipOperation operation = BeginOperation(adapter, "blank", DialogRange(context.settings));
+    const OperationRange range = DialogRange(context.settings);
+    ChipOperation operation = BeginOperation(context.journal, adapter, "blank", range);
     ScreenSteps view;
     const OperationResult scan =
-        RunOperation(adapter, {OperationKind::Blank, DialogRange(context.settings), context.buffer.DataBuffer}, view);
+        RunOperation(adapter, {OperationKind::Blank, range, context.buffer.DataBuffer}, view);
     NoteResult(operation, scan);
-    JournalOperation(adapter, operation);
+    JournalOperation(context.journal, adapter, operation);
     SetTextColor(Black);
     GotoXY(28, 6);
     if (scan.ok) {

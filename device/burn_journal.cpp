@@ -16,6 +16,7 @@
 #include "device/sha256.h"
 #include "platform/bios.h"
 #include "platform/locked_files.h"
+#include "platform/program_waits.h"
 #include "platform/program_end.h"
 #include "platform/run_record.h"
 #include "screen/hex_text.h"
@@ -49,25 +50,26 @@ void CopyName(char (&slot)[N], std::string_view text) {
 
 }  // namespace
 
-void NoteStep(std::string_view step) {
+void NoteStep(OperationUnderWay& operationUnderWay, std::string_view step) {
   const int next = 1 - operationUnderWay.current;
   CopyName(operationUnderWay.steps[next], step);
   std::atomic_signal_fence(std::memory_order_seq_cst);  // the name stands before it is current
   operationUnderWay.current = next;
 }
 
-std::string NotedStep() {
+std::string NotedStep(const OperationUnderWay& operationUnderWay) {
   const auto& slot = operationUnderWay.steps[operationUnderWay.current & 1];
   return std::string(slot, strnlen(slot, sizeof slot));
 }
 
-ChipOperation BeginOperation(const Adapter& adapter, std::string command,
+ChipOperation BeginOperation(Journal& journal, const Adapter& adapter, std::string command,
                              const OperationRange& range) {
+  OperationUnderWay& operationUnderWay = journal.underWay;
   operationUnderWay.open = false;
   CopyName(operationUnderWay.command, command);
   operationUnderWay.range = range;
   operationUnderWay.serialOffered = -1;
-  NoteStep("");
+  NoteStep(operationUnderWay, "");
   std::atomic_signal_fence(std::memory_order_seq_cst);
   operationUnderWay.open = true;
   ChipOperation operation;
@@ -103,7 +105,8 @@ double OperationSeconds(const ChipOperation& operation) {
   return static_cast<double>((Now() - operation.began).count()) / 1e6;
 }
 
-JsonObject OperationFields(const Adapter& adapter, const ChipOperation& operation) {
+JsonObject OperationFields(const JournalState& journal, const Adapter& adapter,
+                           const ChipOperation& operation) {
   JsonObject fields;
   fields.Add("command", operation.command);
   if (!operation.option.empty()) fields.Add("option", operation.option);
@@ -152,38 +155,42 @@ JsonObject OperationFields(const Adapter& adapter, const ChipOperation& operatio
   return fields;
 }
 
-void HoldRecord(const Adapter& adapter, const ChipOperation& operation) {
-  if (journal.path.empty()) return;
+void HoldRecord(Journal& journal, const Adapter& adapter, const ChipOperation& operation) {
+  if (journal.state.path.empty()) return;
+  HeldRecord& heldRecord = journal.held;
   ChipOperation killed = operation;
   if (killed.signal == 0) killed.signal = HeldStopSignal();
   if (killed.signal == 0) killed.signal = SIGKILL;
   heldRecord.held = 0;
   heldRecord.written[0] = '\0';
-  const bool fits = CopyWhole(heldRecord.fields, OperationFields(adapter, killed).Text());
+  const bool fits =
+      CopyWhole(heldRecord.fields, OperationFields(journal.state, adapter, killed).Text());
   std::atomic_signal_fence(std::memory_order_seq_cst);  // whole before it is held
   heldRecord.held = fits ? 1 : 0;
 }
 
-bool HeldRecordForGuardian(HeldRecordText& record) {
+bool HeldRecordForGuardian(const HeldRecord& heldRecord, HeldRecordText& record) {
   if (heldRecord.held == 0) return false;
   record.fields = std::string(heldRecord.fields, strnlen(heldRecord.fields, sizeof heldRecord.fields));
   record.written = std::string(heldRecord.written, strnlen(heldRecord.written, sizeof heldRecord.written));
   return true;
 }
 
-void JournalOperation(const Adapter& adapter, const ChipOperation& operation) {
-  HoldRecord(adapter, operation);
-  operationUnderWay.open = false;  // its line is written here, or there is no journal
+void JournalOperation(Journal& context, const Adapter& adapter, const ChipOperation& operation) {
+  HoldRecord(context, adapter, operation);
+  context.underWay.open = false;  // its line is written here, or there is no journal
+  JournalState& journal = context.state;
+  HeldRecord& heldRecord = context.held;
   if (journal.path.empty()) return;
   // Made once the journal is locked: a stop signal that came while waiting for the lock is
   // named. Time and host first, then the operation's own fields.
-  const auto makeLine = [&adapter, &operation] {
+  const auto makeLine = [&journal, &heldRecord, &adapter, &operation] {
     ChipOperation now = operation;
     if (now.signal == 0) now.signal = HeldStopSignal();
     JsonObject line;
     line.Add("time", UtcTimestamp());
     line.AddName("host", HostName());
-    line.Append(OperationFields(adapter, now));
+    line.Append(OperationFields(journal, adapter, now));
     std::string text = line.Text();
     // Kept for the guardian, which then finds it in the journal or writes the record itself.
     CopyWhole(heldRecord.written, text);

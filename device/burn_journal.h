@@ -57,8 +57,6 @@ struct JournalState {
   std::string notice;   // said on standard error at the end: a cut line found and ended
   bool operator==(const JournalState&) const = default;
 };
-// Held in the program's state (app/program_state.h); the launch sets it for each run.
-extern JournalState& journal;
 
 // The operation under way, where the guardian of a killed run reads it: its command and the
 // step it is at (batch mode names its steps; the full screen's show in the running
@@ -73,8 +71,10 @@ struct OperationUnderWay {
   int64_t serialOffered = -1;  // the serial number counted past for this chip; -1: none
   bool operator==(const OperationUnderWay&) const = default;
 };
-// Held in the guardian's record (device/guardian_record.h).
-extern OperationUnderWay& operationUnderWay;
+// The operation under way is at `step` (cut to the slot's size).
+void NoteStep(OperationUnderWay& operationUnderWay, std::string_view step);
+// The step named last, empty when none was.
+std::string NotedStep(const OperationUnderWay& operationUnderWay);
 
 // The record of a finished operation held for the guardian (HoldRecord), as plain bytes.
 struct HeldRecord {
@@ -82,17 +82,20 @@ struct HeldRecord {
   char fields[2048] = {};
   char written[2304] = {};
 };
-// Held in the guardian's record as well.
-extern HeldRecord& heldRecord;
-// The operation under way is at `step` (cut to the slot's size).
-void NoteStep(std::string_view step);
-// The step named last, empty when none was.
-std::string NotedStep();
+
+// The journal as the chip operations reach it: the run's journal, and the operation under
+// way and the record held, which are in the guardian's record (device/guardian_record.h).
+struct Journal {
+  JournalState& state;
+  OperationUnderWay& underWay;
+  HeldRecord& held;
+};
 
 // An operation of `command` beginning now over `range` (its device type too), with the file
 // last loaded (the full screen's input) and the SHA-256 of the bytes its loader read.
 // Its pulse figures count from the adapter's pulseTelemetry now.
-ChipOperation BeginOperation(const Adapter& adapter, std::string command,
+// It is the journal's operation under way from now on.
+ChipOperation BeginOperation(Journal& journal, const Adapter& adapter, std::string command,
                              const OperationRange& range);
 // The operation's checksum, modulo 65536: with `bytesMoved` the sum of DataBuffer from
 // bufferStart over end - start + 1 bytes, the bytes programmed, verified or read; else the
@@ -104,24 +107,25 @@ bool HasRange(const ChipOperation& operation);
 // The adapter's selected LPT as "LPT1".."LPT3" ("none" without a port).
 std::string SelectedPortName(const Adapter& adapter);
 // The fields that describe `operation`, ended now on the run's clock, on `adapter` (its port
-// and its pulse figures); the journal line puts time and host in front of them, batch mode's
-// --json prints them as they are.
-JsonObject OperationFields(const Adapter& adapter, const ChipOperation& operation);
+// and its pulse figures) in the run of `journal` (its port files and version); the journal
+// line puts time and host in front of them, batch mode's --json prints them as they are.
+JsonObject OperationFields(const JournalState& journal, const Adapter& adapter,
+                           const ChipOperation& operation);
 // The seconds since `operation` began.
 double OperationSeconds(const ChipOperation& operation);
 // Appends the operation's line when a journal is open; a failure is kept in journal.problem.
 // The record is held for the guardian (HoldRecord) until the line is written.
-void JournalOperation(const Adapter& adapter, const ChipOperation& operation);
+void JournalOperation(Journal& journal, const Adapter& adapter, const ChipOperation& operation);
 
 // The record of an operation whose result is known, held in the surviving page until its
 // journal line is written, so that a run killed in between (waiting for the journal's lock,
 // writing back the serial number) still gets its line, written by its guardian. Held only
 // with a journal; a record too long for the page is not held.
-void HoldRecord(const Adapter& adapter, const ChipOperation& operation);
+void HoldRecord(Journal& journal, const Adapter& adapter, const ChipOperation& operation);
 struct HeldRecordText {
   std::string fields;   // the operation's fields as a JSON object, with "signal":"SIGKILL"
                         // where the operation named no signal of its own
   std::string written;  // the whole line as the program began to append it; empty before
 };
 // False when no record is held (none was, or its line is written).
-bool HeldRecordForGuardian(HeldRecordText& record);
+bool HeldRecordForGuardian(const HeldRecord& held, HeldRecordText& record);

@@ -19,19 +19,18 @@ namespace {
 constexpr uint16_t ItemRow = 6;
 
 void StartCompare(uint16_t, const OperationRange& range, DeviceContext& context) {
-  BufferState& buffer = context.buffer;
   Adapter& adapter = context.adapter;
   GotoXY(16, ItemRow);
   if (!RangeAccepted(range, BufferSide::Whole)) {
     ShowRangeError();
   } else {
     SetTextColor(Yellow);
-    ChipOperation operation = BeginOperation(adapter, "verify", range);
+    ChipOperation operation = BeginOperation(context.journal, adapter, "verify", range);
     ScreenSteps view;
     const OperationResult verify =
-        RunOperation(adapter, {OperationKind::Verify, range, buffer.DataBuffer}, view);
+        RunOperation(adapter, {OperationKind::Verify, range, context.buffer.DataBuffer}, view);
     NoteResult(operation, verify);
-    JournalOperation(adapter, operation);
+    JournalOperation(context.journal, adapter, operation);
     SetTextColor(Black);
     GotoXY(1, WhereY() + 2);
     SetTextColor(White);

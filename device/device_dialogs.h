@@ -17,4 +17,4 @@ void LockDialog(DeviceContext& context);
 // Blank check, programming, verification and protect in one run, each step only after the
 // one before succeeded. Called by the Program dialog after the range rule passed, with the
 // cursor behind its " Auto Program" item (text-window row 6), over the dialog's `range`.
-void AutoProgram(Adapter& adapter, const OperationRange& range, BufferState& buffer);
+void AutoProgram(DeviceContext& context, const OperationRange& range);

@@ -52,5 +52,6 @@ struct DeviceRecords {
 extern const MenuHelp DeviceMenuHelp;
 
 struct DeviceContext;
-// The pull-down under the bar's " Program " title; gives how it was left.
+// The pull-down under the bar's " Program " title, its operations on the context's adapter;
+// gives how it was left.
 BarMove DeviceMenu(DeviceContext& context);

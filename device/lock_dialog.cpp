@@ -5,7 +5,6 @@
 #include "adapter/sequences.h"
 #include "screen/text_colours.h"
 #include "device/burn_journal.h"
-#include "buffer/data_buffer.h"
 #include "device/operation_range.h"
 #include "device/operation_runner.h"
 #include "device/screen_progress.h"
@@ -71,12 +70,14 @@ void LockDialog(DeviceContext& context) {
     InputLine(answer, 1);
     if (answer == "1" || answer == "2") {
       ResetPulseTelemetry(adapter);  // the option pulse's figures, for the journal
-      ChipOperation operation = BeginOperation(adapter, "lock", DialogRange(context.settings));
+      const OperationRange range = DialogRange(context.settings);
+      ChipOperation operation = BeginOperation(context.journal, adapter, "lock", range);
       operation.option = answer == "1" ? "protect" : "lownoise";
       const OperationKind kind = answer == "1" ? OperationKind::Protect : OperationKind::LowNoise;
       ScreenSteps view;
-      NoteResult(operation, RunOperation(adapter, {kind, DialogRange(context.settings), context.buffer.DataBuffer}, view));
-      JournalOperation(adapter, operation);
+      NoteResult(operation,
+                 RunOperation(adapter, {kind, range, context.buffer.DataBuffer}, view));
+      JournalOperation(context.journal, adapter, operation);
     }
     GotoXY(23, 11);
     if (!IsEscText(answer)) {

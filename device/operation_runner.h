@@ -38,6 +38,12 @@ struct OperationResult {
   int64_t longPulseMicroseconds = 0;  // the long pulse that failed the programming; 0: none
 };
 
+// What a front end's chip operations run with.
+struct OperationContext {
+  Adapter& adapter;
+  Journal& journal;
+};
+
 // How a front end shows the steps.
 class OperationView {
  public:

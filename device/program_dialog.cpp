@@ -83,20 +83,21 @@ class ProgramSteps final : public OperationView {
 };
 
 // " Program": programming and, when it succeeded, verification of the range.
-void ProgramAndVerify(Adapter& adapter, const OperationRange& range, BufferState& buffer) {
+void ProgramAndVerify(DeviceContext& context, const OperationRange& range) {
+  Adapter& adapter = context.adapter;
   bool wrapped = false;
   if (!RangeAccepted(range, BufferSide::Whole)) {
     GotoXY(RangeErrorColumn, WhereY());
     ShowRangeError();
   } else {
     ResetPulseTelemetry(adapter);
-    ChipOperation operation = BeginOperation(adapter, "program", range);
+    ChipOperation operation = BeginOperation(context.journal, adapter, "program", range);
     ProgramSteps view;
     const OperationResult result =
-        RunOperation(adapter, {OperationKind::Program, range, buffer.DataBuffer}, view);
+        RunOperation(adapter, {OperationKind::Program, range, context.buffer.DataBuffer}, view);
     wrapped = result.counterWrapped;
     NoteResult(operation, result);
-    JournalOperation(adapter, operation);
+    JournalOperation(context.journal, adapter, operation);
     if (wrapped) {
       SetTextColor(Red);
       WriteText(" Programmed " + ProgrammedBelowWrap(range) + " only");
@@ -147,7 +148,7 @@ void ProgramAction(uint16_t item, const OperationRange& range, DeviceContext& co
     return;
   }
   if (item != AutoProgramItem) {
-    ProgramAndVerify(adapter, range, context.buffer);
+    ProgramAndVerify(context, range);
     return;
   }
   if (!RangeAccepted(range, BufferSide::Whole)) {
@@ -156,7 +157,7 @@ void ProgramAction(uint16_t item, const OperationRange& range, DeviceContext& co
     WaitForKey();
     return;
   }
-  AutoProgram(adapter, range, context.buffer);
+  AutoProgram(context, range);
 }
 
 // A failed step of AutoProgram: its message from the remembered position, a bell, a line end.
@@ -172,6 +173,7 @@ void StepFailed(std::string_view text) {
 class AutoSteps final : public OperationView {
  public:
   explicit AutoSteps(const OperationRange& range) : range_(range) {}
+
   ProgressSink& StepBegins(OperationStep step) override {
     switch (step) {
       case OperationStep::BlankCheck:
@@ -230,14 +232,15 @@ class AutoSteps final : public OperationView {
 
 }  // namespace
 
-void AutoProgram(Adapter& adapter, const OperationRange& range, BufferState& buffer) {
+void AutoProgram(DeviceContext& context, const OperationRange& range) {
+  Adapter& adapter = context.adapter;
   ResetPulseTelemetry(adapter);
-  ChipOperation operation = BeginOperation(adapter, "auto", range);
+  ChipOperation operation = BeginOperation(context.journal, adapter, "auto", range);
   AutoSteps view(range);
   const OperationResult result =
-      RunOperation(adapter, {OperationKind::Auto, range, buffer.DataBuffer}, view);
+      RunOperation(adapter, {OperationKind::Auto, range, context.buffer.DataBuffer}, view);
   NoteResult(operation, result);
-  JournalOperation(adapter, operation);
+  JournalOperation(context.journal, adapter, operation);
   WaitForKey();
   CursorOff();
   ClearRows(4, "                               ");

@@ -27,13 +27,13 @@ void StartReading(uint16_t, const OperationRange& range, DeviceContext& context)
     ShowRangeError();
   } else {
     SetTextColor(Yellow);
-    ChipOperation operation = BeginOperation(adapter, "read", range);
+    ChipOperation operation = BeginOperation(context.journal, adapter, "read", range);
     operation.file.clear();
     operation.inputFile = false;
     ScreenSteps view;
     NoteResult(operation,
                RunOperation(adapter, {OperationKind::Read, range, buffer.DataBuffer}, view));
-    JournalOperation(adapter, operation);
+    JournalOperation(context.journal, adapter, operation);
     WriteLineEnd();
     cleanUpRow = static_cast<uint16_t>(WhereY() + 2);
     SumBuffer(buffer, range.start, range.end);

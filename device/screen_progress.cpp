@@ -13,8 +13,3 @@ void PlaceProgrammingCells() {
   CursorOff();
 }
 
-SequenceResult ProgramOnScreen(Adapter& adapter, const ChipRange& range, const BufferBytes& bytes) {
-  PlaceProgrammingCells();
-  ScreenSink cells;
-  return ProgramRange(adapter, range, bytes, cells);
-}

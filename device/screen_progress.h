@@ -18,8 +18,6 @@ class ScreenSink final : public ProgressSink {
 // Where the Program dialog's programming draws its 16 cells: from column 15 of the cursor's
 // row in yellow on light grey, the cursor hidden before the first port write and left so.
 void PlaceProgrammingCells();
-// Programming of `range` from `bytes` so placed; the result is ProgramRange's.
-SequenceResult ProgramOnScreen(Adapter& adapter, const ChipRange& range, const BufferBytes& bytes);
 
 // The steps of a dialog that shows nothing between them: every cell at the cursor.
 class ScreenSteps final : public OperationView {

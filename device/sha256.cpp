@@ -3,8 +3,6 @@
 #include <array>
 #include <vector>
 
-#include "platform/dos_file.h"
-
 namespace {
 
 constexpr std::array<uint32_t, 64> RoundConstants = {
@@ -62,22 +60,4 @@ std::string Sha256Hex(std::span<const uint8_t> data) {
   for (uint32_t word : h)
     for (int shift = 28; shift >= 0; shift -= 4) text += Digits[(word >> shift) & 15];
   return text;
-}
-
-std::string FileSha256(std::string_view name) {
-  DosInputFile file;
-  if (DosOpenRead(name, file) != 0) return {};
-  std::vector<uint8_t> content;
-  std::array<uint8_t, DosBlockSize> block{};
-  for (;;) {
-    size_t got = 0;
-    if (DosRead(file, block, got) != 0) {
-      DosClose(file);
-      return {};
-    }
-    if (got == 0) break;
-    content.insert(content.end(), block.begin(), block.begin() + static_cast<std::ptrdiff_t>(got));
-  }
-  DosClose(file);
-  return Sha256Hex(content);
 }

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdio>
 #include <exception>
+#include <functional>
 #include <iostream>
 #include <memory>
 #include <sstream>
@@ -27,6 +28,7 @@
 #include "platform/headless/headless_backend.h"
 #include "platform/headless/key_script.h"
 #include "platform/headless/snapshots.h"
+#include "platform/pc.h"
 #include "platform/pc_state.h"
 #include "platform/pin_recording.h"
 #include "platform/ports/real_ports.h"
@@ -57,21 +59,6 @@ int Say(std::string_view text, std::string_view what, int status = 0) {
   if (WriteStandardOutput(text, error)) return status;
   Complain("standard output: " + std::string(what) + " could not be written: " + error);
   return OutputLostStatus;
-}
-
-// Everything the platform keeps, back to a freshly started PC with nothing open.
-void ResetPlatform() {
-  UninstallPc();
-  CloseTrace();
-  ClosePinRecording();
-  std::string ignored;
-  CloseSnapshots(ignored);
-  ResetStopState();
-  ResetSequenceTiming();
-  ResetConsole();
-  ClearVideoMemory();
-  ResetCursorType();
-  ResetPortShadows();
 }
 
 // The largest key script read: far beyond any typed session, small enough that a file
@@ -137,30 +124,34 @@ void ReportProblems(const std::vector<std::string>& problems) {
 }
 
 // What the crash path keeps of a simulated run: the chip, written back with system calls
-// only. Set while the program runs.
+// only.
 struct CrashRecords {
   const SimulatedAdapter* adapter = nullptr;
   std::unique_ptr<CrashWriteBack> writeBack;
 };
-CrashRecords crashRecords;
+// The run's, while the program runs: the crash handler takes no argument, so this is how it
+// finds the chip to write back.
+const CrashRecords* crashRecords = nullptr;
 
 void KeepRecordsOnCrash() {
-  if (crashRecords.adapter == nullptr || !crashRecords.writeBack) return;
-  const SimulatedChip& chip = crashRecords.adapter->Chip();
-  crashRecords.writeBack->Write(chip.memory.data(), chip.memory.size(), chip.protect,
-                                chip.lowNoise);
+  if (crashRecords == nullptr || crashRecords->adapter == nullptr || !crashRecords->writeBack)
+    return;
+  const SimulatedChip& chip = crashRecords->adapter->Chip();
+  crashRecords->writeBack->Write(chip.memory.data(), chip.memory.size(), chip.protect,
+                                 chip.lowNoise);
 }
 
 // Done before the program runs, while the names can still be made.
-void KeepChipOnCrash(const SimulatedPc& simulated) {
+void KeepChipOnCrash(const SimulatedPc& simulated, CrashRecords& records) {
   if (!simulated.adapter || simulated.adapter->ChipFile().empty()) return;
-  crashRecords.adapter = simulated.adapter.get();
-  crashRecords.writeBack = std::make_unique<CrashWriteBack>(simulated.adapter->ChipFile());
+  records.adapter = simulated.adapter.get();
+  records.writeBack = std::make_unique<CrashWriteBack>(simulated.adapter->ChipFile());
+  crashRecords = &records;
   SetCrashRecordKeeper(KeepRecordsOnCrash);
 }
 
 // The program run on the installed PC; the status it ended with.
-int RunProgram(void (*program)()) {
+int RunProgram(const std::function<void()>& program) {
   try {
     program();
     return 0;
@@ -189,6 +180,7 @@ struct Ports {
   std::vector<PortToCheck> toCheck;  // every port, for --check-ports
   bool held = false;  // the ports could not be looked at: a port's holder would have made it wait
   bool chipKept = false;  // the simulated chip was written back already (by a batch command)
+  CrashRecords crashRecords;  // what the crash path keeps of the simulated chip
 };
 
 // False with `error` set when the simulated PC cannot be built.
@@ -266,7 +258,8 @@ int TakeDown(int status, Ports& ports, const std::string& traceFile, const std::
   if (ports.simulated.adapter) {
     if (!ports.chipKept && !WriteBackChip(*ports.simulated.adapter, error)) outputCutShort(error);
     SetCrashRecordKeeper(nullptr);
-    crashRecords = CrashRecords{};
+    crashRecords = nullptr;
+    ports.crashRecords = CrashRecords{};
     if (const int faults = FaultCount(*ports.simulated.adapter); faults != 0)
       Complain("the simulator saw " + std::to_string(faults) +
                (faults == 1 ? " electrical fault" : " electrical faults"));
@@ -291,7 +284,8 @@ int TakeDown(int status, Ports& ports, const std::string& traceFile, const std::
 }  // namespace
 
 int RunPlatform(int argc, char** argv, void (*program)()) {
-  ResetPlatform();
+  const Pc pc;
+  ResetSequenceTiming();  // the process's scheduling, not the PC's
 
   CommandLine line;
   std::string error;
@@ -365,7 +359,7 @@ int RunPlatform(int argc, char** argv, void (*program)()) {
     // Where waits take real time, chip sequences go ahead of other work on the machine.
     SetSequenceTiming(line.keys && !line.realTime ? SequenceTiming::Off : SequenceTiming::RealTime);
     programAdapter.longPulseBound = LongPulseBoundFromEnvironment(LongPulseMicroseconds);
-    KeepChipOnCrash(ports.simulated);
+    KeepChipOnCrash(ports.simulated, ports.crashRecords);
     InstallStopSignals();
     InstallPc(std::move(ports.setup));
     status = RunProgram(program);
@@ -379,26 +373,22 @@ namespace {
 
 constexpr int BatchFileProblem = 4;  // a file batch mode could not read or write
 
-// The batch command of the run, for the program procedure that runs it.
-BatchLine batchLine;
-int batchStatus = 0;
-Ports* batchPorts = nullptr;  // the run's, while it runs
-
 // The simulated chip written back before the command's result, so that the result can say
 // when it could not be.
-bool KeepBatchChip(std::string& error) {
-  if (batchPorts == nullptr || !batchPorts->simulated.adapter) return true;
-  batchPorts->chipKept = true;
-  return WriteBackChip(*batchPorts->simulated.adapter, error);
+bool KeepBatchChip(Ports& ports, std::string& error) {
+  if (!ports.simulated.adapter) return true;
+  ports.chipKept = true;
+  return WriteBackChip(*ports.simulated.adapter, error);
 }
-void RunBatchLine() { batchStatus = RunBatch(batchLine, KeepBatchChip); }
 
 }  // namespace
 
 int RunBatchPlatform(int argc, char** argv) {
-  ResetPlatform();
+  const Pc pc;
+  ResetSequenceTiming();  // the process's scheduling, not the PC's
 
   CommandLine line;
+  BatchLine batchLine;
   std::string error;
   if (!ParseBatchCommandLine(argc, argv, line, batchLine, error)) {
     Complain(error);
@@ -443,13 +433,15 @@ int RunBatchPlatform(int argc, char** argv) {
     ports.setup.backend = MakeHeadlessBackend({}, realWaits);
     SetSequenceTiming(realWaits ? SequenceTiming::RealTime : SequenceTiming::Off);
     programAdapter.longPulseBound = LongPulseBoundFromEnvironment(LongPulseMicroseconds);
-    KeepChipOnCrash(ports.simulated);
+    KeepChipOnCrash(ports.simulated, ports.crashRecords);
     InstallStopSignals();
     InstallPc(std::move(ports.setup));
-    batchStatus = 0;
-    batchPorts = &ports;
-    status = RunProgram(RunBatchLine);
-    batchPorts = nullptr;
+    int batchStatus = 0;
+    status = RunProgram([&batchLine, &batchStatus, &ports] {
+      batchStatus = RunBatch(programOperations, batchLine, [&ports](std::string& error) {
+        return KeepBatchChip(ports, error);
+      });
+    });
     if (status == 0) status = batchStatus;
     refusal = RealTimeRefusal();
     ResetSequenceTiming();

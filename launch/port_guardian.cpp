@@ -22,12 +22,15 @@
 #include "platform/guardian.h"
 #include "platform/headless/headless_backend.h"
 #include "platform/locked_files.h"
+#include "platform/program_waits.h"
 #include "platform/pc_state.h"
+#include "platform/pin_recording.h"
 #include "platform/real_time.h"
 #include "platform/ports/claimed_port_file.h"
 #include "platform/ports/resting_state.h"
 #include "platform/run_record.h"
 #include "platform/surviving_memory.h"
+#include "platform/trace.h"
 #include "screen/hex_text.h"
 #include "state/chip_types.h"
 
@@ -110,7 +113,7 @@ std::string StepAtEnd() {
     case SequenceKind::LowNoise: return "lownoise";
     case SequenceKind::None: break;
   }
-  return NotedStep();
+  return NotedStep(guardianRecord.operation);
 }
 
 
@@ -236,7 +239,7 @@ void JournalHeldRecord(const ProgramEnding& ending, const HeldRecordText& held) 
 void AfterProgramEnd(const ProgramEnding& ending) {
   const uint16_t base = guardianRecord.adapter.PortBase;
   HeldRecordText held;
-  const bool finished = HeldRecordForGuardian(held);
+  const bool finished = HeldRecordForGuardian(guardianRecord.held, held);
   const char* const command = guardianRecord.operation.command;
   const bool underWay = guardianRecord.operation.open || finished;
   if (base == 0 && !underWay) return;  // no port driven, no operation begun: nothing to say
@@ -253,7 +256,7 @@ void AfterProgramEnd(const ProgramEnding& ending) {
   }
   std::string message = EndingMessage(guardianRecord.activity, Cause(ending), voltages);
   // Between chip sequences: the batch step it was at, and what became of the adapter.
-  const std::string step = NotedStep();
+  const std::string step = NotedStep(guardianRecord.operation);
   if (guardianRecord.activity.kind == SequenceKind::None && underWay && !step.empty())
     message = Cause(ending) + " during the " + command + " command's " + step +
               " step; no chip sequence was running";
@@ -289,5 +292,11 @@ void GuardPorts(const std::array<std::string, 3>& files, const std::array<uint16
     if (!fits) guardedPorts.files[i][0] = '\0';
     guardedPorts.bases[i] = bases[static_cast<size_t>(i)];
   }
-  if (record.wanted) StartGuardian({AfterProgramEnd, WhileProgramStopped}, portFiles);
+  // The trace and the pin recording are the program's: the guardian forgets its copies.
+  const auto forgetRunRecords = [] {
+    DropTrace();
+    DropPinRecording();
+  };
+  if (record.wanted)
+    StartGuardian({AfterProgramEnd, WhileProgramStopped, forgetRunRecords}, portFiles);
 }

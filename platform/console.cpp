@@ -7,27 +7,20 @@
 
 namespace {
 
-// The console's state; the cursor is kept window-relative and always inside the window.
-struct ConsoleState {
-  WindowRect window{1, 1, ScreenColumns, ScreenRows};  // screen cells, 1-based, inclusive
-  int cursorX = 1;
-  int cursorY = 1;
-  uint8_t textAttr = 0x07;
-};
-ConsoleState console;
+ConsoleState& Console() { return CurrentPc().machine.console; }
 
-int WindowWidth() { return console.window.x2 - console.window.x1 + 1; }
-int WindowHeight() { return console.window.y2 - console.window.y1 + 1; }
+int WindowWidth() { return Console().window.x2 - Console().window.x1 + 1; }
+int WindowHeight() { return Console().window.y2 - Console().window.y1 + 1; }
 
 // The video cell at window-relative (x, y).
 uint16_t& WindowCell(int x, int y) {
-  const int column = console.window.x1 + x - 2;
-  const int row = console.window.y1 + y - 2;
+  const int column = Console().window.x1 + x - 2;
+  const int row = Console().window.y1 + y - 2;
   return VideoMemory(ColourTextSegment)[row * ScreenColumns + column];
 }
 
 void BlankRow(int y, int fromX) {
-  for (int x = fromX; x <= WindowWidth(); ++x) WindowCell(x, y) = MakeCell(' ', console.textAttr);
+  for (int x = fromX; x <= WindowWidth(); ++x) WindowCell(x, y) = MakeCell(' ', Console().textAttr);
 }
 
 // Rows fromY + 1 .. bottom move up one row inside the window; the bottom row comes in blank.
@@ -38,8 +31,8 @@ void ScrollUpFrom(int fromY) {
 }
 
 void LineFeed() {
-  if (console.cursorY < WindowHeight())
-    ++console.cursorY;
+  if (Console().cursorY < WindowHeight())
+    ++Console().cursorY;
   else
     ScrollUpFrom(1);
 }
@@ -53,43 +46,43 @@ void RingBell() {
 
 void SetWindow(int x1, int y1, int x2, int y2) {
   if (x1 < 1 || y1 < 1 || x2 > ScreenColumns || y2 > ScreenRows || x1 > x2 || y1 > y2) return;
-  console.window = {x1, y1, x2, y2};
-  console.cursorX = 1;
-  console.cursorY = 1;
+  Console().window = {x1, y1, x2, y2};
+  Console().cursorX = 1;
+  Console().cursorY = 1;
 }
 
-WindowRect CurrentWindow() { return console.window; }
+WindowRect CurrentWindow() { return Console().window; }
 
 void GotoXY(int x, int y) {
   if (x < 1 || y < 1 || x > WindowWidth() || y > WindowHeight()) return;
-  console.cursorX = x;
-  console.cursorY = y;
+  Console().cursorX = x;
+  Console().cursorY = y;
 }
 
-int WhereX() { return console.cursorX; }
-int WhereY() { return console.cursorY; }
+int WhereX() { return Console().cursorX; }
+int WhereY() { return Console().cursorY; }
 
 void SetTextColor(int colour) {
-  console.textAttr = static_cast<uint8_t>((console.textAttr & 0x70) | (colour & 0x0F) |
+  Console().textAttr = static_cast<uint8_t>((Console().textAttr & 0x70) | (colour & 0x0F) |
                                           (colour >= 16 ? 0x80 : 0));
 }
 
 void SetTextBackground(int colour) {
-  console.textAttr = static_cast<uint8_t>((console.textAttr & 0x8F) | ((colour & 7) << 4));
+  Console().textAttr = static_cast<uint8_t>((Console().textAttr & 0x8F) | ((colour & 7) << 4));
 }
 
-uint8_t GetTextAttr() { return console.textAttr; }
-void SetTextAttr(uint8_t attribute) { console.textAttr = attribute; }
+uint8_t GetTextAttr() { return Console().textAttr; }
+void SetTextAttr(uint8_t attribute) { Console().textAttr = attribute; }
 
 void ClearWindow() {
   for (int y = 1; y <= WindowHeight(); ++y) BlankRow(y, 1);
-  console.cursorX = 1;
-  console.cursorY = 1;
+  Console().cursorX = 1;
+  Console().cursorY = 1;
 }
 
-void ClearToLineEnd() { BlankRow(console.cursorY, console.cursorX); }
+void ClearToLineEnd() { BlankRow(Console().cursorY, Console().cursorX); }
 
-void DeleteLine() { ScrollUpFrom(console.cursorY); }
+void DeleteLine() { ScrollUpFrom(Console().cursorY); }
 
 void WriteChar(uint8_t character) {
   switch (character) {
@@ -97,18 +90,18 @@ void WriteChar(uint8_t character) {
       RingBell();
       return;
     case 8:
-      if (console.cursorX > 1) --console.cursorX;
+      if (Console().cursorX > 1) --Console().cursorX;
       return;
     case 10:
       LineFeed();
       return;
     case 13:
-      console.cursorX = 1;
+      Console().cursorX = 1;
       return;
     default:
-      WindowCell(console.cursorX, console.cursorY) = MakeCell(character, console.textAttr);
-      if (++console.cursorX > WindowWidth()) {
-        console.cursorX = 1;
+      WindowCell(Console().cursorX, Console().cursorY) = MakeCell(character, Console().textAttr);
+      if (++Console().cursorX > WindowWidth()) {
+        Console().cursorX = 1;
         LineFeed();
       }
   }
@@ -124,7 +117,5 @@ void WriteLineEnd() {
 }
 
 ScreenPoint CursorScreenPosition() {
-  return {console.window.x1 + console.cursorX - 2, console.window.y1 + console.cursorY - 2};
+  return {Console().window.x1 + Console().cursorX - 2, Console().window.y1 + Console().cursorY - 2};
 }
-
-void ResetConsole() { console = ConsoleState{}; }

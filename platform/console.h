@@ -37,7 +37,3 @@ void WriteLineEnd();      // CR LF
 // The cursor's screen cell, 0-based, for the display backend.
 struct ScreenPoint { int column, row; };
 ScreenPoint CursorScreenPosition();
-
-// Back to the state of a freshly started PC: whole-screen window, cursor at (1, 1),
-// attribute 07h.
-void ResetConsole();

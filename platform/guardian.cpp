@@ -16,9 +16,7 @@
 #include <ctime>
 #include <string>
 
-#include "platform/pin_recording.h"
 #include "platform/surviving_memory.h"
-#include "platform/trace.h"
 
 namespace {
 
@@ -124,8 +122,7 @@ ProgramEnding EndingNow(int pidfd, const std::array<int, 3>& portFiles) {
 [[noreturn]] void Guard(pid_t program, int pipeRead, int ready, int asked,
                         std::array<int, 3> portFiles, GuardianProcedures procedures) {
   setsid();
-  DropTrace();  // the program's, not the guardian's
-  DropPinRecording();
+  if (procedures.atStart != nullptr) procedures.atStart();
   for (int signal = 1; signal < NSIG; ++signal) {
     switch (signal) {
       case SIGKILL: case SIGSTOP: case SIGCHLD:
@@ -274,8 +271,8 @@ void NoteGuardianDrives() {
   shared.droveAt = MonotonicMicroseconds();
   shared.drovePort = 1;
 }
-Microseconds GuardianDroveAgo() {
-  return Microseconds{shared.drovePort != 0 ? MonotonicMicroseconds() - shared.droveAt : 0};
+std::chrono::microseconds GuardianDroveAgo() {
+  return std::chrono::microseconds{shared.drovePort != 0 ? MonotonicMicroseconds() - shared.droveAt : 0};
 }
 bool GuardianDroveThePort() { return shared.drovePort != 0; }
 

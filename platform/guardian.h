@@ -16,8 +16,7 @@
 #include <sys/types.h>
 
 #include <array>
-
-#include "platform/timing.h"
+#include <chrono>
 
 struct ProgramEnding {
   int signal = 0;        // the signal that ended the program; 0: it exited, or not known
@@ -30,11 +29,13 @@ struct ProgramEnding {
 };
 
 // Called in the guardian: `afterEnd` once the program has ended (then the guardian ends),
-// `whileStopped` each time the program is seen stopped until it drives the port (null:
-// nothing is done).
+// `whileStopped` each time the program is seen stopped until it drives the port, `atStart`
+// as it starts, to forget without writing what the program's process had open that is the
+// program's (its trace, its pin recording) (null: nothing is done).
 struct GuardianProcedures {
   void (*afterEnd)(const ProgramEnding& ending) = nullptr;
   void (*whileStopped)(const ProgramEnding& held) = nullptr;
+  void (*atStart)() = nullptr;
 };
 
 // Starts the guardian with the run's open port files (the ppdev descriptors, -1: none).
@@ -58,7 +59,7 @@ void NoteEndingsCaught(bool caught);
 // In the guardian's procedure for a stop, before its first write to the port.
 void NoteGuardianDrives();
 // How long ago it did (0 when it did not), on the system's monotonic clock.
-Microseconds GuardianDroveAgo();
+std::chrono::microseconds GuardianDroveAgo();
 // Whether the guardian drove the port while the program was stopped: the program's view of
 // the adapter is then stale, and its sequence must not go on.
 bool GuardianDroveThePort();

@@ -10,11 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <iostream>
 #include <sstream>
-
-#include "platform/backend.h"
-#include "platform/program_end.h"
 
 namespace {
 
@@ -22,7 +18,9 @@ namespace {
 // cost of one try.
 constexpr auto TryInterval = std::chrono::milliseconds(10);
 
-std::chrono::milliseconds LimitFromEnvironment() {
+}  // namespace
+
+std::chrono::milliseconds LockWaitLimitFromEnvironment() {
   constexpr std::chrono::milliseconds Standard{60000};
   const char* text = std::getenv("Z8PROG_LOCK_WAIT");
   if (text == nullptr || *text == '\0') return Standard;
@@ -31,6 +29,8 @@ std::chrono::milliseconds LimitFromEnvironment() {
   if (*end != '\0' || !(seconds > 0) || seconds > 86400) return Standard;
   return std::chrono::milliseconds(static_cast<long long>(seconds * 1000 + 0.5));
 }
+
+namespace {
 
 std::string ProcessName(const std::string& pid) {
   std::ifstream comm("/proc/" + pid + "/comm");
@@ -47,17 +47,6 @@ std::string ProcessUser(const std::string& pid) {
 }
 
 }  // namespace
-
-LockWait ProgramLockWait() {
-  LockWait wait;
-  wait.limit = LimitFromEnvironment();
-  wait.notice = [](const std::string& text) {
-    if (!CurrentBackend().ScreenOnStandardError()) std::cerr << "z8prog: " << text << std::endl;
-  };
-  wait.stopAsked = StopAwaited;
-  wait.stopGrace = wait.noticeAfter;
-  return wait;
-}
 
 std::string LimitText(const LockWait& wait) {
   char text[32];

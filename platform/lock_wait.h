@@ -18,11 +18,10 @@ struct LockWait {
 
 enum class LockOutcome { Taken, Stopped, TimedOut, Failed };
 
-// The program's wait (the program and its guardian): limit 60 s, or the seconds that the
-// environment variable Z8PROG_LOCK_WAIT gives (a decimal number above 0, for tests); the
-// notice after a second on standard error (not while the full screen is drawn there); from
-// then on given up at a stop request that nothing waits on (StopAwaited).
-LockWait ProgramLockWait();
+// The program's limit: 60 s, or the seconds that the environment variable Z8PROG_LOCK_WAIT
+// gives (a decimal number above 0, for tests). The program's whole wait: ProgramLockWait
+// (platform/program_waits.h).
+std::chrono::milliseconds LockWaitLimitFromEnvironment();
 
 // Takes LOCK_EX on `handle`, waiting as `wait` says. The notice reads "SUBJECT: locked by
 // HOLDER; WAITING (at most 60 s)". Failed leaves errno set. `holder`: who held it when the

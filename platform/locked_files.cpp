@@ -12,7 +12,6 @@
 
 #include "platform/atomic_file.h"
 #include "platform/lock_wait.h"
-#include "platform/program_end.h"
 
 namespace {
 
@@ -122,11 +121,6 @@ bool EndsWithLineEnd(int handle) {
 }  // namespace
 
 bool AppendJournalLine(const std::string& path, const std::function<std::string()>& makeLine,
-                       bool& repaired, std::string& error) {
-  return AppendJournalLine(path, makeLine, ProgramLockWait(), repaired, error);
-}
-
-bool AppendJournalLine(const std::string& path, const std::function<std::string()>& makeLine,
                        const LockWait& wait, bool& repaired, std::string& error) {
   repaired = false;
   const int handle = OpenJournal(path, error);
@@ -178,7 +172,9 @@ bool JournalWritable(const std::string& path, bool& notRegular, std::string& err
   return true;
 }
 
-bool TakeCounter(const std::string& path, CounterLock& lock, uint64_t& value, std::string& error) {
+bool TakeCounter(const std::string& path, const LockWait& wait, CounterLock& lock,
+                 uint64_t& value, bool& stopped, std::string& error) {
+  stopped = false;
   ReleaseCounter(lock);
   // Through a link the counter is the file it points to, and its lock is beside that file:
   // stations that reach one counter through links share its lock.
@@ -195,16 +191,13 @@ bool TakeCounter(const std::string& path, CounterLock& lock, uint64_t& value, st
     error = problem;
     return false;
   }
-  // Before the chip: a stop request ends the program as at every other wait.
-  LockWait wait = ProgramLockWait();
-  wait.stopAsked = StopRequested;
-  wait.stopGrace = std::chrono::milliseconds(0);
   std::string holder;
   const LockOutcome locked =
       WaitForLock(handle, wait, "--serial " + lockPath, "the serial number waits", holder);
   if (locked == LockOutcome::Stopped) {
     close(handle);
-    HonourStopRequest();
+    stopped = true;
+    return false;
   }
   if (locked != LockOutcome::Taken) {
     error = locked == LockOutcome::TimedOut

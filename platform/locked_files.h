@@ -28,10 +28,6 @@
 // `repaired`: the journal ended in a cut line, which was ended first.
 bool AppendJournalLine(const std::string& path, const std::function<std::string()>& makeLine,
                        const LockWait& wait, bool& repaired, std::string& error);
-// The same with the program's wait (ProgramLockWait: 60 s, the holder named after a second,
-// given up on a stop request), for the program and its guardian.
-bool AppendJournalLine(const std::string& path, const std::function<std::string()>& makeLine,
-                       bool& repaired, std::string& error);
 // Whether lines can be appended to the journal (created when missing); false with `error`
 // set when not, `notRegular` when the name is there but is no regular file. Asked before a
 // chip is touched, so that no chip goes unjournalled.
@@ -43,12 +39,13 @@ struct CounterLock {
   std::string name;  // as the command line gave it, for the messages
 };
 
-// Waits for the lock, then reads the number. False with `error` set (the lock released)
-// when FILE.lock cannot be opened or is no regular file, FILE holds no decimal number or
-// could not take a new one (so a number is never used that could not be stored), or the
-// lock was held by another for the program's limit (the holder named after a second, as for
-// the journal). A stop signal while waiting ends the program as at every other wait.
-bool TakeCounter(const std::string& path, CounterLock& lock, uint64_t& value, std::string& error);
+// Waits for the lock as `wait` says, then reads the number. False with `error` set (the lock
+// released) when FILE.lock cannot be opened or is no regular file, FILE holds no decimal
+// number or could not take a new one (so a number is never used that could not be stored),
+// or the lock was held by another for the wait's limit; false with `stopped` set (nothing
+// else) when the wait was given up at a stop request.
+bool TakeCounter(const std::string& path, const LockWait& wait, CounterLock& lock,
+                 uint64_t& value, bool& stopped, std::string& error);
 // Replaces the number (lock kept). False with `error` set; FILE is then unchanged.
 bool StoreCounter(CounterLock& lock, uint64_t value, std::string& error);
 void ReleaseCounter(CounterLock& lock);

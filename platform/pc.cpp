@@ -1,11 +1,14 @@
+#include "platform/pc.h"
+
+#include <atomic>
 #include <utility>
 
 #include "platform/backend.h"
-#include "platform/console.h"
+#include "platform/headless/snapshots.h"
 #include "platform/pc_state.h"
 #include "platform/port_io.h"
 #include "platform/program_end.h"
-#include "platform/timing.h"
+#include "platform/trace.h"
 
 namespace {
 
@@ -20,55 +23,77 @@ class IdleBackend final : public Backend {
   void RunShell() override {}
 };
 
-// The installed PC; a null backend: none is installed.
-PcSetup pc;
+// The PC that stands in while no run's PC is built (unit tests of single procedures).
+PcParts standingPc;
+// The PC that runs. A pointer the platform's procedures follow, and the one way the signal
+// handlers reach the run: the stop request they note, the crash hooks and the trace they
+// write out. Atomic, so that a handler reads it whole.
+std::atomic<PcParts*> runningPc{&standingPc};
 
 }  // namespace
 
+PcParts& CurrentPc() { return *runningPc.load(std::memory_order_relaxed); }
+
+Pc::Pc() : parts_(std::make_unique<PcParts>()), before_(runningPc.load()) {
+  runningPc.store(parts_.get());
+}
+
+Pc::~Pc() {
+  UninstallPc();
+  CloseTrace();
+  ClosePinRecording();
+  std::string ignored;
+  CloseSnapshots(ignored);
+  runningPc.store(before_);
+}
+
 void InstallPc(PcSetup setup) {
   UninstallPc();
-  pc.backend = std::move(setup.backend);
+  PcMachine& machine = CurrentPc().machine;
+  machine = PcMachine{};
+  machine.backend = std::move(setup.backend);
   for (int i = 0; i < 3; ++i) {
-    pc.ports[i] = std::move(setup.ports[i]);
-    pc.portBase[i] = pc.ports[i] ? setup.portBase[i] : 0;
-    pc.writesQueued[i] = pc.ports[i] && setup.writesQueued[i];
+    machine.ports[i] = std::move(setup.ports[i]);
+    machine.portBase[i] = machine.ports[i] ? setup.portBase[i] : 0;
+    machine.writesQueued[i] = machine.ports[i] && setup.writesQueued[i];
   }
-  ResetConsole();
-  ClearVideoMemory();
-  ResetCursorType();
-  ResetPortShadows();
-  SetPulseRunning(false);
 }
 
 void UninstallPc() {
   // The ports go before the backend: a real port is released while the terminal is still
   // ours, then the terminal is restored.
-  for (auto& port : pc.ports) port.reset();
-  pc.portBase = {};
-  pc.writesQueued = {};
-  pc.backend.reset();
+  PcMachine& machine = CurrentPc().machine;
+  for (auto& port : machine.ports) port.reset();
+  machine.portBase = {};
+  machine.writesQueued = {};
+  machine.backend.reset();
 }
 
 void ReleasePortsBut(uint16_t base) {
+  PcMachine& machine = CurrentPc().machine;
   for (int i = 0; i < 3; ++i)
-    if (pc.portBase[i] != base) pc.ports[i].reset();
+    if (machine.portBase[i] != base) machine.ports[i].reset();
 }
 
-bool PcInstalled() { return pc.backend != nullptr; }
+bool PcInstalled() { return CurrentPc().machine.backend != nullptr; }
 
 Backend& CurrentBackend() {
   static IdleBackend idle;
-  return pc.backend ? *pc.backend : idle;
+  const PcMachine& machine = CurrentPc().machine;
+  return machine.backend ? *machine.backend : idle;
 }
 
 ParallelPortRegisters* InstalledPort(int index) {
-  return index >= 0 && index < 3 ? pc.ports[index].get() : nullptr;
+  return index >= 0 && index < 3 ? CurrentPc().machine.ports[index].get() : nullptr;
 }
 
-uint16_t InstalledPortBase(int index) { return index >= 0 && index < 3 ? pc.portBase[index] : 0; }
+uint16_t InstalledPortBase(int index) {
+  return index >= 0 && index < 3 ? CurrentPc().machine.portBase[index] : 0;
+}
 
 bool PortWritesQueued(uint16_t base) {
+  const PcMachine& machine = CurrentPc().machine;
   for (int i = 0; i < 3; ++i)
-    if (base != 0 && pc.portBase[i] == base && pc.writesQueued[i]) return true;
+    if (base != 0 && machine.portBase[i] == base && machine.writesQueued[i]) return true;
   return false;
 }

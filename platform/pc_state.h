@@ -1,13 +1,142 @@
 // Platform-internal pieces that the platform's own files share; the program never includes this.
+// The PC of a run (platform/pc.h) is one object of these parts, each kept by its own file.
 #pragma once
+#include <signal.h>
+
+#include <array>
 #include <cstdint>
+#include <fstream>
+#include <memory>
 #include <string>
 #include <string_view>
 
-class ParallelPortRegisters;
+#include "platform/backend.h"
+#include "platform/console.h"
+#include "platform/pin_recorder.h"
+#include "platform/pin_recording.h"
+#include "platform/real_wait.h"
+#include "platform/video.h"
 
-// Both text segments back to blanks in 07h.
-void ClearVideoMemory();
+// console.cpp: the console's state; the cursor is kept window-relative and always inside the
+// window.
+struct ConsoleState {
+  WindowRect window{1, 1, ScreenColumns, ScreenRows};  // screen cells, 1-based, inclusive
+  int cursorX = 1;
+  int cursorY = 1;
+  uint8_t textAttr = 0x07;
+};
+
+// video.cpp: both text segments start as blanks in light grey on black, as after a mode set.
+inline VideoCells BlankVideoCells() {
+  VideoCells cells;
+  cells.fill(MakeCell(' ', 0x07));
+  return cells;
+}
+struct VideoSegments {
+  VideoCells colour = BlankVideoCells();
+  VideoCells mono = BlankVideoCells();
+  uint16_t programSegment = ColourTextSegment;
+  CursorShapeLines programCursorShape{6, 7};
+};
+
+// bios.cpp: the cursor type the video service keeps (interrupt 10h, functions 01h and 03h).
+struct CursorType {
+  uint8_t startLine = 6;
+  uint8_t endLine = 7;
+};
+
+// port_io.cpp: what a read of the data or control register gives back: the last value
+// written there.
+struct PortShadows {
+  std::array<uint8_t, 3> data{};
+  std::array<uint8_t, 3> control{};
+};
+
+// trace.cpp: lines gather in a fixed buffer and are written out with write(2) once this much
+// is waiting and no pulse runs. The room above it holds what a pulse can add meanwhile many
+// times over, so that a line traced inside a pulse is only copied; only a buffer full to the
+// brim is written out at once. `used` only ever counts whole lines, so the crash path can
+// write the buffer out from a signal handler whatever line was being added.
+inline constexpr size_t TraceWriteOutSize = 64 * 1024;
+inline constexpr size_t TraceBufferSize = 16 * TraceWriteOutSize;
+struct TraceState {
+  int fd = -1;
+  bool enabled = false;
+  bool failed = false;  // a write failed (EPIPE, EFBIG, ENOSPC, ...): the rest is dropped
+  char buffer[TraceBufferSize];
+  volatile size_t used = 0;
+};
+
+// pin_recording.cpp: the run's pin recording.
+struct Recording {
+  int fd = -1;
+  bool failed = false;  // a write failed: the rest is dropped
+  PinClock clock = PinClock::Virtual;
+  RealClock::time_point origin = RealClock::now();
+  int64_t now = 0;  // virtual clock: the time of the next access, in microseconds
+  std::unique_ptr<PinRecorder> recorder;
+};
+
+// headless/snapshots.cpp: the snapshot files of --screen and --attrs.
+struct SnapshotFile {
+  std::ofstream file;
+  std::string option;  // "--screen" or "--attrs"
+  std::string path;
+};
+struct SnapshotFiles {
+  SnapshotFile screen{{}, "--screen", {}};
+  SnapshotFile attrs{{}, "--attrs", {}};
+};
+
+// program_end.cpp: the stop state of the run.
+// Async-signal-safe procedures the crash handler runs, in this order: the voltages off,
+// the run's records kept, the terminal given back. Set once, read by the handler.
+struct CrashHooks {
+  void (*stop)() = nullptr;
+  void (*restPorts)() = nullptr;
+  void (*keepRecords)() = nullptr;
+  void (*restoreTerminal)() = nullptr;
+};
+struct StopState {
+  // The signal that asked the run to stop; 0 while none did. Written by the signal handler.
+  volatile sig_atomic_t requestedSignal = 0;
+  // Set by the crash handler as it starts.
+  volatile sig_atomic_t crashing = 0;
+  void (*emergencyStop)() = nullptr;
+  bool inEmergencyStop = false;  // the stop is running: no second stop, no stop request
+  std::string fatalMessage;
+  int stoppedBy = 0;             // the signal honoured by HonourStopRequest, 0: none
+  bool held = false;             // stop requests are no longer honoured (HoldStopRequests)
+  bool stopCutShort = false;     // a failure inside the emergency stop ended it
+  CrashHooks crashHooks;
+};
+
+// What InstallPc plugs in and renews: the machine (backend and LPT1..LPT3, a null port
+// absent with base 0) and what its BIOS, console and video memory keep.
+struct PcMachine {
+  std::unique_ptr<Backend> backend;
+  std::array<std::unique_ptr<ParallelPortRegisters>, 3> ports;
+  std::array<uint16_t, 3> portBase{};
+  std::array<bool, 3> writesQueued{};
+  ConsoleState console;
+  VideoSegments video;
+  CursorType cursorType;
+  PortShadows shadows;
+  bool pulseRunning = false;  // timing.cpp
+};
+
+// The PC: the machine, and what the run opens on it and keeps of its stop.
+struct PcParts {
+  PcMachine machine;
+  TraceState trace;
+  Recording recording;
+  SnapshotFiles snapshots;
+  StopState stop;
+};
+
+// The PC the platform's procedures work on: the running one (platform/pc.h), else the one
+// that stands in while none runs (unit tests of single procedures). Async-signal-safe.
+PcParts& CurrentPc();
 
 // Takes the installed PC down again: backend destroyed (which restores the terminal), ports
 // released. Afterwards CurrentBackend() is the idle backend and no LPT is listed.
@@ -17,11 +146,6 @@ bool PcInstalled();
 // LPT1..LPT3 (`index` 0 to 2) of the installed PC: null and base 0 when absent.
 ParallelPortRegisters* InstalledPort(int index);
 uint16_t InstalledPortBase(int index);
-
-// Register shadows of the data and control registers back to 00h.
-void ResetPortShadows();
-// Cursor type back to lines 6-7.
-void ResetCursorType();
 
 // Signal handling for a run: the stop signals only note the request (handlers installed
 // without SA_RESTART, so a blocking read returns); SIGPIPE and SIGXFSZ are ignored, so a

@@ -5,12 +5,10 @@
 
 namespace {
 
-int64_t BitOf(int value, int bit) {
-  return value < 0 ? VcdWriter::Unknown : (value >> bit) & 1;
-}
-// An inverted bit: the port inverts control bits 0, 1, 3 and status bit 7 at the connector.
-int64_t InvertedBitOf(int value, int bit) {
-  return value < 0 ? VcdWriter::Unknown : ((value >> bit) & 1) ^ 1;
+// The level of `pin` (1 high) from its register's value, -1 unknown.
+int64_t PinLevel(const PortPin& pin, int value) {
+  if (value < 0) return VcdWriter::Unknown;
+  return ((value >> pin.bit) & 1) ^ (pin.inverted ? 1 : 0);
 }
 int64_t LevelOf(int volts) { return volts < 0 ? VcdWriter::Unknown : volts; }
 
@@ -18,21 +16,7 @@ int64_t LevelOf(int volts) { return volts < 0 ? VcdWriter::Unknown : volts; }
 
 PinRecorder::PinRecorder(AdapterReading reading) : reading_(reading) {
   vcd_.BeginScope("port");
-  for (int bit = 0; bit < 8; ++bit) {
-    // Appended rather than "d" + ..., which GCC 12's -Wrestrict misreads in Release builds.
-    std::string name = "d";
-    name += std::to_string(bit);
-    data_[bit] = vcd_.AddVariable(name, 1);
-  }
-  nstrobe_ = vcd_.AddVariable("nstrobe", 1);
-  nautofd_ = vcd_.AddVariable("nautofd", 1);
-  ninit_ = vcd_.AddVariable("ninit", 1);
-  nselectin_ = vcd_.AddVariable("nselectin", 1);
-  nack_ = vcd_.AddVariable("nack", 1);
-  busy_ = vcd_.AddVariable("busy", 1);
-  paperout_ = vcd_.AddVariable("paperout", 1);
-  select_ = vcd_.AddVariable("select", 1);
-  nerror_ = vcd_.AddVariable("nerror", 1);
+  for (size_t i = 0; i < PortPins.size(); ++i) pins_[i] = vcd_.AddVariable(PortPins[i].name, 1);
   lpt_ = vcd_.AddVariable("lpt", 8);
   vcd_.BeginScope("adapter");
   for (int k = 1; k <= 5; ++k) latch_[k] = vcd_.AddVariable("latch" + std::to_string(k), 8);
@@ -115,16 +99,13 @@ void PinRecorder::ReadStatus(int lpt, uint8_t value, int64_t microseconds) {
 void PinRecorder::Show(int64_t t) {
   const PortState& port = ports_[current_ - 1];
   vcd_.Change(lpt_, current_, t);
-  for (int bit = 0; bit < 8; ++bit) vcd_.Change(data_[bit], BitOf(port.data, bit), t);
-  vcd_.Change(nstrobe_, InvertedBitOf(port.control, 0), t);
-  vcd_.Change(nautofd_, InvertedBitOf(port.control, 1), t);
-  vcd_.Change(ninit_, BitOf(port.control, 2), t);
-  vcd_.Change(nselectin_, InvertedBitOf(port.control, 3), t);
-  vcd_.Change(nack_, BitOf(port.status, 6), t);
-  vcd_.Change(busy_, InvertedBitOf(port.status, 7), t);
-  vcd_.Change(paperout_, BitOf(port.status, 5), t);
-  vcd_.Change(select_, BitOf(port.status, 4), t);
-  vcd_.Change(nerror_, BitOf(port.status, 3), t);
+  for (size_t i = 0; i < PortPins.size(); ++i) {
+    const PortPin& pin = PortPins[i];
+    const int value = pin.reg == PinRegister::Data      ? port.data
+                      : pin.reg == PinRegister::Control ? port.control
+                                                         : port.status;
+    vcd_.Change(pins_[i], PinLevel(pin, value), t);
+  }
   for (int k = 1; k <= 5; ++k) vcd_.Change(latch_[k], port.latches[k] < 0 ? VcdWriter::Unknown : port.latches[k], t);
   if (!LatchesKnown(port)) {
     for (int variable : {supply_, vpp_, program_, oe_, drive_, clear_, clock_, supplyLevel_,

@@ -10,6 +10,7 @@
 #include <array>
 #include <cstdint>
 
+#include "platform/port_pins.h"
 #include "platform/vcd_writer.h"
 
 // The adapter's lines as its latches set them. Levels are nominal volts; a negative level is
@@ -80,9 +81,7 @@ class PinRecorder {
   bool pulseSeen_ = false;    // the program line was low at the last access
   // Variable handles.
   int lpt_ = 0;
-  std::array<int, 8> data_{};
-  int nstrobe_ = 0, nautofd_ = 0, ninit_ = 0, nselectin_ = 0;
-  int nack_ = 0, busy_ = 0, paperout_ = 0, select_ = 0, nerror_ = 0;
+  std::array<int, PortPins.size()> pins_{};  // the variables of PortPins, row for row
   std::array<int, 6> latch_{};
   int supply_ = 0, vpp_ = 0, program_ = 0, oe_ = 0, drive_ = 0, clear_ = 0, clock_ = 0;
   int supplyLevel_ = 0, vppLevel_ = 0, mode_ = 0, option_ = 0, address_ = 0;

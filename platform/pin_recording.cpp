@@ -5,8 +5,8 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <memory>
 
+#include "platform/pc_state.h"
 #include "platform/real_wait.h"
 #include "platform/timing.h"
 
@@ -15,17 +15,10 @@ namespace {
 // Written out once this much has gathered and no pulse runs; a pulse adds a few hundred bytes.
 constexpr size_t WriteOutSize = 64 * 1024;
 
-struct Recording {
-  int fd = -1;
-  bool failed = false;  // a write failed: the rest is dropped
-  PinClock clock = PinClock::Virtual;
-  RealClock::time_point origin = RealClock::now();
-  int64_t now = 0;  // virtual clock: the time of the next access, in microseconds
-  std::unique_ptr<PinRecorder> recorder;
-};
-Recording recording;
+Recording& TheRecording() { return CurrentPc().recording; }
 
 void WriteOut() {
+  Recording& recording = TheRecording();
   const std::string text = recording.recorder->Writer().TakeText();
   const char* data = text.data();
   size_t size = text.size();
@@ -43,12 +36,14 @@ void WriteOut() {
 
 // The time of an access now being made.
 int64_t AccessTime() {
+  Recording& recording = TheRecording();
   if (recording.clock == PinClock::Virtual) return recording.now++;
   return recording.recorder->RealClockTime(
       std::chrono::duration_cast<std::chrono::microseconds>(RealClock::now() - recording.origin).count());
 }
 
 void AfterAccess() {
+  const Recording& recording = TheRecording();
   if (recording.recorder->Writer().PendingSize() >= WriteOutSize && !PulseRunning()) WriteOut();
 }
 
@@ -57,6 +52,7 @@ void AfterAccess() {
 bool OpenPinRecording(const std::string& path, PinClock clock, AdapterReading reading) {
   ClosePinRecording();
   if (path.empty()) return true;
+  Recording& recording = TheRecording();
   recording.fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666);
   if (recording.fd < 0) return false;
   recording.failed = false;
@@ -66,46 +62,54 @@ bool OpenPinRecording(const std::string& path, PinClock clock, AdapterReading re
   return true;
 }
 
-bool PinRecordingEnabled() { return recording.recorder != nullptr; }
+bool PinRecordingEnabled() { return TheRecording().recorder != nullptr; }
 
 void StartPinRecordingClock() {
+  Recording& recording = TheRecording();
   recording.origin = RealClock::now();
   recording.now = 0;
 }
 
 void RecordDataWrite(int lpt, uint8_t value) {
+  Recording& recording = TheRecording();
   if (!recording.recorder) return;
   recording.recorder->WriteData(lpt, value, AccessTime());
   AfterAccess();
 }
 
 void RecordControlWrite(int lpt, uint8_t value) {
+  Recording& recording = TheRecording();
   if (!recording.recorder) return;
   recording.recorder->WriteControl(lpt, value, AccessTime());
   AfterAccess();
 }
 
 void RecordStatusRead(int lpt, uint8_t value) {
+  Recording& recording = TheRecording();
   if (!recording.recorder) return;
   recording.recorder->ReadStatus(lpt, value, AccessTime());
   AfterAccess();
 }
 
 void RecordWait(uint16_t milliseconds) {
+  Recording& recording = TheRecording();
   if (recording.recorder && recording.clock == PinClock::Virtual)
     recording.now += int64_t{milliseconds} * 1000;
 }
 
 void WriteOutPinRecording() {
+  Recording& recording = TheRecording();
   if (recording.recorder) WriteOut();
 }
 
 void DropPinRecording() {
+  Recording& recording = TheRecording();
   if (recording.fd >= 0) close(recording.fd);
   recording = Recording{};
 }
 
 bool ClosePinRecording() {
+  Recording& recording = TheRecording();
   if (!recording.recorder) return true;
   const int64_t end = recording.clock == PinClock::Virtual ? recording.now : AccessTime();
   recording.recorder->Writer().Finish(end);

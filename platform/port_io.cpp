@@ -1,6 +1,5 @@
 #include "platform/port_io.h"
 
-#include <array>
 #include <cstdio>
 
 #include "platform/backend.h"
@@ -9,13 +8,6 @@
 #include "platform/trace.h"
 
 namespace {
-
-// What a read of the data or control register gives back: the last value written there.
-struct PortShadows {
-  std::array<uint8_t, 3> data{};
-  std::array<uint8_t, 3> control{};
-};
-PortShadows shadows;
 
 enum class Register { Data, Status, Control };
 struct PortRegister {
@@ -48,6 +40,7 @@ void PortOut(uint16_t port, uint8_t value) {
   const PortRegister target = Decode(port);
   if (target.index < 0) return;
   ParallelPortRegisters& registers = *InstalledPort(target.index);
+  PortShadows& shadows = CurrentPc().machine.shadows;
   switch (target.reg) {
     case Register::Data:
       shadows.data[target.index] = value;
@@ -68,6 +61,7 @@ uint8_t PortIn(uint16_t port) {
   const PortRegister target = Decode(port);
   uint8_t value = 0xFF;
   if (target.index >= 0) {
+    const PortShadows& shadows = CurrentPc().machine.shadows;
     switch (target.reg) {
       case Register::Data:
         value = shadows.data[target.index];
@@ -84,8 +78,6 @@ uint8_t PortIn(uint16_t port) {
   TraceAccess("in", port, value);
   return value;
 }
-
-void ResetPortShadows() { shadows = PortShadows{}; }
 
 void ConfirmPortWrites() {
   for (int i = 0; i < 3; ++i)

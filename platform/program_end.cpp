@@ -13,30 +13,7 @@
 
 namespace {
 
-// The signal that asked the run to stop; 0 while none did. Written by the signal handler.
-volatile sig_atomic_t requestedSignal = 0;
-// Set by the crash handler as it starts.
-volatile sig_atomic_t crashing = 0;
-
-struct StopState {
-  void (*emergencyStop)() = nullptr;
-  bool inEmergencyStop = false;  // the stop is running: no second stop, no stop request
-  std::string fatalMessage;
-  int stoppedBy = 0;             // the signal honoured by HonourStopRequest, 0: none
-  bool held = false;             // stop requests are no longer honoured (HoldStopRequests)
-  bool stopCutShort = false;     // a failure inside the emergency stop ended it
-};
-StopState stopState;
-
-// Async-signal-safe procedures the crash handler runs, in this order: the voltages off,
-// the run's records kept, the terminal given back. Set once, read by the handler.
-struct CrashHooks {
-  void (*stop)() = nullptr;
-  void (*restPorts)() = nullptr;
-  void (*keepRecords)() = nullptr;
-  void (*restoreTerminal)() = nullptr;
-};
-CrashHooks crashHooks;
+StopState& Stop() { return CurrentPc().stop; }
 
 // Signals whose default action ends the process and that do not mean the program itself
 // went wrong: each only notes the request, honoured between whole latch writes.
@@ -64,6 +41,8 @@ constexpr std::array<int, 2> IgnoredSignals = {SIGPIPE, SIGXFSZ};
 constexpr std::array<int, 8> CrashSignals = {SIGSEGV, SIGBUS,  SIGFPE, SIGILL,
                                              SIGABRT, SIGTRAP, SIGSYS, SIGXCPU};
 
+// The process's signal dispositions while a run has them: the process's own, not the PC's
+// (a handler is installed once whichever PC runs).
 struct InstalledSignals {
   bool installed = false;
   std::vector<std::pair<int, struct sigaction>> previous;
@@ -78,12 +57,15 @@ bool heldToTheEnd = false;
 alignas(16) char crashStack[64 * 1024];
 
 extern "C" void NoteStopSignal(int signal) {
-  if (requestedSignal == 0) requestedSignal = signal;
+  StopState& stop = Stop();
+  if (stop.requestedSignal == 0) stop.requestedSignal = signal;
 }
 
 extern "C" void CrashHandler(int signal) {
   // Every other handled signal is blocked by the handler's mask; this one runs once.
-  crashing = 1;
+  StopState& stop = Stop();
+  stop.crashing = 1;
+  const CrashHooks& crashHooks = stop.crashHooks;
   if (crashHooks.stop != nullptr) crashHooks.stop();
   if (crashHooks.restPorts != nullptr) crashHooks.restPorts();
   // The guardian, if one runs, has only to say where the run stopped.
@@ -140,14 +122,15 @@ void BlockStopSignals() {
 
 void EndProgram(int status) { throw ProgramEnded{status}; }
 
-void SetEmergencyStop(void (*stop)()) { stopState.emergencyStop = stop; }
+void SetEmergencyStop(void (*stop)()) { Stop().emergencyStop = stop; }
 
-void SetCrashStop(void (*stop)()) { crashHooks.stop = stop; }
-void SetCrashRecordKeeper(void (*keep)()) { crashHooks.keepRecords = keep; }
-void SetCrashPortRest(void (*rest)()) { crashHooks.restPorts = rest; }
-void SetCrashTerminalRestore(void (*restore)()) { crashHooks.restoreTerminal = restore; }
+void SetCrashStop(void (*stop)()) { Stop().crashHooks.stop = stop; }
+void SetCrashRecordKeeper(void (*keep)()) { Stop().crashHooks.keepRecords = keep; }
+void SetCrashPortRest(void (*rest)()) { Stop().crashHooks.restPorts = rest; }
+void SetCrashTerminalRestore(void (*restore)()) { Stop().crashHooks.restoreTerminal = restore; }
 
 void RunEmergencyStop() {
+  StopState& stopState = Stop();
   if (stopState.emergencyStop == nullptr || stopState.inEmergencyStop) return;
   stopState.inEmergencyStop = true;
   try {
@@ -168,14 +151,17 @@ void FatalError(std::string_view message, int status) {
 // Honoured once: what runs while the stop unwinds (a journal line, the write-back) is not
 // stopped again.
 bool StopRequested() {
-  return requestedSignal != 0 && !stopState.inEmergencyStop && stopState.stoppedBy == 0 &&
-         !stopState.held;
+  const StopState& stopState = Stop();
+  return stopState.requestedSignal != 0 && !stopState.inEmergencyStop &&
+         stopState.stoppedBy == 0 && !stopState.held;
 }
 
-void HoldStopRequests() { stopState.held = true; }
+void HoldStopRequests() { Stop().held = true; }
 
 int HeldStopSignal() {
-  return stopState.held && stopState.stoppedBy == 0 ? static_cast<int>(requestedSignal) : 0;
+  const StopState& stopState = Stop();
+  return stopState.held && stopState.stoppedBy == 0 ? static_cast<int>(stopState.requestedSignal)
+                                                     : 0;
 }
 
 bool StopAwaited() {
@@ -193,15 +179,16 @@ void HonourStopRequest() {
   // From here to the end of the run no signal can end it: the stop, the write-back of the
   // chip and the records all complete.
   BlockStopSignals();
-  const int signal = requestedSignal;
+  StopState& stopState = Stop();
+  const int signal = stopState.requestedSignal;
   stopState.stoppedBy = signal;
   RunEmergencyStop();
   throw ProgramEnded{128 + signal};
 }
 
-int StoppedBySignal() { return stopState.stoppedBy; }
+int StoppedBySignal() { return Stop().stoppedBy; }
 
-bool EmergencyStopCutShort() { return stopState.stopCutShort; }
+bool EmergencyStopCutShort() { return Stop().stopCutShort; }
 
 void InstallStopSignals() {
   if (installedSignals.installed) return;
@@ -247,17 +234,13 @@ void RestoreStopSignals() {
   installedSignals.installed = false;
 }
 
-bool CrashPathRunning() { return crashing != 0; }
+bool CrashPathRunning() { return Stop().crashing != 0; }
 
-void ResetStopState() {
-  requestedSignal = 0;
-  crashing = 0;
-  stopState = StopState{};
-  crashHooks = CrashHooks{};
-}
+void ResetStopState() { Stop() = StopState{}; }
 
-const std::string& FatalMessage() { return stopState.fatalMessage; }
+const std::string& FatalMessage() { return Stop().fatalMessage; }
 
 void NoteFatalMessage(std::string_view message) {
-  if (stopState.fatalMessage.empty()) stopState.fatalMessage = message;
+  std::string& fatalMessage = Stop().fatalMessage;
+  if (fatalMessage.empty()) fatalMessage = message;
 }

@@ -5,13 +5,10 @@
 #include <cstring>
 
 #include "platform/backend.h"
+#include "platform/pc_state.h"
 #include "platform/pin_recording.h"
 #include "platform/program_end.h"
 #include "platform/trace.h"
-
-namespace {
-bool pulseRunning = false;
-}  // namespace
 
 void Delay(uint16_t milliseconds) {
   if (milliseconds == 0) return;
@@ -27,8 +24,8 @@ void Delay(uint16_t milliseconds) {
 
 Microseconds Now() { return CurrentBackend().Now(); }
 
-void SetPulseRunning(bool running) { pulseRunning = running; }
-bool PulseRunning() { return pulseRunning; }
+void SetPulseRunning(bool running) { CurrentPc().machine.pulseRunning = running; }
+bool PulseRunning() { return CurrentPc().machine.pulseRunning; }
 
 int64_t LongPulseBoundFromEnvironment(int64_t standard) {
   constexpr long long Most = 3'600'000'000;

@@ -6,28 +6,16 @@
 
 #include <cstring>
 
+#include "platform/pc_state.h"
 #include "platform/timing.h"
 
 namespace {
 
-// Lines gather in a fixed buffer and are written out with write(2) once this much is
-// waiting and no pulse runs. The room above it holds what a pulse can add meanwhile many
-// times over, so that a line traced inside a pulse is only copied; only a buffer full to
-// the brim is written out at once. `used` only ever counts whole lines, so the crash path
-// can write the buffer out from a signal handler whatever line was being added.
-constexpr size_t WriteOutSize = 64 * 1024;
-constexpr size_t BufferSize = 16 * WriteOutSize;
-
-struct TraceState {
-  int fd = -1;
-  bool enabled = false;
-  bool failed = false;  // a write failed (EPIPE, EFBIG, ENOSPC, ...): the rest is dropped
-  char buffer[BufferSize];
-  volatile size_t used = 0;
-};
-TraceState trace;
+constexpr size_t WriteOutSize = TraceWriteOutSize;
+constexpr size_t BufferSize = TraceBufferSize;
 
 void WriteOut(const char* data, size_t size) {
+  TraceState& trace = CurrentPc().trace;
   while (size > 0 && !trace.failed) {
     const ssize_t wrote = write(trace.fd, data, size);
     if (wrote < 0 && errno == EINTR) continue;
@@ -41,6 +29,7 @@ void WriteOut(const char* data, size_t size) {
 }
 
 void Flush() {
+  TraceState& trace = CurrentPc().trace;
   const size_t used = trace.used;
   WriteOut(trace.buffer, used);
   trace.used = 0;
@@ -50,6 +39,7 @@ void Flush() {
 
 void OpenTrace(const std::string& path) {
   CloseTrace();
+  TraceState& trace = CurrentPc().trace;
   if (path.empty()) return;
   trace.fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666);
   trace.enabled = trace.fd >= 0;
@@ -57,9 +47,10 @@ void OpenTrace(const std::string& path) {
   trace.used = 0;
 }
 
-bool TraceEnabled() { return trace.enabled; }
+bool TraceEnabled() { return CurrentPc().trace.enabled; }
 
 void TraceLine(std::string_view line) {
+  TraceState& trace = CurrentPc().trace;
   if (!trace.enabled || trace.failed) return;
   const size_t size = line.size() + 1;
   if (trace.used + size > BufferSize) Flush();
@@ -76,14 +67,17 @@ void TraceLine(std::string_view line) {
 }
 
 void WriteOutTrace() {
+  const TraceState& trace = CurrentPc().trace;
   if (trace.enabled && trace.used > 0) Flush();
 }
 
 void FlushTraceForCrash() {
+  const TraceState& trace = CurrentPc().trace;
   if (trace.fd >= 0) Flush();
 }
 
 void DropTrace() {
+  TraceState& trace = CurrentPc().trace;
   if (trace.fd >= 0) close(trace.fd);
   trace.fd = -1;
   trace.enabled = false;
@@ -91,6 +85,7 @@ void DropTrace() {
 }
 
 bool CloseTrace() {
+  TraceState& trace = CurrentPc().trace;
   if (trace.fd < 0) {
     trace.enabled = false;
     return true;

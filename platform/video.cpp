@@ -1,22 +1,13 @@
 #include "platform/video.h"
 
-namespace {
-// Both text segments start as blanks in light grey on black, as after a mode set.
-VideoCells FreshCells() {
-  VideoCells cells;
-  cells.fill(MakeCell(' ', 0x07));
-  return cells;
-}
-VideoCells colourSegment = FreshCells();
-VideoCells monoSegment = FreshCells();
-}  // namespace
+#include "platform/pc_state.h"
 
 std::span<uint16_t, ScreenCells> VideoMemory(uint16_t segment) {
-  return segment == ColourTextSegment ? std::span<uint16_t, ScreenCells>(colourSegment)
-                                      : std::span<uint16_t, ScreenCells>(monoSegment);
+  VideoSegments& video = CurrentPc().machine.video;
+  return segment == ColourTextSegment ? std::span<uint16_t, ScreenCells>(video.colour)
+                                      : std::span<uint16_t, ScreenCells>(video.mono);
 }
 
-void ClearVideoMemory() {
-  colourSegment = FreshCells();
-  monoSegment = FreshCells();
-}
+uint16_t& ProgramVideoSegment() { return CurrentPc().machine.video.programSegment; }
+
+CursorShapeLines& ProgramCursorShape() { return CurrentPc().machine.video.programCursorShape; }

@@ -20,6 +20,17 @@ using VideoCells = std::array<uint16_t, ScreenCells>;
 // the (never displayed) monochrome adapter's memory.
 std::span<uint16_t, ScreenCells> VideoMemory(uint16_t segment);
 
+// The program's own video variables, kept with the PC's video memory and renewed with it:
+// the text segment it writes to, chosen once at start-up from the BIOS video mode (B800h
+// after a fresh start), and the cursor shape it keeps to set again, as start and end scan
+// lines (6-7 after a fresh start).
+struct CursorShapeLines {
+  uint8_t start, end;
+  bool operator==(const CursorShapeLines&) const = default;
+};
+uint16_t& ProgramVideoSegment();
+CursorShapeLines& ProgramCursorShape();
+
 inline constexpr uint16_t MakeCell(uint8_t character, uint8_t attribute) {
   return static_cast<uint16_t>(character | (attribute << 8));
 }

@@ -1,12 +1,16 @@
 // The cursor shape through the BIOS video service, and the key reader.
 #include "platform/bios.h"
 #include "platform/keyboard.h"
+#include "platform/video.h"
 #include "screen/primitives.h"
 
 void CursorOn() { BiosSetCursorType(6, 7); }
 void CursorOff() { BiosSetCursorType(1, 0); }
-void GetCursorShape() { BiosGetCursorType(CursorShape.start, CursorShape.end); }
-void SetCursorShape() { BiosSetCursorType(CursorShape.start, CursorShape.end); }
+void GetCursorShape() {
+  CursorShapeLines& shape = ProgramCursorShape();
+  BiosGetCursorType(shape.start, shape.end);
+}
+void SetCursorShape() { BiosSetCursorType(ProgramCursorShape().start, ProgramCursorShape().end); }
 
 uint16_t GetKey(uint8_t& ch) {
   ch = ReadKey();

@@ -67,7 +67,7 @@ void DrawVideoFrame(char hStyle, char vStyle, uint8_t x, uint8_t y, uint8_t widt
   if (static_cast<uint8_t>(x - 1) > 79) return;
   if (static_cast<uint8_t>(width - 2) > 78) return;
 
-  auto cells = VideoMemory(VideoSegment);
+  auto cells = VideoMemory(ProgramVideoSegment());
   auto put = [&](long column, long row, uint8_t character) {  // 0-based column and row
     const long index = row * ScreenColumns + column;
     if (IsScreenCell(index)) cells[index] = MakeCell(character, attr);

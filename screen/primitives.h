@@ -8,18 +8,13 @@
 #include <array>
 #include <cstdint>
 
+#include "platform/video.h"
+
 using SaveArea = std::array<uint16_t, 601>;         // a saved rectangle, row by row
 using ScreenSaveArea = std::array<uint16_t, 2000>;  // the whole screen in video order
 
-// Both held in the program's state (app/program_state.h).
-extern uint16_t& VideoSegment;  // chosen once at start-up from the BIOS video mode
-struct CursorShapeLines {
-  uint8_t start, end;
-  bool operator==(const CursorShapeLines&) const = default;
-};
-extern CursorShapeLines& CursorShape;
-
-void SetupVideo();  // VideoSegment := B800h in mode 3, B000h otherwise
+// ProgramVideoSegment() := B800h in mode 3, B000h otherwise (platform/video.h).
+void SetupVideo();
 
 void DrawFrame(uint16_t x1, uint16_t y1, uint16_t x2, uint16_t y2);
 void PaintBlock(uint16_t x1, uint16_t y1, uint16_t x2, uint16_t y2, uint16_t colour);

@@ -8,6 +8,6 @@ static uint16_t SegmentForMode(uint8_t mode) {
   return mode == 3 ? ColourTextSegment : MonoTextSegment;
 }
 
-void SetupVideo() { VideoSegment = SegmentForMode(BiosVideoMode()); }
+void SetupVideo() { ProgramVideoSegment() = SegmentForMode(BiosVideoMode()); }
 
 uint16_t BlockSegment() { return SegmentForMode(BiosVideoMode()); }

@@ -144,18 +144,20 @@ TEST(PulseTelemetry, AnOperationsJournalFiguresAreItsOwn) {
   InstallPc(std::move(setup));
   const OperationRange range{0, 0x7FF, 0, 0x7FF};
   ResetPulseTelemetry(programAdapter);
-  const ChipOperation program = BeginOperation(programAdapter, "program", range);
+  const ChipOperation program = BeginOperation(programJournal, programAdapter, "program", range);
   for (const int64_t width : {1000, 2600, 1100}) {
     PulseBegins(programAdapter, Microseconds{50'000}, false);
     PulseEnds(programAdapter, Microseconds{50'000 + width});
   }
-  const JsonObject programmed = OperationFields(programAdapter, program);
-  const ChipOperation lock = BeginOperation(programAdapter, "lock", range);
+  const JsonObject programmed = OperationFields(journal, programAdapter, program);
+  const ChipOperation lock = BeginOperation(programJournal, programAdapter, "lock", range);
   PulseBegins(programAdapter, Microseconds{90'000}, true);
   PulseEnds(programAdapter, Microseconds{90'000 + 200'000});
-  const nlohmann::json locked = nlohmann::json::parse(OperationFields(programAdapter, lock).Text());
+  const nlohmann::json locked =
+      nlohmann::json::parse(OperationFields(journal, programAdapter, lock).Text());
+  const ChipOperation verify = BeginOperation(programJournal, programAdapter, "verify", range);
   const nlohmann::json verified =
-      nlohmann::json::parse(OperationFields(programAdapter, BeginOperation(programAdapter, "verify", range)).Text());
+      nlohmann::json::parse(OperationFields(journal, programAdapter, verify).Text());
   const nlohmann::json ownPulses = nlohmann::json::parse(programmed.Text());
   InstallPc(PcSetup{});
 

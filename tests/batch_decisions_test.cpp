@@ -40,7 +40,7 @@ std::string Hex(unsigned value) {
 std::string HexParts(const Image& buffer, std::initializer_list<std::pair<size_t, size_t>> parts) {
   std::string text;
   for (const auto& [first, count] : parts) {
-    for (const std::string& line : Lines(IntelHexText(
+    for (const std::string& line : SplitLines(IntelHexText(
              std::span<const uint8_t>(buffer.data() + first, count), static_cast<uint16_t>(first))))
       if (line.rfind(":00000001", 0) != 0) text += line + "\n";
   }
@@ -409,7 +409,7 @@ TEST(BatchDecisions, AFailedOrStoppedReadLeavesNothingBesideOut) {
   EXPECT_EQ(status, 128 + SIGTERM);
   const std::vector<std::string> names = folder.Names();
   EXPECT_TRUE(names.empty() || names == std::vector<std::string>{"out.bin"}) << names.size();
-  const Json entry = Json::parse(Lines(journal.Content()).at(0));
+  const Json entry = Json::parse(SplitLines(journal.Content()).at(0));
   EXPECT_EQ(entry["signal"], "SIGTERM");
   EXPECT_EQ(entry["step"], "read");
   EXPECT_EQ(entry["stopped"], true);
@@ -476,7 +476,7 @@ TEST(BatchDecisions, EachResultHoldsTheFieldsOfItsOperation) {
       if (json) args.push_back("--json");
       const ProcessRun run = RunBinary(args);
       EXPECT_EQ(run.status, c.status) << name << run.err;
-      std::vector<Json> entries = {Json::parse(Lines(journal.Content()).at(0))};
+      std::vector<Json> entries = {Json::parse(SplitLines(journal.Content()).at(0))};
       if (json) {
         entries.push_back(Json::parse(run.out));
       } else {

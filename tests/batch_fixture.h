@@ -9,7 +9,6 @@
 #include <cerrno>
 #include <filesystem>
 #include <functional>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -57,13 +56,6 @@ inline std::vector<std::string> Args(std::initializer_list<std::string> args, co
   std::vector<std::string> all(args);
   all.insert(all.end(), {"--sim", "--sim-chip", chip.Path()});
   return all;
-}
-
-inline std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream stream(text);
-  for (std::string line; std::getline(stream, line);) lines.push_back(line);
-  return lines;
 }
 
 // The binary with a terminal for its standard streams: what it showed there and its exit

@@ -34,12 +34,12 @@ std::vector<std::string> OnSim(std::vector<std::string> args, const ChipFile& ch
 std::string HexParts() {
   std::string text;
   for (const uint16_t at : {uint16_t{0x0000}, uint16_t{0x0100}})
-    for (const std::string& record : Lines(HexFile(Pattern(32), at)))
+    for (const std::string& record : SplitLines(HexFile(Pattern(32), at)))
       if (record.rfind(":00000001", 0) != 0) text += record + "\n";
   return text + ":00000001FF\n";
 }
 
-int PortWrites(const TempFile& trace) { return CountLines(Lines(trace.Content()), "out "); }
+int PortWrites(const TempFile& trace) { return CountLines(SplitLines(trace.Content()), "out "); }
 
 Image WithPattern(Image chip, size_t count) {
   const Image bytes = Pattern(count);

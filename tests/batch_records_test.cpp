@@ -164,7 +164,7 @@ TEST(BatchRecords, AResultThatCannotBeWrittenEndsWithStatus4) {
       EXPECT_NE(run.err.find("z8prog: standard output: the result could not be written: "),
                 std::string::npos)
           << run.err;
-      const std::vector<std::string> lines = Lines(journal.Content());
+      const std::vector<std::string> lines = SplitLines(journal.Content());
       ASSERT_EQ(lines.size(), 1u) << name;
       EXPECT_EQ(Json::parse(lines[0])["result"], "ok");
     }
@@ -190,7 +190,7 @@ TEST(BatchRecords, AJournalCutShortIsEndedBeforeTheNextLine) {
   EXPECT_NE(run.err.find("--journal " + journal.Path() + ": the journal held a cut line"),
             std::string::npos)
       << run.err;
-  const std::vector<std::string> lines = Lines(journal.Content());
+  const std::vector<std::string> lines = SplitLines(journal.Content());
   ASSERT_EQ(lines.size(), 3u);
   EXPECT_EQ(lines[1], cut);
   EXPECT_EQ(Json::parse(lines[2])["command"], "identify");
@@ -199,7 +199,7 @@ TEST(BatchRecords, AJournalCutShortIsEndedBeforeTheNextLine) {
   // A journal that ends whole is not touched and nothing is said.
   const ProcessRun again = RunBinary(Args({"identify", "--journal", journal.Path()}, chip));
   EXPECT_EQ(again.err, "");
-  EXPECT_EQ(Lines(journal.Content()).size(), 4u);
+  EXPECT_EQ(SplitLines(journal.Content()).size(), 4u);
 }
 
 void FileSizeLimit4K() {
@@ -251,7 +251,7 @@ TEST(BatchRecords, AJournalThatIsNoRegularFileIsRefusedBeforeTheChip) {
       EXPECT_EQ(run.status, 2) << c.journal << " " << command;
       EXPECT_NE(run.err.find("z8prog: --journal " + c.journal + c.reason), std::string::npos)
           << run.err;
-      EXPECT_EQ(CountLines(Lines(trace.Content()), "out "), 0) << c.journal;
+      EXPECT_EQ(CountLines(SplitLines(trace.Content()), "out "), 0) << c.journal;
       EXPECT_EQ(chip.Memory(), BlankImage());
     }
     // The full screen refuses it the same way.
@@ -278,7 +278,7 @@ TEST(BatchRecords, AFileNameThatIsNotUtf8StillGivesValidJson) {
   shown.replace(shown.find("\xff\xfe"), 2, "\xEF\xBF\xBD\xEF\xBF\xBD");
   std::string hex;
   for (const unsigned char c : name) hex += Hex4(c).substr(2);
-  const std::vector<std::string> lines = Lines(journal.Content());
+  const std::vector<std::string> lines = SplitLines(journal.Content());
   ASSERT_EQ(lines.size(), 1u);
   for (const std::string& text : {run.out, lines[0]}) {
     const Json entry = Json::parse(text);  // throws on a text that is not UTF-8 JSON
@@ -315,7 +315,7 @@ TEST(BatchRecords, EachCommandsLineHoldsTheFieldsThatApplyToIt) {
     ASSERT_EQ(run.status, 0) << c.args[0] << run.err;
     EXPECT_EQ(run.out.find(" bytes") != std::string::npos, c.range) << run.out;
     EXPECT_EQ(run.out.find("checksum") != std::string::npos, c.range) << run.out;
-    const Json entry = Json::parse(Lines(journal.Content()).at(0));
+    const Json entry = Json::parse(SplitLines(journal.Content()).at(0));
     for (const char* field : {"range", "buffer_start", "bytes", "checksum"})
       EXPECT_EQ(entry.contains(field), c.range) << c.args[0] << ": " << field;
     if (c.args[0] == "lock") {
@@ -345,7 +345,7 @@ TEST(BatchRecords, TheChecksumIsOfTheBytesThatMoved) {
     ASSERT_EQ(run.status, 0) << run.err;
     const std::string programmed = Hex4(Sum(image, 0, 0x100));
     EXPECT_EQ(Json::parse(run.out)["checksum"], programmed);
-    EXPECT_EQ(Json::parse(Lines(journal.Content()).at(0))["checksum"], programmed);
+    EXPECT_EQ(Json::parse(SplitLines(journal.Content()).at(0))["checksum"], programmed);
     EXPECT_EQ(Sum(chip.Memory(), 0x100, 0x100), Sum(image, 0, 0x100));
     const ProcessRun verify =
         RunBinary(Args({"verify", input.Path(), "--range", "100-1FF", "--at", "0"}, chip));
@@ -422,7 +422,7 @@ TEST(BatchRecords, ASerialNumberOverTheFilesDataIsRefused) {
     EXPECT_NE(run.err.find(" overlap the data of " + input.Path() + " at buffer address 001"),
               std::string::npos)
         << run.err;
-    EXPECT_EQ(CountLines(Lines(trace.Content()), "out "), 0) << place;
+    EXPECT_EQ(CountLines(SplitLines(trace.Content()), "out "), 0) << place;
     EXPECT_EQ(serial.Content(), "7\n");
     EXPECT_EQ(chip.Memory(), BlankImage());
   }

@@ -32,7 +32,7 @@ TEST(BatchSerial, NoAdapterOrNoPortTakesNoNumber) {
     EXPECT_EQ(run.status, c.status) << c.what << ": " << run.err;
     EXPECT_EQ(serial.Content(), "41\n") << c.what;
     EXPECT_EQ(run.out.find("serial"), std::string::npos) << c.what << ": " << run.out;
-    const std::vector<std::string> lines = Lines(journal.Content());
+    const std::vector<std::string> lines = SplitLines(journal.Content());
     ASSERT_EQ(lines.size(), 1u) << c.what;
     const nlohmann::json entry = nlohmann::json::parse(lines[0]);
     EXPECT_FALSE(entry.contains("serial") || entry.contains("serial_offered")) << lines[0];

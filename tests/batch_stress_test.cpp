@@ -131,7 +131,7 @@ TEST(BatchStress, ProductionLinesSharingOneSerialFileAndJournalKeepEveryRecord) 
   const std::string text = journal.Content();
   ASSERT_TRUE(text.empty() || text.back() == '\n');
   std::vector<Json> entries;
-  for (const std::string& entry : Lines(text)) {
+  for (const std::string& entry : SplitLines(text)) {
     ASSERT_NO_THROW(entries.push_back(Json::parse(entry))) << entry;
   }
   std::set<uint64_t> used;
@@ -150,7 +150,7 @@ TEST(BatchStress, ProductionLinesSharingOneSerialFileAndJournalKeepEveryRecord) 
   int killed = 0, unkilled = 0;
   std::map<std::string, int> endings;  // for the summary: how the lines ended
   for (const Line& line : lines) {
-    const std::vector<std::string> out = Lines(line.run.out);
+    const std::vector<std::string> out = SplitLines(line.run.out);
     if (line.ending == Ending::Killed && line.run.status == 128 + SIGKILL) {
       ++killed;
       continue;

@@ -62,7 +62,7 @@ TEST_P(Command, EndsWithItsStatusAndOneResultLine) {
   for (const std::string& w : c.weak) args.insert(args.end(), {"--sim-weak", w});
   const ProcessRun run = RunBinary(args);
   EXPECT_EQ(run.status, c.status) << run.err;
-  const std::vector<std::string> out = Lines(run.out);
+  const std::vector<std::string> out = SplitLines(run.out);
   ASSERT_EQ(out.size(), 1u) << run.out;
   EXPECT_EQ(out[0].substr(0, c.resultStart.size()), c.resultStart) << out[0];
   if (c.message.empty()) {
@@ -225,7 +225,7 @@ TEST(Batch, ABadCommandLineIsNamedAndRunsNothing) {
     for (const auto& a : args) line += a + " ";
     EXPECT_EQ(run.status, 2) << line;
     EXPECT_EQ(run.out, "") << line;
-    EXPECT_EQ(Lines(run.err).size(), 1u) << line << run.err;
+    EXPECT_EQ(SplitLines(run.err).size(), 1u) << line << run.err;
     EXPECT_FALSE(std::filesystem::exists(trace)) << line;
     std::filesystem::remove(trace);
   }
@@ -266,8 +266,8 @@ TEST_P(Refusal, NamesFileLineAndReasonAndSendsNothing) {
   const ProcessRun run = RunBinary(args);
   EXPECT_EQ(run.status, 4);
   EXPECT_NE(run.err.find(input.Path() + c.message), std::string::npos) << run.err;
-  EXPECT_EQ(CountLines(Lines(trace.Content()), "out "), 0) << "the adapter was touched";
-  EXPECT_EQ(Lines(run.out).size(), 1u);
+  EXPECT_EQ(CountLines(SplitLines(trace.Content()), "out "), 0) << "the adapter was touched";
+  EXPECT_EQ(SplitLines(run.out).size(), 1u);
   EXPECT_EQ(chip.Memory(), BlankImage());
 }
 
@@ -336,7 +336,7 @@ TEST(Batch, AnInputThatIsNoRegularFileSaysWhatItIs) {
         Args({"auto", c.file, "--format", c.format, "--trace", trace.Path()}, chip));
     EXPECT_EQ(run.status, 4) << c.file;
     EXPECT_EQ(run.err, c.message);
-    EXPECT_EQ(CountLines(Lines(trace.Content()), "out "), 0) << c.file;
+    EXPECT_EQ(CountLines(SplitLines(trace.Content()), "out "), 0) << c.file;
   }
   TempFile input("image.hex", HexFile(Pattern(16)));
   const std::string link = TemporaryPath("link") + ".hex";
@@ -374,12 +374,12 @@ TEST(Batch, AutoDrivesTheAdapterAsTheFullScreensAutoProgram) {
   const ProcessRun batch = RunBinary({"auto", input.Path(), "--range", "100-1FF", "--sim",
                                       "--sim-chip", batchChip.Path(), "--trace", trace.Path()});
   ASSERT_EQ(batch.status, 0) << batch.err;
-  EXPECT_EQ(PortEvents(Lines(trace.Content())), PortEvents(screen.trace));
+  EXPECT_EQ(PortEvents(SplitLines(trace.Content())), PortEvents(screen.trace));
   EXPECT_EQ(batchChip.Memory(), screenChip.Memory());
   EXPECT_EQ(batchChip.Options(), screenChip.Options());
 
   // The full screen journals its Auto Program as batch mode does.
-  const std::vector<std::string> lines = Lines(screenJournal.Content());
+  const std::vector<std::string> lines = SplitLines(screenJournal.Content());
   ASSERT_EQ(lines.size(), 1u);
   const Json entry = Json::parse(lines[0]);
   EXPECT_EQ(entry["command"], "auto");
@@ -421,7 +421,7 @@ TEST(Batch, AZ86E04UnderTheZ86E08DeviceTypeStopsBefore0400) {
               "z86e04\n");
     EXPECT_EQ(chip.Memory(), Image(1024, 0xC7));
     EXPECT_EQ(chip.Options(), NoOptions);
-    const std::vector<std::string> lines = Lines(journal.Content());
+    const std::vector<std::string> lines = SplitLines(journal.Content());
     ASSERT_EQ(lines.size(), 1u);
     const Json entry = Json::parse(lines[0]);
     EXPECT_EQ(entry["result"], "failed");
@@ -429,7 +429,7 @@ TEST(Batch, AZ86E04UnderTheZ86E08DeviceTypeStopsBefore0400) {
     EXPECT_EQ(entry["address"], "0400");
     EXPECT_EQ(entry["pulses"], 2 * 1024);
     if (command == "auto") {
-      EXPECT_EQ(PortEvents(Lines(trace.Content())), PortEvents(screen.trace));
+      EXPECT_EQ(PortEvents(SplitLines(trace.Content())), PortEvents(screen.trace));
     }
   }
 }
@@ -442,7 +442,7 @@ TEST(Batch, TheFullScreenJournalsItsDeviceOperations) {
   const HeadlessRun run =
       RunDevice("<Enter><Enter>x<Esc><Left><Enter>", WithChip(chip, {"--journal", journal.Path()}));
   ASSERT_EQ(run.status, 0);
-  const std::vector<std::string> lines = Lines(journal.Content());
+  const std::vector<std::string> lines = SplitLines(journal.Content());
   ASSERT_EQ(lines.size(), 1u);
   const Json entry = Json::parse(lines[0]);
   EXPECT_EQ(entry["command"], "blank");
@@ -527,10 +527,10 @@ TEST(Batch, AStopSignalParksTheAdapterAndJournalsTheChip) {
                 });
   ASSERT_TRUE(sent);
   EXPECT_EQ(status, 128 + SIGTERM);
-  const std::vector<std::string> events = Lines(trace.Content());
+  const std::vector<std::string> events = SplitLines(trace.Content());
   EXPECT_EQ(LastLatchValue(events, 4) & 0x01, 0x01) << "programming voltage still on";
   EXPECT_EQ(LastLatchValue(events, 1) & 0x02, 0x02) << "supply still on";
-  const std::vector<std::string> lines = Lines(journal.Content());
+  const std::vector<std::string> lines = SplitLines(journal.Content());
   ASSERT_EQ(lines.size(), 1u);
   const Json entry = Json::parse(lines[0]);
   EXPECT_EQ(entry["result"], "failed");
@@ -600,7 +600,7 @@ TEST(Batch, AFailedChipKeepsItsSerialNumberAsVoid) {
   EXPECT_EQ(chips[2]->Memory()[0x11], 0x36);
   EXPECT_EQ(serial.Content(), "4663\n");
 
-  const std::vector<std::string> lines = Lines(journal.Content());
+  const std::vector<std::string> lines = SplitLines(journal.Content());
   ASSERT_EQ(lines.size(), 3u);
   const std::vector<std::string> results = {"ok", "failed", "ok"};
   for (size_t i = 0; i < lines.size(); ++i) {
@@ -634,7 +634,7 @@ TEST(Batch, SerialFileThatHoldsNoNumberOrTooLargeANumber) {
                                           chip));
     EXPECT_EQ(run.status, 4) << content;
     EXPECT_NE(run.err.find(serial.Path()), std::string::npos) << run.err;
-    EXPECT_EQ(CountLines(Lines(trace.Content()), "out "), 0);
+    EXPECT_EQ(CountLines(SplitLines(trace.Content()), "out "), 0);
     EXPECT_EQ(serial.Content(), content);
   }
 }
@@ -667,7 +667,7 @@ TEST(Batch, TwoProcessesShareOneJournalAndOneSerialFile) {
     ASSERT_EQ(waitpid(child, &waitStatus, 0), child);
     EXPECT_TRUE(WIFEXITED(waitStatus) && WEXITSTATUS(waitStatus) == 0);
   }
-  const std::vector<std::string> entries = Lines(journal.Content());
+  const std::vector<std::string> entries = SplitLines(journal.Content());
   ASSERT_EQ(entries.size(), 2u * ChipsEach);
   std::set<int64_t> numbers;
   for (const std::string& entry : entries) numbers.insert(Json::parse(entry)["serial"].get<int64_t>());
@@ -719,9 +719,9 @@ TEST(Batch, AFileThatCannotBeWrittenIsFoundBeforeTheChip) {
     const ProcessRun run = RunBinary(args);
     EXPECT_EQ(run.status, 4) << c.message;
     EXPECT_EQ(run.err.rfind(c.message, 0), 0u) << run.err;
-    EXPECT_EQ(Lines(run.err).size(), 1u) << run.err;
-    EXPECT_EQ(Lines(run.out).size(), 1u) << run.out;
-    EXPECT_EQ(CountLines(Lines(trace.Content()), "out "), 0) << c.message;
+    EXPECT_EQ(SplitLines(run.err).size(), 1u) << run.err;
+    EXPECT_EQ(SplitLines(run.out).size(), 1u) << run.out;
+    EXPECT_EQ(CountLines(SplitLines(trace.Content()), "out "), 0) << c.message;
     EXPECT_EQ(chip.Memory(), BlankImage());
     EXPECT_EQ(serial.Content(), "7\n");
   }

@@ -11,6 +11,7 @@
 #include "app/program_state.h"
 #include "buffer/data_buffer.h"
 #include "platform/bios.h"
+#include "platform/program_end.h"
 #include "tests/headless_run.h"
 
 namespace {
@@ -181,17 +182,24 @@ TEST(HexEditor, CursorShapes) {
       {"<Alt-A>23<Enter>", 1, 12}, {"<Alt-A>7F5<Enter>", 1, 12}, {"<Alt-A><Esc>", 2, 9},
       {"<Alt-A>23<Enter><Down>", 2, 9}, {"<Alt-A>23<Enter>4", 2, 9},
   };
+  // The shape the run leaves, read on its PC before the run takes it down.
+  static uint8_t start = 0, end = 0;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.keys);
     ResetProgramState();
+    start = end = 0;
     RunHeadlessProgram(
         [] {
           BiosSetCursorType(2, 9);  // the shape the program finds at start
-          ProgramMain();
+          try {
+            ProgramMain();
+          } catch (const ProgramEnded&) {
+            BiosGetCursorType(start, end);
+            throw;
+          }
+          BiosGetCursorType(start, end);
         },
         OpenEditor + c.keys);
-    uint8_t start = 0, end = 0;
-    BiosGetCursorType(start, end);
     EXPECT_EQ(start, c.start);
     EXPECT_EQ(end, c.end);
   }

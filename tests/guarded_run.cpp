@@ -12,7 +12,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <thread>
 
 #include "tests/child_process.h"
@@ -54,10 +53,7 @@ std::vector<pid_t> Carrying(const std::string& mark) {
 }  // namespace
 
 std::vector<std::string> FileLines(const std::string& path) {
-  std::vector<std::string> lines;
-  std::istringstream in(ReadWholeFile(path));
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
+  return SplitLines(ReadWholeFile(path));
 }
 
 GuardedRun::GuardedRun() {

@@ -130,7 +130,8 @@ TEST_F(LoadFileTest, TheJournalHashesTheBytesThatWereLoaded) {
     ASSERT_EQ(Load(c.reader, c.name), 0) << c.name;
     loading.LastFile = c.name;  // as the Load dialog keeps it
     Put(c.name, "changed after the load");
-    const ChipOperation operation = BeginOperation(programAdapter, "program", DialogRange(programState.settings));
+    const ChipOperation operation = BeginOperation(programJournal, programAdapter, "program",
+                                                   DialogRange(programState.settings));
     EXPECT_EQ(operation.sha256,
               Sha256Hex({reinterpret_cast<const uint8_t*>(c.content.data()), c.content.size()}))
         << c.name;

@@ -8,14 +8,13 @@
 namespace {
 
 TEST(OperationStep, TheLastStepNotedIsTheOneRead) {
-  const auto saved = operationUnderWay;
+  OperationUnderWay underWay;
   for (const char* step : {"load", "identify", "serial", "programming", "verify", ""}) {
-    NoteStep(step);
-    EXPECT_EQ(NotedStep(), step);
+    NoteStep(underWay, step);
+    EXPECT_EQ(NotedStep(underWay), step);
   }
-  NoteStep("a step name longer than its slot holds, cut to fit and ended");
-  EXPECT_EQ(NotedStep().size(), sizeof operationUnderWay.steps[0] - 1);
-  operationUnderWay = saved;
+  NoteStep(underWay, "a step name longer than its slot holds, cut to fit and ended");
+  EXPECT_EQ(NotedStep(underWay).size(), sizeof underWay.steps[0] - 1);
 }
 
 }  // namespace

@@ -108,7 +108,7 @@ TEST(ProductionLine, ThreeAdaptersOnOneMachineProgramAtOnceWithNumbersGivenOnce)
   EXPECT_EQ(*numbers.rbegin(), FirstNumber + Ports * ChipsEach - 1);
   EXPECT_EQ(serial.Content(), std::to_string(FirstNumber + Ports * ChipsEach) + "\n");
   std::map<uint64_t, std::string> journalled;  // number: port
-  for (const std::string& line : Lines(journal.Content())) {
+  for (const std::string& line : SplitLines(journal.Content())) {
     const Json entry = Json::parse(line);
     EXPECT_EQ(entry["result"], "ok") << line;
     const uint64_t number = entry["serial"].get<uint64_t>();
@@ -126,7 +126,7 @@ TEST(ProductionLine, ThreeAdaptersOnOneMachineProgramAtOnceWithNumbersGivenOnce)
   // one stretch, so at most one change of port between two runs.
   int changes = 0;
   int last = -1;
-  for (const std::string& line : Lines(trace.Content())) {
+  for (const std::string& line : SplitLines(trace.Content())) {
     const int port = DataWritePort(line);
     if (port < 0) continue;
     changes += last >= 0 && port != last;

@@ -25,7 +25,8 @@ std::function<bool()> FreshAs(T& part) {
 bool AllFresh() {
   const Adapter& adapter = programAdapter;
   return programState == ProgramState{} && adapter.state == AdapterState{} &&
-         adapter.activity == SequenceActivity{} && operationUnderWay == OperationUnderWay{} &&
+         adapter.activity == SequenceActivity{} &&
+         guardianRecord.operation == OperationUnderWay{} &&
          adapter.mismatch == ByteMismatch{} &&
          adapter.pulseTelemetry == PulseTelemetry{} &&
          adapter.runPulseTelemetry == PulseTelemetry{} &&
@@ -40,10 +41,6 @@ std::vector<Part> Parts() {
     {"buffer", [] { buffer.DataBuffer[5] = 0; buffer.EditTop = 9; }, FreshAs(buffer)},
     {"editor", [] { programState.editor.Row = 7; }, FreshAs(programState.editor)},
     {"loading", [] { loading.LastFile = "a.hex"; loading.LastFileBytes = {1}; }, FreshAs(loading)},
-    {"VideoSegment", [] { VideoSegment = MonoTextSegment; },
-     [] { return VideoSegment == ColourTextSegment; }},
-    {"CursorShape", [] { CursorShape = {1, 0}; },
-     [] { return CursorShape == CursorShapeLines{6, 7}; }},
     {"adapter", [] { programAdapter.state.LatchImage[2] = 0; programAdapter.state.LatchStoredAt = Microseconds{5}; },
      FreshAs(programAdapter.state)},
     {"activity", [] { BeginSequence(programAdapter, SequenceKind::Program, 0x100); }, FreshAs(programAdapter.activity)},
@@ -61,7 +58,8 @@ std::vector<Part> Parts() {
     {"fileMenu", [] { programState.fileMenu.FileMenuItems.remembered = 3; }, FreshAs(programState.fileMenu)},
     {"setupMenu", [] { programState.setupMenu.SetupMenuItems[PortItem].label = " Port     LPT2 "; },
      FreshAs(programState.setupMenu)},
-    {"operationUnderWay", [] { NoteStep("verify"); }, FreshAs(operationUnderWay)},
+    {"operationUnderWay", [] { NoteStep(guardianRecord.operation, "verify"); },
+     FreshAs(guardianRecord.operation)},
     {"journal", [] { journal.path += 'j'; journal.portFiles[1] = "/dev/parport1"; },
      FreshAs(journal)},
   };

@@ -8,7 +8,6 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <sstream>
 
 #include "tests/child_process.h"
 #include "tests/headless_run.h"
@@ -17,16 +16,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream stream(text);
-  for (std::string line; std::getline(stream, line);) lines.push_back(line);
-  return lines;
-}
-
 std::vector<std::string> Snapshots(const std::string& text) {
   std::vector<std::string> screens;
-  const std::vector<std::string> lines = Lines(text);
+  const std::vector<std::string> lines = SplitLines(text);
   for (size_t i = 0; i + 25 <= lines.size(); i += 25) {
     std::string screen;
     for (size_t j = i; j < i + 25; ++j) screen += lines[j] + "\n";
@@ -121,8 +113,8 @@ PathRun Collect(StartedRun& started) {
   run.status = WaitForChild(started.child);
   run.out = ReadWholeFile(folder.File("out"));
   run.err = ReadWholeFile(folder.File("err"));
-  run.trace = Lines(ReadWholeFile(folder.File("trace")));
-  run.deviceTrace = Lines(ReadWholeFile(folder.File("device")));
+  run.trace = SplitLines(ReadWholeFile(folder.File("trace")));
+  run.deviceTrace = SplitLines(ReadWholeFile(folder.File("device")));
   run.screens = Snapshots(ReadWholeFile(folder.File("screen")));
   return run;
 }

@@ -229,12 +229,12 @@ TEST_F(Primitives, CursorShapes) {
   EXPECT_EQ(start, 1);
   EXPECT_EQ(end, 0);
   GetCursorShape();
-  EXPECT_EQ(CursorShape.start, 1);
+  EXPECT_EQ(ProgramCursorShape().start, 1);
   CursorOn();
   BiosGetCursorType(start, end);
   EXPECT_EQ(start, 6);
   EXPECT_EQ(end, 7);
-  CursorShape = {1, 12};
+  ProgramCursorShape() = {1, 12};
   SetCursorShape();
   BiosGetCursorType(start, end);
   EXPECT_EQ(start, 1);

@@ -6,7 +6,6 @@
 #pragma once
 #include <cstdint>
 
-#include "app/program_state.h"
 #include "adapter/sequences.h"
 #include "app/program_state.h"
 #include "buffer/data_buffer.h"
@@ -32,7 +31,9 @@ inline SequenceResult VerifyRange(int16_t start, int16_t end, int16_t index) {
                        cells);
 }
 inline SequenceResult ProgramRange(int16_t start, int16_t end, int16_t index) {
-  return ProgramOnScreen(programAdapter, ScreenRange(start, end, index), buffer.DataBuffer);
+  PlaceProgrammingCells();
+  ScreenSink cells;
+  return ::ProgramRange(programAdapter, ScreenRange(start, end, index), buffer.DataBuffer, cells);
 }
 
 // A result as the tables give it: Ok, or the address where the sequence failed.

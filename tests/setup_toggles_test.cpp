@@ -64,7 +64,8 @@ TEST_F(SetupToggleTest, PortToggleNeverSelectsAnAbsentPort) {
     InstallPorts(c.bases);
     if (c.start != 0) SelectPort(programAdapter, c.start);
     for (std::size_t i = 0; i < c.bases_after.size(); ++i) {
-      PortToggle(programState.session, programState.setupMenu, SetupMenuLeft, PortItem);
+      PortToggle(programAdapter, programState.session, programState.setupMenu, SetupMenuLeft,
+                 PortItem);
       EXPECT_EQ(programAdapter.state.PortBase, c.bases_after[i]) << "press " << i + 1;
       EXPECT_EQ(Label(PortItem), PortLabels[c.lpt_labels[i]]) << "press " << i + 1;
     }
@@ -76,7 +77,8 @@ TEST_F(SetupToggleTest, PortToggleNeverSelectsAnAbsentPort) {
 TEST_F(SetupToggleTest, ToggleWritesTheLabelAtItsPlace) {
   InstallPorts({0x378, 0x278, 0});
   SelectPort(programAdapter, 0x378);
-  PortToggle(programState.session, programState.setupMenu, SetupMenuLeft, PortItem);
+  PortToggle(programAdapter, programState.session, programState.setupMenu, SetupMenuLeft,
+             PortItem);
   EXPECT_EQ(RowText(6, 49, 15), " Port     LPT2 ");  // work-area column 48, row 2
   LoadMethodToggle(programState.settings, programState.setupMenu, SetupMenuLeft, LoadItem);
   EXPECT_EQ(RowText(7, 49, 15), " Load      Odd ");

@@ -14,7 +14,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <random>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -148,10 +147,7 @@ void SendDuringAutoProgram(const std::vector<int>& signals, int parallel, bool f
 }
 
 std::vector<std::string> TraceLines(const ProgramRun& run) {
-  std::vector<std::string> lines;
-  std::istringstream in(ReadWholeFile(run.trace));
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
+  return SplitLines(ReadWholeFile(run.trace));
 }
 
 // The chip file as a stopped run leaves it: the right size, the programmed bytes a prefix

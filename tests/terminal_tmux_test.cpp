@@ -28,13 +28,6 @@ std::string Quoted(const std::string& text) {
 
 bool TmuxInstalled() { return std::system("command -v tmux >/dev/null 2>&1") == 0; }
 
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
-
 // A tmux server of the pane's own (its own socket, no user configuration) with one pane. Each
 // pane gets a fresh socket, so that a test never reaches the server of the one before it, which
 // may still be going down.
@@ -59,7 +52,7 @@ class TmuxPane {
     return ShellOutput("LC_ALL=C.UTF-8 tmux -L " + socket_ + " -f /dev/null " + arguments +
                   " 2>/dev/null");
   }
-  std::vector<std::string> Screen() { return Lines(Tmux("capture-pane -p -t z8")); }
+  std::vector<std::string> Screen() { return SplitLines(Tmux("capture-pane -p -t z8")); }
   std::string Show(const std::string& format) {
     std::string value = Tmux("display-message -p -t z8 " + Quoted(format));
     while (!value.empty() && value.back() == '\n') value.pop_back();
@@ -196,7 +189,7 @@ TEST(TerminalTmux, CtrlCWhileProgrammingSwitchesTheAdapterOffAndRestoresTheTermi
 
   // The stop came in a wait; after it, the pulse ended, the programming voltage went off,
   // then the supply.
-  const std::vector<std::string> lines = Lines(ReadWholeFile(trace));
+  const std::vector<std::string> lines = SplitLines(ReadWholeFile(trace));
   size_t lastWait = 0;
   for (size_t i = 0; i < lines.size(); ++i)
     if (lines[i].rfind("wait ", 0) == 0) lastWait = i;
@@ -503,7 +496,7 @@ TEST(TerminalTmux, ANonUtf8LocaleDrawsFramesThroughTheAlternateCharacterSet) {
     const std::string shown = pane.Tmux("capture-pane -p -e -t z8");
     EXPECT_EQ(std::count_if(shown.begin(), shown.end(), [](char c) { return (c & 0x80) != 0; }), 0)
         << shown;
-    const std::vector<std::string> rows = Lines(shown);
+    const std::vector<std::string> rows = SplitLines(shown);
     ASSERT_GE(rows.size(), 25u);
     EXPECT_NE(rows[3].find("\x0elqqqq"), std::string::npos) << rows[3];
     EXPECT_NE(rows[23].find(std::string("Esc") + c.arrows), std::string::npos) << rows[23];

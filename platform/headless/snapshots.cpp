@@ -1,21 +1,9 @@
 #include "platform/headless/snapshots.h"
 
-#include <fstream>
-
 #include "platform/cp437.h"
+#include "platform/pc_state.h"
 
 namespace {
-
-struct SnapshotFile {
-  std::ofstream file;
-  std::string option;  // "--screen" or "--attrs"
-  std::string path;
-};
-struct SnapshotFiles {
-  SnapshotFile screen{{}, "--screen", {}};
-  SnapshotFile attrs{{}, "--attrs", {}};
-};
-SnapshotFiles snapshots;
 
 constexpr char HexDigits[] = "0123456789ABCDEF";
 
@@ -50,6 +38,7 @@ bool OpenSnapshots(const std::string& screenPath, const std::string& attrsPath,
                    std::string& error) {
   std::string ignored;
   CloseSnapshots(ignored);
+  SnapshotFiles& snapshots = CurrentPc().snapshots;
   const auto open = [&error](SnapshotFile& snapshot, const std::string& path) {
     if (path.empty()) return true;
     snapshot.path = path;
@@ -64,6 +53,7 @@ bool OpenSnapshots(const std::string& screenPath, const std::string& attrsPath,
 }
 
 void TakeSnapshot() {
+  SnapshotFiles& snapshots = CurrentPc().snapshots;
   const auto cells = VideoMemory(ColourTextSegment);
   if (snapshots.screen.file.is_open())
     snapshots.screen.file << FormatScreenSnapshot(cells) << std::flush;
@@ -71,6 +61,7 @@ void TakeSnapshot() {
 }
 
 bool CloseSnapshots(std::string& error) {
+  SnapshotFiles& snapshots = CurrentPc().snapshots;
   bool written = true;
   for (SnapshotFile* snapshot : {&snapshots.screen, &snapshots.attrs}) {
     if (snapshot->file.is_open()) snapshot->file.close();
