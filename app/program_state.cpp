@@ -16,7 +16,8 @@ JournalState& journal = programState.journal;
 
 namespace {
 Adapter theAdapter{guardianRecord.adapter, guardianRecord.activity};
-Journal theJournal{programState.journal, guardianRecord.operation, guardianRecord.held};
+Journal theJournal{programState.journal, guardianRecord.operation, guardianRecord.held,
+                   programState.loading, programState.buffer.DataBuffer};
 OperationContext theOperations{theAdapter, theJournal};
 }  // namespace
 Adapter& programAdapter = theAdapter;

@@ -394,7 +394,7 @@ int RunBatchPlatform(int argc, char** argv) {
     return 2;
   }
   if (batchLine.help) return Say(BatchUsageText(), "the help");
-  if (batchLine.command == BatchCommand::Check) return RunCheck(batchLine);  // no PC at all
+  if (batchLine.command == BatchCommand::Check) return RunCheck(batchLine, {programState.buffer, programState.loading});  // no PC at all
   // Ready before the ports are opened: the guardian starts once they are, holding their files.
   const PortGuardian guardian(!line.sim, batchLine.journalFile, VersionText);
   if (!OpenTraceFile(line.traceFile)) return BatchFileProblem;
@@ -437,7 +437,7 @@ int RunBatchPlatform(int argc, char** argv) {
     InstallPc(std::move(ports.setup));
     int batchStatus = 0;
     status = RunProgram([&batchLine, &batchStatus, &ports] {
-      batchStatus = RunBatch(programOperations, batchLine, [&ports](std::string& error) {
+      batchStatus = RunBatch(programOperations, {programState.buffer, programState.loading}, batchLine, [&ports](std::string& error) {
         return KeepBatchChip(ports, error);
       });
     });

@@ -87,7 +87,7 @@ BatchResult RunHeld(std::vector<std::string> args, int held, int64_t extra,
   InstallPc(std::move(setup));
   testing::internal::CaptureStdout();
   testing::internal::CaptureStderr();
-  BatchResult result{RunBatch(programOperations, line, nullptr), "", "", false};
+  BatchResult result{RunBatch(programOperations, {buffer, loading}, line, nullptr), "", "", false};
   result.out = testing::internal::GetCapturedStdout();
   result.err = testing::internal::GetCapturedStderr();
   result.protectedChip = simulated.adapter->Chip().protect;

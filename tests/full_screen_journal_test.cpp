@@ -362,7 +362,7 @@ TEST(FullScreenJournal, TheRangeChecksumStopsAtTheBufferEnd) {
     operation.start = c.start;
     operation.end = c.end;
     operation.bufferStart = c.start;
-    EXPECT_EQ(RangeChecksum(operation), c.sum) << Hex4(c.start) << "-" << Hex4(c.end);
+    EXPECT_EQ(RangeChecksum(operation, buffer.DataBuffer), c.sum) << Hex4(c.start) << "-" << Hex4(c.end);
   }
 }
 
