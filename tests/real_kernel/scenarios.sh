@@ -214,6 +214,10 @@ scenario_held_by_other_user() {
 scenario_unused_ports_released() {
   z8_start unused_first verify "$DATA/W.bin"
   until_true 120 test -s "$OUT/unused_first.trace" || why "the first run never got going"
+  # The first run lets go of LPT2 once its adapter has answered on LPT1, which on a busy
+  # machine comes well after its first port write.
+  until_true 120 has /proc/sys/dev/parport/parport1/devices/active "^none" ||
+    why "the first run never let go of LPT2"
   z8 unused_second identify --port LPT2
   second_rc=$rc
   z8_collect unused_first
