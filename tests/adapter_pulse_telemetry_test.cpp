@@ -12,7 +12,7 @@
 #include "adapter/lines.h"
 #include "adapter/pulse_telemetry.h"
 #include "adapter/sequences.h"
-#include "app/program_state.h"
+#include "tests/test_program.h"
 #include "device/burn_journal.h"
 #include "buffer/data_buffer.h"
 #include "platform/backend.h"

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "adapter/pulse_telemetry.h"
-#include "app/program_state.h"
+#include "tests/test_program.h"
 #include "batch/batch_command_line.h"
 #include "batch/batch_run.h"
 #include "device/burn_journal.h"

@@ -12,6 +12,7 @@
 
 #include "buffer/data_buffer.h"
 #include "device/burn_journal.h"
+#include "tests/test_program.h"
 #include "tests/device_fixture.h"
 
 namespace device_test {
