@@ -146,7 +146,7 @@ void RunFullScreen(AppContext& context) {
   Quit(session, context.adapter);
 }
 
-void ProgramMain() {
-  AppContext context = FullScreenContext(programState);
+void ProgramMain(Program& program) {
+  AppContext context = program.FullScreen();
   RunFullScreen(context);
 }

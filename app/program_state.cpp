@@ -1,30 +1,19 @@
 #include "app/program_state.h"
 
-#include "platform/surviving_memory.h"
+Program::Program(GuardianRecord& guardianRecord)
+    : record(guardianRecord),
+      adapter{guardianRecord.adapter, guardianRecord.activity},
+      journal{state.journal, guardianRecord.operation, guardianRecord.held, state.loading,
+              state.buffer.DataBuffer},
+      operations{adapter, journal} {}
 
-namespace {
-ProgramState theState;
-}  // namespace
-ProgramState& programState = theState;
-GuardianRecord& guardianRecord = NewSurvivingObject<GuardianRecord>();
+void Program::Reset() {
+  state = ProgramState{};
+  record.operation = OperationUnderWay{};
+  adapter.Reset();
+}
 
-// The names the layers use, each bound once to its member when this file is initialised:
-// no initialiser of another file may read them.
-BufferState& buffer = programState.buffer;
-LoadState& loading = programState.loading;
-JournalState& journal = programState.journal;
-
-namespace {
-Adapter theAdapter{guardianRecord.adapter, guardianRecord.activity};
-Journal theJournal{programState.journal, guardianRecord.operation, guardianRecord.held};
-OperationContext theOperations{theAdapter, theJournal};
-}  // namespace
-Adapter& programAdapter = theAdapter;
-Journal& programJournal = theJournal;
-OperationContext& programOperations = theOperations;
-
-void ResetProgramState() {
-  programState = ProgramState{};
-  guardianRecord.operation = OperationUnderWay{};
-  programAdapter.Reset();
+AppContext Program::FullScreen() {
+  return {state.settings,      state.session,  state.buffer,    state.editor,  state.loading,
+          state.deviceRecords, state.fileMenu, state.setupMenu, adapter,       journal};
 }

@@ -1,12 +1,11 @@
 // The program's state: every piece it keeps between procedures, as one object, so that one
-// assignment brings all of it back to its start values. The full screen's pieces are handed
-// down from ProgramMain (FullScreenContext); the others are still reached by the names their
-// headers declare (buffer and the rest), bound here to the members. Tests reset it before
-// each run; the program's start-up sets the same values itself. What the platform and the
-// launch keep for a run is theirs, not part of it.
-// It lives in ordinary memory. What a guardian forked at start-up reads after a kill (the
-// adapter's shadows, the sequence and the operation under way) is the guardian's record,
-// apart from it in the surviving page.
+// assignment brings all of it back to its start values. What the platform and the launch
+// keep for a run is theirs, not part of it.
+// A Program is a run's state with the adapter and the journal bound to it and to the
+// guardian's record, which the start-up code places in the surviving page (a guardian forked
+// at start-up reads the adapter's shadows, the sequence and the operation under way there
+// after a kill); the rest lives in ordinary memory. The start-up code builds one for a run
+// and hands it to the front end; nothing names it.
 #pragma once
 #include <cstdint>
 
@@ -34,32 +33,31 @@ struct ProgramState {
   DeviceRecords deviceRecords;
   FileMenuState fileMenu;
   SetupMenuState setupMenu;
-  JournalState journal;
+  JournalState journal;  // the run's journal (path, version, port files, problems)
   bool operator==(const ProgramState&) const = default;
 };
-extern ProgramState& programState;
 
-// The guardian's record, the only piece of the program in the surviving page.
-extern GuardianRecord& guardianRecord;
+// One run's state and what is bound to it. Not copied: the adapter and the journal refer to
+// its members.
+struct Program {
+  explicit Program(GuardianRecord& guardianRecord);
+  Program(const Program&) = delete;
+  Program& operator=(const Program&) = delete;
 
-// The adapter the program drives, on the shadows and the sequence of the guardian's record;
-// its own figures (mismatch, pulse telemetry) in ordinary memory. Handed to the front ends.
-extern Adapter& programAdapter;
-// The run's journal, on programState's journal and the guardian's record.
-extern Journal& programJournal;
-// Both, as the front ends' chip operations take them.
-extern OperationContext& programOperations;
-// The run's journal state (path, version, port files, problems); the launch sets it for
-// each run.
-extern JournalState& journal;
+  ProgramState state;
+  GuardianRecord& record;  // the guardian's, in the surviving page for a real run
+  // The adapter the program drives, on the shadows and the sequence of the guardian's record;
+  // its own figures (mismatch, pulse telemetry) in ordinary memory.
+  Adapter adapter;
+  // The run's journal, on the state's journal, load state and buffer and the guardian's record.
+  Journal journal;
+  OperationContext operations;  // both, as the front ends' chip operations take them
 
-// programState = ProgramState{}, and programAdapter and the operation under way back to
-// their start values.
-void ResetProgramState();
-
-// The full screen's pieces of `state`, as the main loop hands them on.
-inline AppContext FullScreenContext(ProgramState& state) {
-  return {state.settings,      state.session,  state.buffer,    state.editor,  state.loading,
-          state.deviceRecords, state.fileMenu, state.setupMenu, programAdapter,
-          programJournal};
-}
+  // The state back to ProgramState{}, the adapter and the operation under way to their start
+  // values.
+  void Reset();
+  // The full screen's pieces, as the main loop hands them on.
+  AppContext FullScreen();
+  // The buffer and the load state, as the loaders take them.
+  LoadTarget Load() { return {state.buffer, state.loading}; }
+};

@@ -32,12 +32,13 @@ int SerialOverlap(const BatchLine& line, const LoadedFile& loaded) {
 
 }  // namespace
 
-int RunCheck(const BatchLine& line) {
+int RunCheck(const BatchLine& line, LoadTarget target) {
+  BufferState& buffer = target.buffer;
   buffer.DataBuffer.fill(0xFF);  // bytes no file reaches are left erased, as program leaves them
   LoadedFile loaded;
   std::string problem;
   int status = Success;
-  if (!LoadStrictly(line, loaded, problem)) {
+  if (!LoadStrictly(line, target, loaded, problem)) {
     Complain(problem);
     status = FileProblem;
   } else if (const int overlap = line.serial ? SerialOverlap(line, loaded) : -1; overlap >= 0) {

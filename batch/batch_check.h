@@ -4,8 +4,10 @@
 #pragma once
 
 #include "batch/batch_command_line.h"
+#include "buffer/load_state.h"
 
 // The exit status: 0 the file would be programmed; 2 a --serial number would take the
 // place of the file's data; 4 the file could not be read or parsed (the loader's message on
-// standard error), or standard output could not take the result.
-int RunCheck(const BatchLine& line);
+// standard error), or standard output could not take the result. The file is loaded into
+// `target`.
+int RunCheck(const BatchLine& line, LoadTarget target);

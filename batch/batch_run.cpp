@@ -21,6 +21,7 @@
 #include "batch/small_chip.h"
 #include "batch/strict_load.h"
 #include "buffer/data_buffer.h"
+#include "buffer/load_state.h"
 #include "buffer/record_writer.h"
 #include "device/burn_journal.h"
 #include "device/operation_range.h"
@@ -60,6 +61,7 @@ int BlankCells(uint16_t deviceTop) {
 struct Run {
   Adapter& adapter;
   Journal& journal;
+  LoadTarget target;  // the buffer the chip is read into and programmed from, the load state
   const BatchLine& line;
   ChipOperation& operation;
   ProgressBar& bar;
@@ -215,8 +217,9 @@ void AbandonOutput(Run& run) {
 
 // Writes the bytes read to OUT (opened already; "-": standard output) in the chosen format;
 // false with a message on failure.
-bool WriteOutput(const BatchLine& line, DosOutputFile& file, uint16_t last) {
-  const std::span<const uint8_t> bytes(buffer.DataBuffer.data() + line.at,
+bool WriteOutput(const BatchLine& line, const BufferBytes& buffer, DosOutputFile& file,
+                 uint16_t last) {
+  const std::span<const uint8_t> bytes(buffer.data() + line.at,
                                        last - line.start + 1u);
   std::string text;
   if (line.format == 'H') text = IntelHexText(bytes, line.at);
@@ -301,7 +304,7 @@ int TakeSerial(Run& run) {
   run.operation.serial = value;
   run.operation.serialUsed = false;  // void until the chip is good
   for (int i = 0; i < line.serialBytes; ++i)
-    buffer.DataBuffer[line.serialAddress + static_cast<size_t>(i)] =
+    run.target.buffer.DataBuffer[line.serialAddress + static_cast<size_t>(i)] =
         static_cast<uint8_t>(value >> (8 * (line.serialBytes - 1 - i)));
   return Success;
 }
@@ -408,17 +411,17 @@ int RunCommand(Run& run) {
   if (kind == OperationKind::Read) run.operation.end = last;
   BatchSteps view(run);
   const OperationResult result =
-      RunOperation(run.adapter, {kind, range, buffer.DataBuffer, true}, view);
+      RunOperation(run.adapter, {kind, range, run.target.buffer.DataBuffer, true}, view);
   NoteResult(run.operation, result);
   if (!result.ok) {
     if (line.command == BatchCommand::Blank) CheckBlankFailureForWrap(run);
     return ChipFailed;
   }
   if (kind == OperationKind::Read) {
-    if (ReadShowsWrap(range, last, buffer.DataBuffer))
+    if (ReadShowsWrap(range, last, run.target.buffer.DataBuffer))
       SayLooksSmall("the bytes from 0400 on are written as read, a copy");
     SetStep(run, "write");
-    if (!WriteOutput(line, run.output, last)) return FileProblem;
+    if (!WriteOutput(line, run.target.buffer.DataBuffer, run.output, last)) return FileProblem;
   }
   return Success;
 }
@@ -447,7 +450,7 @@ int Perform(Run& run) {
   LoadedFile loaded;
   if (run.operation.inputFile) {
     SetStep(run, "load");
-    const bool ok = LoadStrictly(line, loaded, problem);
+    const bool ok = LoadStrictly(line, run.target, loaded, problem);
     run.operation.sha256 = loaded.sha256;  // of a file refused too, when it could be read
     if (!ok) {
       Complain(problem);
@@ -493,7 +496,7 @@ std::string Seconds(double seconds) {
 // none when no byte did (`bytesMoved` false: a failure before the chip, or at its blank
 // check).
 std::string ResultLine(const Adapter& adapter, const BatchLine& line, const ChipOperation& operation,
-                       bool bytesMoved) {
+                       const BufferBytes& buffer, bool bytesMoved) {
   std::string text = line.name;
   if (!operation.option.empty()) text += " " + operation.option;
   const std::string address =
@@ -527,7 +530,7 @@ std::string ResultLine(const Adapter& adapter, const BatchLine& line, const Chip
   } else if (HasRange(operation) && bytesMoved) {
     const int bytes = operation.end - operation.start + 1;
     text += ", " + std::to_string(bytes) + (bytes == 1 ? " byte" : " bytes") + ", checksum " +
-            WordToHex(RangeChecksum(operation));
+            WordToHex(RangeChecksum(operation, buffer));
   }
   if (operation.hasSerial)
     text += ", serial " + std::to_string(operation.serial) +
@@ -547,8 +550,9 @@ bool Report(const Run& run, ChipOperation& operation) {
   // line names one that came while it waited for the journal's lock).
   if (operation.signal == 0) operation.signal = HeldStopSignal();
   const std::string text =
-      (line.json ? OperationFields(run.journal.state, run.adapter, operation).Text()
-                 : ResultLine(run.adapter, line, operation, run.bytesMoved)) +
+      (line.json ? OperationFields(run.journal, run.adapter, operation).Text()
+                 : ResultLine(run.adapter, line, operation, run.target.buffer.DataBuffer,
+                              run.bytesMoved)) +
       "\n";
   // Where read's data went to standard output, the result goes to standard error.
   const bool toError = line.command == BatchCommand::Read && IsStandardStream(line);
@@ -562,11 +566,11 @@ bool Report(const Run& run, ChipOperation& operation) {
 
 }  // namespace
 
-int RunBatch(OperationContext& context, const BatchLine& line,
+int RunBatch(OperationContext& context, LoadTarget target, const BatchLine& line,
              const std::function<bool(std::string& error)>& keepChip) {
   Adapter& adapter = context.adapter;
   Journal& records = context.journal;
-  buffer.DataBuffer.fill(0xFF);  // bytes no file reaches are left erased
+  target.buffer.DataBuffer.fill(0xFF);  // bytes no file reaches are left erased
   ResetPulseTelemetry(adapter);  // the figures of this chip alone
 
   ChipOperation operation = BeginOperation(records, adapter, line.name, BatchRange(line));
@@ -577,7 +581,7 @@ int RunBatch(OperationContext& context, const BatchLine& line,
   operation.bytesMoved = true;  // the figures of the bytes that went to or came from the chip
 
   ProgressBar bar(!line.quiet && StandardErrorIsTerminal(), adapter.activity);
-  Run run{adapter, records, line, operation, bar, {}, false, false};
+  Run run{adapter, records, target, line, operation, bar, {}, false, false};
   int status = Success;
   try {
     status = Perform(run);

@@ -111,7 +111,10 @@ bool CheckBinary(const BatchLine& line, const std::string& name,
 
 }  // namespace
 
-bool LoadStrictly(const BatchLine& line, LoadedFile& loaded, std::string& problem) {
+bool LoadStrictly(const BatchLine& line, LoadTarget target, LoadedFile& loaded,
+                  std::string& problem) {
+  BufferState& buffer = target.buffer;
+  LoadState& loading = target.loading;
   const std::string name = line.file == "-" ? "standard input" : line.file;
   loaded = LoadedFile{};
   std::vector<uint8_t> bytes;

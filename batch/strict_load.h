@@ -11,6 +11,7 @@
 
 #include "batch/batch_command_line.h"
 #include "buffer/data_buffer.h"
+#include "buffer/load_state.h"
 
 struct LoadedFile {
   std::string sha256;                       // of the bytes read
@@ -20,5 +21,6 @@ struct LoadedFile {
 // Text files load at their record addresses; a binary file from buffer index --at on, so
 // that its first byte goes to device address START. The file is the line's, by its name
 // exactly ("-": standard input). False with `problem` set to "FILE:LINE: reason" (or
-// "FILE: reason").
-bool LoadStrictly(const BatchLine& line, LoadedFile& loaded, std::string& problem);
+// "FILE: reason"). The bytes go to `target`'s buffer; its load state names the file.
+bool LoadStrictly(const BatchLine& line, LoadTarget target, LoadedFile& loaded,
+                  std::string& problem);

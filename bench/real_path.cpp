@@ -16,7 +16,7 @@
 #include "adapter/latches.h"
 #include "adapter/lines.h"
 #include "adapter/sequences.h"
-#include "app/program_state.h"
+#include "bench/bench_program.h"
 #include "bench/measuring_backend.h"
 #include "buffer/data_buffer.h"
 #include "device/screen_progress.h"

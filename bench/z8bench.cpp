@@ -36,7 +36,7 @@
 #include "adapter/lines.h"
 #include "adapter/pulse_telemetry.h"
 #include "adapter/sequences.h"
-#include "app/program_state.h"
+#include "bench/bench_program.h"
 #include "bench/busy_load.h"
 #include "bench/measuring_backend.h"
 #include "bench/production_line.h"

@@ -26,7 +26,5 @@ struct BufferState {
   uint16_t CheckSum = 0;  // sum of DataBuffer over the device range, modulo 65536
   bool operator==(const BufferState&) const = default;
 };
-// Held in the program's state (app/program_state.h), which ResetProgramState resets whole;
-// the full screen's dialogs are handed it, the journal and batch mode still reach it by this
-// name.
-extern BufferState& buffer;
+// Held in the program's state (app/program_state.h), which Program::Reset resets whole;
+// whatever works on it is handed it.

@@ -14,10 +14,8 @@ struct LoadState {
                                        // that the journal hashes what was loaded
   bool operator==(const LoadState&) const = default;
 };
-// Held in the program's state (app/program_state.h), which ResetProgramState resets whole;
-// the readers and the Load dialog are handed it (LoadTarget), the journal and batch mode
-// still reach it by this name.
-extern LoadState& loading;
+// Held in the program's state (app/program_state.h), which Program::Reset resets whole;
+// the readers, the Load dialog, the journal and batch mode are handed it.
 
 // What a reader works on: the image it stores into and the state of the load; the binary
 // reader also takes the load method (1 the odd bytes of the file, 2 the even, 3 all).

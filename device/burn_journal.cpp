@@ -11,8 +11,6 @@
 #include "adapter/pulse_telemetry.h"
 #include "adapter/stop_message.h"
 #include "buffer/buffer_sum.h"
-#include "buffer/data_buffer.h"
-#include "buffer/load_state.h"
 #include "device/sha256.h"
 #include "platform/bios.h"
 #include "platform/locked_files.h"
@@ -78,17 +76,17 @@ ChipOperation BeginOperation(Journal& journal, const Adapter& adapter, std::stri
   operation.end = range.end;
   operation.bufferStart = range.bufferStart;
   operation.deviceTop = range.deviceTop;
-  operation.file = loading.LastFile;
+  operation.file = journal.loaded.LastFile;
   operation.inputFile = !operation.file.empty();
-  if (operation.inputFile) operation.sha256 = Sha256Hex(loading.LastFileBytes);
+  if (operation.inputFile) operation.sha256 = Sha256Hex(journal.loaded.LastFileBytes);
   operation.began = Now();
   operation.pulsesBefore = adapter.pulseTelemetry;
   return operation;
 }
 
-uint16_t RangeChecksum(const ChipOperation& operation) {
+uint16_t RangeChecksum(const ChipOperation& operation, const BufferBytes& bytes) {
   const unsigned first = operation.bytesMoved ? operation.bufferStart : operation.start;
-  return BufferSum(buffer.DataBuffer, first, first + (unsigned{operation.end} - operation.start));
+  return BufferSum(bytes, first, first + (unsigned{operation.end} - operation.start));
 }
 
 bool HasRange(const ChipOperation& operation) {
@@ -105,8 +103,9 @@ double OperationSeconds(const ChipOperation& operation) {
   return static_cast<double>((Now() - operation.began).count()) / 1e6;
 }
 
-JsonObject OperationFields(const JournalState& journal, const Adapter& adapter,
+JsonObject OperationFields(const Journal& context, const Adapter& adapter,
                            const ChipOperation& operation) {
+  const JournalState& journal = context.state;
   JsonObject fields;
   fields.Add("command", operation.command);
   if (!operation.option.empty()) fields.Add("option", operation.option);
@@ -131,7 +130,7 @@ JsonObject OperationFields(const JournalState& journal, const Adapter& adapter,
     fields.Add("range", WordToHex(operation.start) + "-" + WordToHex(operation.end));
     fields.Add("buffer_start", WordToHex(operation.bufferStart));
     fields.Add("bytes", int64_t{operation.end} - operation.start + 1);
-    fields.Add("checksum", WordToHex(RangeChecksum(operation)));
+    fields.Add("checksum", WordToHex(RangeChecksum(operation, context.bytes)));
   }
   if (operation.hasSerial)
     fields.Add(operation.serialUsed ? "serial" : "serial_offered",
@@ -164,7 +163,7 @@ void HoldRecord(Journal& journal, const Adapter& adapter, const ChipOperation& o
   heldRecord.held = 0;
   heldRecord.written[0] = '\0';
   const bool fits =
-      CopyWhole(heldRecord.fields, OperationFields(journal.state, adapter, killed).Text());
+      CopyWhole(heldRecord.fields, OperationFields(journal, adapter, killed).Text());
   std::atomic_signal_fence(std::memory_order_seq_cst);  // whole before it is held
   heldRecord.held = fits ? 1 : 0;
 }
@@ -184,13 +183,13 @@ void JournalOperation(Journal& context, const Adapter& adapter, const ChipOperat
   if (journal.path.empty()) return;
   // Made once the journal is locked: a stop signal that came while waiting for the lock is
   // named. Time and host first, then the operation's own fields.
-  const auto makeLine = [&journal, &heldRecord, &adapter, &operation] {
+  const auto makeLine = [&context, &heldRecord, &adapter, &operation] {
     ChipOperation now = operation;
     if (now.signal == 0) now.signal = HeldStopSignal();
     JsonObject line;
     line.Add("time", UtcTimestamp());
     line.AddName("host", HostName());
-    line.Append(OperationFields(journal, adapter, now));
+    line.Append(OperationFields(context, adapter, now));
     std::string text = line.Text();
     // Kept for the guardian, which then finds it in the journal or writes the record itself.
     CopyWhole(heldRecord.written, text);

@@ -13,6 +13,8 @@
 
 #include "adapter/adapter.h"
 #include "adapter/pulse_telemetry.h"
+#include "adapter/sequences.h"
+#include "buffer/load_state.h"
 #include "device/json_object.h"
 #include "device/operation_range.h"
 #include "platform/timing.h"
@@ -84,32 +86,37 @@ struct HeldRecord {
 };
 
 // The journal as the chip operations reach it: the run's journal, and the operation under
-// way and the record held, which are in the guardian's record (device/guardian_record.h).
+// way and the record held, which are in the guardian's record (device/guardian_record.h);
+// the file last loaded and the buffer the operations move, which its lines describe.
 struct Journal {
   JournalState& state;
   OperationUnderWay& underWay;
   HeldRecord& held;
+  const LoadState& loaded;  // its file and bytes: the line's input file and SHA-256
+  const BufferBytes& bytes;  // the line's checksum
 };
 
 // An operation of `command` beginning now over `range` (its device type too), with the file
-// last loaded (the full screen's input) and the SHA-256 of the bytes its loader read.
+// last loaded (journal.loaded: the full screen's input) and the SHA-256 of the bytes its loader read.
 // Its pulse figures count from the adapter's pulseTelemetry now.
 // It is the journal's operation under way from now on.
 ChipOperation BeginOperation(Journal& journal, const Adapter& adapter, std::string command,
                              const OperationRange& range);
 // The operation's checksum, modulo 65536: with `bytesMoved` the sum of DataBuffer from
 // bufferStart over end - start + 1 bytes, the bytes programmed, verified or read; else the
-// one the dialogs show, DataBuffer[start..end] (indices taken as device addresses).
-uint16_t RangeChecksum(const ChipOperation& operation);
+// one the dialogs show, DataBuffer[start..end] (indices taken as device addresses); the sum
+// of `bytes`, the buffer.
+uint16_t RangeChecksum(const ChipOperation& operation, const BufferBytes& bytes);
 // Whether the command works on a range (read, verify, program, auto): the others have no
 // range, bytes or checksum.
 bool HasRange(const ChipOperation& operation);
 // The adapter's selected LPT as "LPT1".."LPT3" ("none" without a port).
 std::string SelectedPortName(const Adapter& adapter);
 // The fields that describe `operation`, ended now on the run's clock, on `adapter` (its port
-// and its pulse figures) in the run of `journal` (its port files and version); the journal
-// line puts time and host in front of them, batch mode's --json prints them as they are.
-JsonObject OperationFields(const JournalState& journal, const Adapter& adapter,
+// and its pulse figures) in the run of `journal` (its port files and version, the buffer for
+// the checksum); the journal line puts time and host in front of them, batch mode's --json
+// prints them as they are.
+JsonObject OperationFields(const Journal& journal, const Adapter& adapter,
                            const ChipOperation& operation);
 // The seconds since `operation` began.
 double OperationSeconds(const ChipOperation& operation);

@@ -170,8 +170,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     out.write(file.data(), static_cast<std::streamsize>(file.size()));
   }
 
+  BufferState buffer;  // the load's own image and state
+  LoadState loading;
   buffer.DataBuffer.fill(Before);
-  loading = LoadState{};
   const LoadTarget target{buffer, loading, static_cast<uint16_t>(method)};
   uint8_t result = 0xFF;
   Outcome model;

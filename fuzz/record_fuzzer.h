@@ -50,6 +50,8 @@ inline int FuzzRecords(const uint8_t* data, std::size_t size, RecordParser parse
   const std::vector<Text> lines = ReadLines(data, size, chunk);
   // However the bytes arrive, the lines are the same.
   if (lines != ReadLines(data, size, DosBlockSize)) std::abort();
+  BufferState buffer;  // the load's own image and state
+  LoadState loading;
   loading.LoadOffset = offset;
   for (const Text& line : lines) {
     if (line.empty()) continue;

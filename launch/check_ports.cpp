@@ -41,7 +41,8 @@ std::string TryAdapter(Adapter& adapter, uint16_t base, bool& answered, bool& st
 
 }  // namespace
 
-int CheckPorts(const std::vector<PortToCheck>& ports, const std::string& none, std::ostream& out) {
+int CheckPorts(Adapter& adapterTried, const std::vector<PortToCheck>& ports,
+               const std::string& none, std::ostream& out) {
   if (ports.empty()) {
     out << none << '\n';
     return 1;
@@ -59,7 +60,7 @@ int CheckPorts(const std::vector<PortToCheck>& ports, const std::string& none, s
     }
     bool answered = false;
     const std::string adapter =
-        TryAdapter(programAdapter, static_cast<uint16_t>(port.base), answered, anyStopped);
+        TryAdapter(adapterTried, static_cast<uint16_t>(port.base), answered, anyStopped);
     anyAnswered = anyAnswered || answered;
     if (answered)
       adapters.push_back("LPT" + std::to_string(port.lpt) +

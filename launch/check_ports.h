@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+struct Adapter;
+
 struct PortToCheck {
   int lpt = 0;             // 1 to 3
   std::string name;        // "parport0", or "simulated"
@@ -21,4 +23,6 @@ struct PortToCheck {
 // Runs the check on the installed PC; `none` is said when there is no port at all.
 // 0 when the adapter answered on some port, 1 when it answered on none, 5 when a port
 // stopped answering during its check.
-int CheckPorts(const std::vector<PortToCheck>& ports, const std::string& none, std::ostream& out);
+// The ports are tried through `adapterTried`.
+int CheckPorts(Adapter& adapterTried, const std::vector<PortToCheck>& ports,
+               const std::string& none, std::ostream& out);

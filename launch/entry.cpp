@@ -223,7 +223,7 @@ bool OpenPorts(bool sim, const SimOptions& options, const PortChoice& choice, bo
 }
 
 // The run's journal, as the command line named it.
-void OpenJournal(const std::string& path, const Ports& ports) {
+void OpenJournal(JournalState& journal, const std::string& path, const Ports& ports) {
   journal = JournalState{};
   journal.path = path;
   journal.version = VersionText;
@@ -238,10 +238,13 @@ void OpenJournal(const std::string& path, const Ports& ports) {
 // a used-up key script (`usedUpStatus`, the full screen's 3) counts as no failure. A stop
 // by signal keeps its own status.
 // `refusal` says why real-time scheduling was refused, if it was.
-int TakeDown(int status, Ports& ports, const std::string& traceFile, const std::string& vcdFile,
+int TakeDown(Program& program, int status, Ports& ports, const std::string& traceFile,
+             const std::string& vcdFile,
              const std::string& displayError, const std::string& refusal, int cutShortStatus,
              int usedUpStatus) {
   BlockEndingSignals();
+  Adapter& adapter = program.adapter;
+  JournalState& journal = program.state.journal;
   const auto outputCutShort = [&status, cutShortStatus, usedUpStatus](const std::string& message) {
     Complain(message);
     if (status == 0 || status == usedUpStatus) status = cutShortStatus;
@@ -253,7 +256,7 @@ int TakeDown(int status, Ports& ports, const std::string& traceFile, const std::
   ports.setup = PcSetup{};
   if (!displayError.empty()) Complain(displayError);
   if (StoppedBySignal() != 0)
-    Complain(StopMessage(programAdapter.activity, StoppedBySignal(), !EmergencyStopCutShort()));
+    Complain(StopMessage(adapter.activity, StoppedBySignal(), !EmergencyStopCutShort()));
   std::string error;
   if (ports.simulated.adapter) {
     if (!ports.chipKept && !WriteBackChip(*ports.simulated.adapter, error)) outputCutShort(error);
@@ -272,10 +275,10 @@ int TakeDown(int status, Ports& ports, const std::string& traceFile, const std::
   if (!journal.problem.empty()) outputCutShort(journal.problem);
   journal = JournalState{};
   ReportProblems(ports.problems);
-  if (programAdapter.runPulseTelemetry.longPulses > 0)
+  if (adapter.runPulseTelemetry.longPulses > 0)
     Complain("program pulses ran long: " +
-             PulseTelemetryText(programAdapter.runPulseTelemetry, programAdapter.longPulseBound));
-  programAdapter.longPulseBound = LongPulseMicroseconds;
+             PulseTelemetryText(adapter.runPulseTelemetry, adapter.longPulseBound));
+  adapter.longPulseBound = LongPulseMicroseconds;
   if (!refusal.empty()) Complain(refusal);
   RestoreStopSignals();
   return status;
@@ -283,7 +286,8 @@ int TakeDown(int status, Ports& ports, const std::string& traceFile, const std::
 
 }  // namespace
 
-int RunPlatform(int argc, char** argv, void (*program)()) {
+int RunPlatform(int argc, char** argv, Program& program,
+                const std::function<void(Program&)>& frontEnd) {
   const Pc pc;
   ResetSequenceTiming();  // the process's scheduling, not the PC's
 
@@ -330,7 +334,7 @@ int RunPlatform(int argc, char** argv, void (*program)()) {
     status = 1;
   }
   StartPinRecordingClock();
-  OpenJournal(line.journalFile, ports);
+  OpenJournal(program.state.journal, line.journalFile, ports);
 
   // The display: the key script or the terminal; the port check needs neither.
   std::string displayError;
@@ -342,7 +346,8 @@ int RunPlatform(int argc, char** argv, void (*program)()) {
     ports.setup.backend = MakeHeadlessBackend({}, false);
     InstallPc(std::move(ports.setup));
     std::ostringstream report;
-    status = CheckPorts(ports.toCheck, ports.problems.empty() ? "" : ports.problems.front(), report);
+    status = CheckPorts(program.adapter, ports.toCheck,
+                        ports.problems.empty() ? "" : ports.problems.front(), report);
     if (ports.held) status = PortStoppedStatus;  // the ports' own problem, not the adapter's
     report << RealTimeCheckText() << '\n';
     status = Say(report.str(), "the port report", status);
@@ -358,15 +363,16 @@ int RunPlatform(int argc, char** argv, void (*program)()) {
   if (status == 0 && !line.checkPorts) {
     // Where waits take real time, chip sequences go ahead of other work on the machine.
     SetSequenceTiming(line.keys && !line.realTime ? SequenceTiming::Off : SequenceTiming::RealTime);
-    programAdapter.longPulseBound = LongPulseBoundFromEnvironment(LongPulseMicroseconds);
+    program.adapter.longPulseBound = LongPulseBoundFromEnvironment(LongPulseMicroseconds);
     KeepChipOnCrash(ports.simulated, ports.crashRecords);
     InstallStopSignals();
     InstallPc(std::move(ports.setup));
-    status = RunProgram(program);
+    status = RunProgram([&program, &frontEnd] { frontEnd(program); });
     refusal = RealTimeRefusal();
     ResetSequenceTiming();
   }
-  return TakeDown(status, ports, line.traceFile, line.vcdFile, displayError, refusal, 1, 3);
+  return TakeDown(program, status, ports, line.traceFile, line.vcdFile, displayError, refusal, 1,
+                  3);
 }
 
 namespace {
@@ -383,7 +389,7 @@ bool KeepBatchChip(Ports& ports, std::string& error) {
 
 }  // namespace
 
-int RunBatchPlatform(int argc, char** argv) {
+int RunBatchPlatform(int argc, char** argv, Program& program) {
   const Pc pc;
   ResetSequenceTiming();  // the process's scheduling, not the PC's
 
@@ -395,7 +401,7 @@ int RunBatchPlatform(int argc, char** argv) {
     return 2;
   }
   if (batchLine.help) return Say(BatchUsageText(), "the help");
-  if (batchLine.command == BatchCommand::Check) return RunCheck(batchLine);  // no PC at all
+  if (batchLine.command == BatchCommand::Check) return RunCheck(batchLine, program.Load());  // no PC
   // Ready before the ports are opened: the guardian starts once they are, holding their files.
   const PortGuardian guardian(!line.sim, batchLine.journalFile, VersionText);
   if (!OpenTraceFile(line.traceFile)) return BatchFileProblem;
@@ -425,26 +431,26 @@ int RunBatchPlatform(int argc, char** argv) {
     for (int i = 0; i < 3; ++i)
       if (ports.files[i] == batchLine.portFile && ports.setup.ports[i]) batchLine.portLpt = i + 1;
   }
-  OpenJournal(batchLine.journalFile, ports);
+  OpenJournal(program.state.journal, batchLine.journalFile, ports);
 
   std::string refusal;  // why real-time scheduling was refused, if it was
   if (status == 0) {
     // Where waits take real time, chip sequences go ahead of other work on the machine.
     ports.setup.backend = MakeHeadlessBackend({}, realWaits);
     SetSequenceTiming(realWaits ? SequenceTiming::RealTime : SequenceTiming::Off);
-    programAdapter.longPulseBound = LongPulseBoundFromEnvironment(LongPulseMicroseconds);
+    program.adapter.longPulseBound = LongPulseBoundFromEnvironment(LongPulseMicroseconds);
     KeepChipOnCrash(ports.simulated, ports.crashRecords);
     InstallStopSignals();
     InstallPc(std::move(ports.setup));
     int batchStatus = 0;
-    status = RunProgram([&batchLine, &batchStatus, &ports] {
-      batchStatus = RunBatch(programOperations, batchLine, [&ports](std::string& error) {
-        return KeepBatchChip(ports, error);
-      });
+    status = RunProgram([&program, &batchLine, &batchStatus, &ports] {
+      batchStatus = RunBatch(program.operations, program.Load(), batchLine,
+                             [&ports](std::string& error) { return KeepBatchChip(ports, error); });
     });
     if (status == 0) status = batchStatus;
     refusal = RealTimeRefusal();
     ResetSequenceTiming();
   }
-  return TakeDown(status, ports, line.traceFile, line.vcdFile, {}, refusal, BatchFileProblem, 0);
+  return TakeDown(program, status, ports, line.traceFile, line.vcdFile, {}, refusal,
+                  BatchFileProblem, 0);
 }

@@ -15,8 +15,8 @@
 #include "adapter/emergency_stop.h"
 #include "adapter/latches.h"
 #include "adapter/stop_message.h"
-#include "app/program_state.h"
 #include "device/burn_journal.h"
+#include "device/guardian_record.h"
 #include "device/json_object.h"
 #include "platform/backend.h"
 #include "platform/guardian.h"
@@ -43,6 +43,9 @@ struct GuardedPorts {
   uint16_t bases[3] = {};
 };
 GuardedPorts& guardedPorts = NewSurvivingObject<GuardedPorts>();
+
+// The run's record as the guardian reads it once the program is gone.
+::GuardianRecord& guardianRecord = GuardianRecordInPage();
 
 // What the guardian knows from its start (copied into it by the fork).
 struct GuardianRecord {
@@ -275,6 +278,11 @@ void AfterProgramEnd(const ProgramEnding& ending) {
 }
 
 }  // namespace
+
+::GuardianRecord& GuardianRecordInPage() {
+  static ::GuardianRecord& inPage = NewSurvivingObject<::GuardianRecord>();
+  return inPage;
+}
 
 PortGuardian::PortGuardian(bool realPorts, const std::string& journalPath, const std::string& version) {
   record = {journalPath, version, realPorts};

@@ -21,6 +21,13 @@ class PortGuardian {
   PortGuardian& operator=(const PortGuardian&) = delete;
 };
 
+struct GuardianRecord;
+// The guardian's record (device/guardian_record.h) in the surviving page, made on first use
+// (before any guardian is forked) and the same for every run of the process: a run's Program
+// is built on it, because a guardian reads it after the program is gone, where nothing can be
+// handed to it.
+GuardianRecord& GuardianRecordInPage();
+
 // The ports the run has opened (each LPT's device file, empty when none, its base, and its
 // open ppdev descriptor, -1 when none): the guardian starts here, holding the descriptors.
 void GuardPorts(const std::array<std::string, 3>& files, const std::array<uint16_t, 3>& bases,

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "adapter/latches.h"
-#include "app/program_state.h"
+#include "tests/test_program.h"
 #include "platform/backend.h"
 #include "platform/console.h"
 #include "platform/program_end.h"

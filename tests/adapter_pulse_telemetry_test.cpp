@@ -12,7 +12,7 @@
 #include "adapter/lines.h"
 #include "adapter/pulse_telemetry.h"
 #include "adapter/sequences.h"
-#include "app/program_state.h"
+#include "tests/test_program.h"
 #include "device/burn_journal.h"
 #include "buffer/data_buffer.h"
 #include "platform/backend.h"
@@ -149,15 +149,15 @@ TEST(PulseTelemetry, AnOperationsJournalFiguresAreItsOwn) {
     PulseBegins(programAdapter, Microseconds{50'000}, false);
     PulseEnds(programAdapter, Microseconds{50'000 + width});
   }
-  const JsonObject programmed = OperationFields(journal, programAdapter, program);
+  const JsonObject programmed = OperationFields(programJournal, programAdapter, program);
   const ChipOperation lock = BeginOperation(programJournal, programAdapter, "lock", range);
   PulseBegins(programAdapter, Microseconds{90'000}, true);
   PulseEnds(programAdapter, Microseconds{90'000 + 200'000});
   const nlohmann::json locked =
-      nlohmann::json::parse(OperationFields(journal, programAdapter, lock).Text());
+      nlohmann::json::parse(OperationFields(programJournal, programAdapter, lock).Text());
   const ChipOperation verify = BeginOperation(programJournal, programAdapter, "verify", range);
   const nlohmann::json verified =
-      nlohmann::json::parse(OperationFields(journal, programAdapter, verify).Text());
+      nlohmann::json::parse(OperationFields(programJournal, programAdapter, verify).Text());
   const nlohmann::json ownPulses = nlohmann::json::parse(programmed.Text());
   InstallPc(PcSetup{});
 

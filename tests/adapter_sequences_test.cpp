@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <numeric>
 
-#include "app/program_state.h"
+#include "tests/test_program.h"
 #include "adapter/latches.h"
 #include "adapter/lines.h"
 #include "adapter/sequences.h"

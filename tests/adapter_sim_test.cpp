@@ -11,7 +11,7 @@
 #include "adapter/latches.h"
 #include "adapter/lines.h"
 #include "adapter/sequences.h"
-#include "app/program_state.h"
+#include "tests/test_program.h"
 #include "state/settings.h"
 #include "buffer/data_buffer.h"
 #include "platform/backend.h"

@@ -2,7 +2,7 @@
 // shadows they leave.
 #include <gtest/gtest.h>
 
-#include "app/program_state.h"
+#include "tests/test_program.h"
 #include "adapter/emergency_stop.h"
 #include "adapter/identification.h"
 #include "adapter/latches.h"

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "adapter/pulse_telemetry.h"
-#include "app/program_state.h"
+#include "tests/test_program.h"
 #include "batch/batch_command_line.h"
 #include "batch/batch_run.h"
 #include "device/burn_journal.h"
@@ -87,7 +87,7 @@ BatchResult RunHeld(std::vector<std::string> args, int held, int64_t extra,
   InstallPc(std::move(setup));
   testing::internal::CaptureStdout();
   testing::internal::CaptureStderr();
-  BatchResult result{RunBatch(programOperations, line, nullptr), "", "", false};
+  BatchResult result{RunBatch(programOperations, {buffer, loading}, line, nullptr), "", "", false};
   result.out = testing::internal::GetCapturedStdout();
   result.err = testing::internal::GetCapturedStderr();
   result.protectedChip = simulated.adapter->Chip().protect;

@@ -5,7 +5,7 @@
 #include <ostream>
 
 #include "adapter/pulse_telemetry.h"
-#include "app/program_state.h"
+#include "tests/test_program.h"
 #include "tests/device_fixture.h"
 
 namespace device_test {

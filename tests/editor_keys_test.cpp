@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "app/main_loop.h"
-#include "app/program_state.h"
+#include "tests/test_program.h"
 #include "buffer/data_buffer.h"
 #include "platform/bios.h"
 #include "platform/program_end.h"
@@ -192,7 +192,7 @@ TEST(HexEditor, CursorShapes) {
         [] {
           BiosSetCursorType(2, 9);  // the shape the program finds at start
           try {
-            ProgramMain();
+            FullScreenMain();
           } catch (const ProgramEnded&) {
             BiosGetCursorType(start, end);
             throw;

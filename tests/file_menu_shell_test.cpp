@@ -13,7 +13,7 @@
 #include <string>
 
 #include "app/dos_shell.h"
-#include "app/program_state.h"
+#include "tests/test_program.h"
 #include "platform/backend.h"
 #include "platform/console.h"
 #include "platform/shell.h"

@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "app/main_loop.h"
-#include "app/program_state.h"
+#include "tests/test_program.h"
 #include "buffer/data_buffer.h"
 #include "tests/files_fixture.h"
 #include "tests/headless_run.h"
@@ -24,7 +24,7 @@ inline HeadlessRun RunWithBuffer(std::string_view keys, uint8_t (*pattern)(int) 
   ResetProgramState();
   if (pattern)
     for (int i = 0; i < DataBufferSize; ++i) buffer.DataBuffer[i] = pattern(i);
-  return RunHeadlessProgram(ProgramMain, keys, {"--sim", "--sim-adapter", "0"});
+  return RunHeadlessProgram(FullScreenMain, keys, {"--sim", "--sim-adapter", "0"});
 }
 
 // Screen columns `from`..`to` (1-based) of snapshot row `row`, glyphs kept as UTF-8.

@@ -12,6 +12,7 @@
 
 #include "buffer/data_buffer.h"
 #include "device/burn_journal.h"
+#include "tests/test_program.h"
 #include "tests/device_fixture.h"
 
 namespace device_test {
@@ -362,7 +363,7 @@ TEST(FullScreenJournal, TheRangeChecksumStopsAtTheBufferEnd) {
     operation.start = c.start;
     operation.end = c.end;
     operation.bufferStart = c.start;
-    EXPECT_EQ(RangeChecksum(operation), c.sum) << Hex4(c.start) << "-" << Hex4(c.end);
+    EXPECT_EQ(RangeChecksum(operation, buffer.DataBuffer), c.sum) << Hex4(c.start) << "-" << Hex4(c.end);
   }
 }
 

@@ -13,7 +13,7 @@
 #include <sstream>
 
 #include "app/main_loop.h"
-#include "app/program_state.h"
+#include "tests/test_program.h"
 #include "launch/entry.h"
 #include "platform/video.h"
 #include "tests/child_process.h"
@@ -139,7 +139,8 @@ HeadlessRun RunHeadlessProgram(void (*program)(), std::string_view keys,
   argv.push_back(nullptr);
 
   HeadlessRun run;
-  run.status = RunPlatform(static_cast<int>(args.size()), argv.data(), program);
+  run.status = RunPlatform(static_cast<int>(args.size()), argv.data(), TestProgram(),
+                           [program](Program&) { program(); });
   run.screens = SplitSnapshots(ReadWholeFile(screenPath));
   run.attrs = SplitSnapshots(ReadWholeFile(attrsPath));
   run.trace = SplitLines(ReadWholeFile(tracePath));
@@ -150,7 +151,7 @@ HeadlessRun RunHeadlessProgram(void (*program)(), std::string_view keys,
 
 HeadlessRun RunHeadless(std::string_view keys, std::vector<std::string> extraArgs) {
   ResetProgramState();
-  return RunHeadlessProgram(ProgramMain, keys, std::move(extraArgs));
+  return RunHeadlessProgram(FullScreenMain, keys, std::move(extraArgs));
 }
 
 std::string SnapshotRow(const std::string& screen, int row) {

@@ -18,10 +18,12 @@ struct HeadlessRun {
   std::vector<std::string> trace;
 };
 
-// Resets the program state, then runs ProgramMain with the key script `keys` and the
-// command-line options `extraArgs`, snapshots and the trace going to temporary files.
+// Resets the program state, then runs the full screen on the tests' program
+// (tests/test_program.h) with the key script `keys` and the command-line options
+// `extraArgs`, snapshots and the trace going to temporary files.
 HeadlessRun RunHeadless(std::string_view keys, std::vector<std::string> extraArgs = {"--sim"});
-// The same with any procedure in place of ProgramMain (the program state is not reset).
+// The same with any procedure in place of the full screen (the program state is not reset);
+// the run is on the tests' program.
 HeadlessRun RunHeadlessProgram(void (*program)(), std::string_view keys,
                                std::vector<std::string> extraArgs = {"--sim"});
 

@@ -177,8 +177,6 @@ Symbols ReadSymbols(const std::vector<ObjectFile>& objects) {
 // Upward links still present while the program's state is being passed instead of named;
 // each line goes as its last use does.
 const std::set<std::string> KnownUpwardLinks = {
-    "device/burn_journal.cpp: buffer (in app/)",
-    "device/burn_journal.cpp: loading (in app/)",
 };
 
 TEST(Layout, NoObjectLinksToAFolderAboveIt) {

@@ -4,7 +4,7 @@
 #include <random>
 #include <string>
 
-#include "app/program_state.h"
+#include "tests/test_program.h"
 #include "state/settings.h"
 #include "buffer/binary_file.h"
 #include "buffer/data_buffer.h"

@@ -2,7 +2,7 @@
 // play no part (batch mode judges its command line with them and sets nothing).
 #include <gtest/gtest.h>
 
-#include "app/program_state.h"
+#include "tests/test_program.h"
 #include "device/operation_range.h"
 #include "state/settings.h"
 

@@ -17,7 +17,7 @@
 
 #include "adapter/latches.h"
 #include "adapter/lines.h"
-#include "app/program_state.h"
+#include "tests/test_program.h"
 #include "platform/port_io.h"
 #include "platform/timing.h"
 #include "tests/headless_run.h"

@@ -5,7 +5,7 @@
 #include <functional>
 #include <vector>
 
-#include "app/program_state.h"
+#include "tests/test_program.h"
 #include "platform/surviving_memory.h"
 
 namespace {

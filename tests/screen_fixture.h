@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/program_state.h"
+#include "tests/test_program.h"
 #include "platform/backend.h"
 #include "platform/bios.h"
 #include "platform/console.h"

@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "adapter/sequences.h"
-#include "app/program_state.h"
+#include "tests/test_program.h"
 #include "buffer/data_buffer.h"
 #include "device/screen_progress.h"
 #include "state/settings.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/program_state.h"
+#include "tests/test_program.h"
 #include "adapter/latches.h"
 #include "state/settings.h"
 #include "tests/headless_run.h"

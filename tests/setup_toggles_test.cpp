@@ -5,7 +5,7 @@
 #include <memory>
 #include <vector>
 
-#include "app/program_state.h"
+#include "tests/test_program.h"
 #include "adapter/latches.h"
 #include "state/settings.h"
 #include "app/setup_menu.h"

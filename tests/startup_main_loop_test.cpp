@@ -5,7 +5,7 @@
 #include <ostream>
 #include <string>
 
-#include "app/program_state.h"
+#include "tests/test_program.h"
 #include "app/main_menu.h"
 #include "state/settings.h"
 #include "tests/headless_run.h"

@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "app/program_state.h"
+#include "tests/test_program.h"
 #include "adapter/latches.h"
 #include "app/main_loop.h"
 #include "state/settings.h"
@@ -49,7 +49,7 @@ class StartupPorts : public ScreenTest {
     OpenTrace(path);
     int status = 0;  // returning from ProgramMain is the end through Quit
     try {
-      ProgramMain();
+      FullScreenMain();
     } catch (const ProgramEnded& end) {
       status = end.status;
     }

@@ -11,7 +11,7 @@
 #include "adapter/lines.h"
 #include "app/main_loop.h"
 #include "app/main_menu.h"
-#include "app/program_state.h"
+#include "tests/test_program.h"
 #include "state/settings.h"
 #include "app/setup_menu.h"
 #include "platform/bios.h"
@@ -207,7 +207,7 @@ TEST(StartupQuit, KeepsTheAttributeAndCursorFoundAtStart) {
         ResetProgramState();
         SetTextAttr(0x1B);
         BiosSetCursorType(0, 13);
-        ProgramMain();
+        FullScreenMain();
       },
       "<Left><Enter>");
   ASSERT_EQ(run.status, 0);

@@ -136,7 +136,7 @@ TEST_F(StopRecords, CheckPortsShowsEachDigitOfAWrongAnswer) {
         {{0x08, 0x19, 0xEA, 0x7B, 0x2C, 0xBD, 0x4E, 0xDF}, "89ABCDEF"}}) {
     port->presented = bytes;
     std::ostringstream out;
-    EXPECT_EQ(CheckPorts(lpt1, "none", out), 1);
+    EXPECT_EQ(CheckPorts(programAdapter, lpt1, "none", out), 1);
     EXPECT_EQ(out.str(), "LPT1 simulated base 0378: open and claim: ok; adapter: no answer (read " +
                              digits + ", expected 47E08A25)\n");
   }
