@@ -9,7 +9,7 @@
 #include "adapter/activity.h"
 #include "adapter/latches.h"
 #include "adapter/pulse_telemetry.h"
-#include "platform/port_io.h"
+#include "platform/pc/port_io.h"
 
 struct Adapter {
   Adapter(AdapterState& state, SequenceActivity& activity) : state(state), activity(activity) {}

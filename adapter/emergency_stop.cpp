@@ -4,7 +4,7 @@
 #include "adapter/adapter.h"
 #include "adapter/latches.h"
 #include "adapter/lines.h"
-#include "platform/program_end.h"
+#include "platform/pc/program_end.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 #include "adapter/latches.h"
 
 #include "adapter/adapter.h"
-#include "platform/port_io.h"
-#include "platform/timing.h"
+#include "platform/pc/port_io.h"
+#include "platform/pc/timing.h"
 
 namespace {
 

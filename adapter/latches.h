@@ -4,7 +4,7 @@
 #include <array>
 #include <cstdint>
 
-#include "platform/timing.h"
+#include "platform/pc/timing.h"
 
 // Control-register codes: 0 idle, 1-5 write latch 1-5, 6 read low half, 7 read high half.
 inline constexpr std::array<uint8_t, 8> SelectCodes = {0x03, 0x05, 0x0D, 0x0F,

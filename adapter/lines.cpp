@@ -5,7 +5,7 @@
 #include "adapter/adapter.h"
 #include "adapter/latches.h"
 #include "adapter/pulse_telemetry.h"
-#include "platform/timing.h"
+#include "platform/pc/timing.h"
 
 namespace {
 

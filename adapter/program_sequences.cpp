@@ -8,8 +8,8 @@
 #include "adapter/lines.h"
 #include "adapter/progress_steps.h"
 #include "adapter/sequences.h"
-#include "platform/real_time.h"
-#include "platform/timing.h"
+#include "platform/system/real_time.h"
+#include "platform/pc/timing.h"
 
 namespace {
 

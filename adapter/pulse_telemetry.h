@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/timing.h"
+#include "platform/pc/timing.h"
 
 // A program pulse is asked for 1 ms; one that lasted longer than the bound is long: it is
 // counted, and in batch mode it fails its chip, which may be over-stressed.

@@ -4,7 +4,7 @@
 #include "adapter/lines.h"
 #include "adapter/progress_steps.h"
 #include "adapter/sequences.h"
-#include "platform/real_time.h"
+#include "platform/system/real_time.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include "adapter/adapter.h"
 #include "adapter/identification.h"
 #include "adapter/latches.h"
-#include "platform/bios.h"
+#include "platform/pc/bios.h"
 
 int SelectStartPort(Adapter& adapter) {
   if (const uint16_t lpt1 = BiosLptBase(1); lpt1 != 0) {

@@ -2,8 +2,8 @@
 
 #include <cstdint>
 
-#include "platform/console.h"
-#include "platform/shell.h"
+#include "platform/pc/console.h"
+#include "platform/pc/shell.h"
 #include "screen/primitives.h"
 #include "screen/text_colours.h"
 

@@ -20,7 +20,7 @@
 #include "device/device_records.h"
 #include "device/guardian_record.h"
 #include "device/operation_runner.h"
-#include "platform/video.h"
+#include "platform/pc/video.h"
 #include "screen/primitives.h"
 #include "state/settings.h"
 

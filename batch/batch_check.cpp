@@ -7,7 +7,7 @@
 #include "buffer/buffer_sum.h"
 #include "buffer/data_buffer.h"
 #include "device/json_object.h"
-#include "platform/run_record.h"
+#include "platform/system/run_record.h"
 #include "screen/hex_text.h"
 #include "state/chip_types.h"
 

@@ -1,6 +1,6 @@
 #include "batch/file_problem.h"
 
-#include "platform/dos_file.h"
+#include "platform/pc/dos_file.h"
 
 std::string FileProblemText(uint8_t code) {
   switch (code) {

@@ -7,7 +7,7 @@
 
 #include "adapter/activity.h"
 #include "adapter/progress_view.h"
-#include "platform/timing.h"
+#include "platform/pc/timing.h"
 
 // The bars of one run, and the sink it passes to the chip sequences: each cell moves the
 // bar of the step on. `activity` is the running sequence's: the filler cells a sequence

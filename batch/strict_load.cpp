@@ -11,7 +11,7 @@
 #include "buffer/srecord.h"
 #include "buffer/text_file.h"
 #include "device/sha256.h"
-#include "platform/input_file.h"
+#include "platform/pc/input_file.h"
 #include "screen/hex_text.h"
 
 namespace {

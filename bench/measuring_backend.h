@@ -5,7 +5,7 @@
 #include <memory>
 #include <utility>
 
-#include "platform/backend.h"
+#include "platform/pc/backend.h"
 
 class MeasuringBackend final : public Backend {
  public:

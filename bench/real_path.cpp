@@ -21,7 +21,7 @@
 #include "buffer/data_buffer.h"
 #include "device/screen_progress.h"
 #include "platform/headless/headless_backend.h"
-#include "platform/port_io.h"
+#include "platform/pc/port_io.h"
 #include "platform/ports/real_ports.h"
 #include "sim/simulated_pc.h"
 

@@ -44,7 +44,7 @@
 #include "buffer/data_buffer.h"
 #include "device/screen_progress.h"
 #include "platform/headless/headless_backend.h"
-#include "platform/real_time.h"
+#include "platform/system/real_time.h"
 #include "platform/terminal/terminal_backend.h"
 #include "sim/simulated_adapter.h"
 #include "sim/simulated_chip.h"

@@ -7,8 +7,8 @@
 #include "buffer/data_buffer.h"
 #include "buffer/load_state.h"
 #include "buffer/text_file.h"
-#include "platform/console.h"
-#include "platform/dos_file.h"
+#include "platform/pc/console.h"
+#include "platform/pc/dos_file.h"
 #include "screen/key_codes.h"
 
 void LoadBinaryFile(const LoadTarget& target, const Text& name, int32_t start, uint8_t& result) {

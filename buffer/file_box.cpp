@@ -1,6 +1,6 @@
 #include "buffer/file_box.h"
 
-#include "platform/console.h"
+#include "platform/pc/console.h"
 #include "screen/text_colours.h"
 
 void DrawFileBox(SaveArea& area, const char* title) {

@@ -5,7 +5,7 @@
 
 #include "state/settings.h"
 #include "buffer/data_buffer.h"
-#include "platform/console.h"
+#include "platform/pc/console.h"
 #include "screen/hex_text.h"
 #include "screen/key_codes.h"
 #include "screen/line_input.h"

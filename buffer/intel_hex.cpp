@@ -7,7 +7,7 @@
 #include "buffer/load_state.h"
 #include "buffer/record_fields.h"
 #include "buffer/text_file.h"
-#include "platform/console.h"
+#include "platform/pc/console.h"
 #include "screen/key_codes.h"
 
 void InvalidFileType(LoadState& loading) {

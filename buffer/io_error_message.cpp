@@ -3,7 +3,7 @@
 #include <array>
 #include <string_view>
 
-#include "platform/console.h"
+#include "platform/pc/console.h"
 
 namespace {
 

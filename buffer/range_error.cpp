@@ -1,6 +1,6 @@
 #include "buffer/range_error.h"
 
-#include "platform/console.h"
+#include "platform/pc/console.h"
 #include "screen/key_codes.h"
 #include "screen/primitives.h"
 

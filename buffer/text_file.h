@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/dos_file.h"
+#include "platform/pc/dos_file.h"
 #include "screen/text.h"
 
 inline constexpr uint8_t CtrlZ = 0x1A;

@@ -9,7 +9,7 @@
 #include "device/device_keys.h"
 #include "device/operation_runner.h"
 #include "device/screen_progress.h"
-#include "platform/console.h"
+#include "platform/pc/console.h"
 #include "screen/hex_text.h"
 #include "screen/primitives.h"
 

@@ -12,11 +12,11 @@
 #include "adapter/stop_message.h"
 #include "buffer/buffer_sum.h"
 #include "device/sha256.h"
-#include "platform/bios.h"
-#include "platform/locked_files.h"
-#include "platform/program_waits.h"
-#include "platform/program_end.h"
-#include "platform/run_record.h"
+#include "platform/pc/bios.h"
+#include "platform/system/locked_files.h"
+#include "platform/pc/program_waits.h"
+#include "platform/pc/program_end.h"
+#include "platform/system/run_record.h"
 #include "screen/hex_text.h"
 
 namespace {

@@ -17,7 +17,7 @@
 #include "buffer/load_state.h"
 #include "device/json_object.h"
 #include "device/operation_range.h"
-#include "platform/timing.h"
+#include "platform/pc/timing.h"
 #include "state/chip_types.h"
 
 struct ChipOperation {

@@ -10,7 +10,7 @@
 #include "device/device_records.h"
 #include "device/operation_dialog.h"
 #include "device/screen_progress.h"
-#include "platform/console.h"
+#include "platform/pc/console.h"
 #include "screen/hex_text.h"
 #include "screen/text_colours.h"
 

@@ -3,7 +3,7 @@
 // adapter; the sequence under way and the operation under way, which it names; the record of
 // a finished operation whose journal line was not yet written. Plain bytes only, written with
 // ordinary stores while the program runs, in the surviving page
-// (platform/surviving_memory.h): the guardian does not share the program's heap.
+// (platform/system/surviving_memory.h): the guardian does not share the program's heap.
 #pragma once
 #include <type_traits>
 

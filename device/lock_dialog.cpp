@@ -11,8 +11,8 @@
 #include "device/device_dialogs.h"
 #include "device/device_keys.h"
 #include "device/operation_dialog.h"
-#include "platform/console.h"
-#include "platform/port_io.h"
+#include "platform/pc/console.h"
+#include "platform/pc/port_io.h"
 #include "screen/line_input.h"
 #include "screen/primitives.h"
 

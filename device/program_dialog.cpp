@@ -19,8 +19,8 @@
 #include "device/device_records.h"
 #include "device/operation_dialog.h"
 #include "device/screen_progress.h"
-#include "platform/console.h"
-#include "platform/port_io.h"
+#include "platform/pc/console.h"
+#include "platform/pc/port_io.h"
 #include "screen/hex_text.h"
 #include "screen/primitives.h"
 

@@ -12,7 +12,7 @@
 #include "device/operation_dialog.h"
 #include "device/operation_runner.h"
 #include "device/screen_progress.h"
-#include "platform/console.h"
+#include "platform/pc/console.h"
 
 namespace {
 

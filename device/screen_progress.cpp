@@ -1,6 +1,6 @@
 #include "device/screen_progress.h"
 
-#include "platform/console.h"
+#include "platform/pc/console.h"
 #include "screen/primitives.h"
 #include "screen/text_colours.h"
 

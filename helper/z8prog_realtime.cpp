@@ -4,7 +4,7 @@
 // its calling thread. The helper checks that the thread belongs to its parent and to the
 // user running it, bounds the parent's RLIMIT_RTTIME, schedules the thread SCHED_FIFO at
 // SequencePriority with SCHED_RESET_ON_FORK (so that nothing the thread starts inherits it),
-// and exits with a status from platform/real_time_grant.h. It reads nothing but its argument
+// and exits with a status from platform/system/real_time_grant.h. It reads nothing but its argument
 // and /proc/TID/status: no environment, no other file.
 #include <fcntl.h>
 #include <linux/capability.h>
@@ -19,7 +19,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/real_time_grant.h"
+#include "platform/system/real_time_grant.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include "adapter/latches.h"
 #include "adapter/lines.h"
 #include "app/program_state.h"
-#include "platform/pc_state.h"
-#include "platform/program_end.h"
+#include "platform/pc/pc_state.h"
+#include "platform/pc/program_end.h"
 
 namespace {
 

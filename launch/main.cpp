@@ -6,7 +6,7 @@
 #include "batch/batch_command_line.h"
 #include "launch/entry.h"
 #include "launch/port_guardian.h"
-#include "platform/program_end.h"
+#include "platform/pc/program_end.h"
 
 int main(int argc, char** argv) {
   HoldSignalsToTheEnd();

@@ -1,4 +1,4 @@
-// The guardian of a run on real ports (see platform/guardian.h): after an ending the program
+// The guardian of a run on real ports (see platform/system/guardian.h): after an ending the program
 // could not handle itself (SIGKILL, the out-of-memory killer) it claims the port the kernel
 // has just released, through the same libieee1284 port tier, parks the adapter in the
 // emergency stop's order from the latch shadows the program left in the surviving page, and

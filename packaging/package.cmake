@@ -9,7 +9,7 @@
 # a Release build makes the Debian package of the same files, with its dependencies computed
 # from the binaries by dpkg-shlibdeps, a debconf question whether the group lp gets real-time
 # scheduling, and a postinst that then makes the helper root:lp and gives it the capability
-# cap_sys_nice (permitted only) with setcap, from libcap2-bin (platform/real_time_right.h).
+# cap_sys_nice (permitted only) with setcap, from libcap2-bin (platform/system/real_time_right.h).
 
 include(GNUInstallDirs)
 
@@ -45,7 +45,7 @@ install(TARGETS z8prog-realtime RUNTIME DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/
 # The program finds the helper by the way from its own folder to the helper's.
 file(RELATIVE_PATH Z8_HELPER_FROM_BINDIR ${CMAKE_INSTALL_FULL_BINDIR}
      ${CMAKE_INSTALL_FULL_LIBEXECDIR}/z8prog/z8prog-realtime)
-set_property(SOURCE ${CMAKE_SOURCE_DIR}/platform/real_time_right.cpp APPEND PROPERTY
+set_property(SOURCE ${CMAKE_SOURCE_DIR}/platform/system/real_time_right.cpp APPEND PROPERTY
              COMPILE_DEFINITIONS Z8_HELPER_FROM_BINDIR="${Z8_HELPER_FROM_BINDIR}")
 # A stripped install (`cmake --install --strip`, and the package) also drops the compiler's
 # .comment and .note sections, as Debian's own packages do.

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <memory>
 
-#include "platform/pin_recorder.h"
+#include "platform/pins/pin_recorder.h"
 #include "sim/adapter_reading.h"
 
 namespace {

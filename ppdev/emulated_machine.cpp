@@ -12,11 +12,11 @@
 #include <sstream>
 #include <string_view>
 
-#include "platform/timing.h"
+#include "platform/pc/timing.h"
 #include "ppdev/device_trace.h"
 #include "ppdev/ppdev_device.h"
 #include "ppdev/shared_machine.h"
-#include "platform/trace.h"
+#include "platform/pc/trace.h"
 #include "ppdev/device_vcd.h"
 #include "sim/simulated_adapter.h"
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/console.h"
+#include "platform/pc/console.h"
 #include "screen/key_codes.h"
 #include "screen/menus.h"
 #include "screen/primitives.h"

@@ -2,8 +2,8 @@
 // convention: x = screen column from 0, y = screen row from 1).
 #include <cstdint>
 
-#include "platform/console.h"
-#include "platform/video.h"
+#include "platform/pc/console.h"
+#include "platform/pc/video.h"
 #include "screen/primitives.h"
 #include "screen/video_cells.h"
 

@@ -1,7 +1,7 @@
 // The cursor shape through the BIOS video service, and the key reader.
-#include "platform/bios.h"
-#include "platform/keyboard.h"
-#include "platform/video.h"
+#include "platform/pc/bios.h"
+#include "platform/pc/keyboard.h"
+#include "platform/pc/video.h"
 #include "screen/primitives.h"
 
 void CursorOn() { BiosSetCursorType(6, 7); }

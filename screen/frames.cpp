@@ -2,8 +2,8 @@
 // DrawVideoFrame straight into video memory (screen convention, its own attribute).
 #include <cstdint>
 
-#include "platform/console.h"
-#include "platform/video.h"
+#include "platform/pc/console.h"
+#include "platform/pc/video.h"
 #include "screen/primitives.h"
 #include "screen/video_cells.h"
 

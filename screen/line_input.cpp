@@ -2,7 +2,7 @@
 // and ring the bell (character 7) on every key they refuse.
 #include <cstdint>
 
-#include "platform/console.h"
+#include "platform/pc/console.h"
 #include "screen/key_codes.h"
 #include "screen/line_input.h"
 #include "screen/primitives.h"

@@ -8,12 +8,12 @@
 #include <array>
 #include <cstdint>
 
-#include "platform/video.h"
+#include "platform/pc/video.h"
 
 using SaveArea = std::array<uint16_t, 601>;         // a saved rectangle, row by row
 using ScreenSaveArea = std::array<uint16_t, 2000>;  // the whole screen in video order
 
-// ProgramVideoSegment() := B800h in mode 3, B000h otherwise (platform/video.h).
+// ProgramVideoSegment() := B800h in mode 3, B000h otherwise (platform/pc/video.h).
 void SetupVideo();
 
 void DrawFrame(uint16_t x1, uint16_t y1, uint16_t x2, uint16_t y2);

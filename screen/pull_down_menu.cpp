@@ -3,7 +3,7 @@
 // in the record, so the menu reopens on it.
 #include <cstdint>
 
-#include "platform/console.h"
+#include "platform/pc/console.h"
 #include "screen/key_codes.h"
 #include "screen/menus.h"
 #include "screen/primitives.h"

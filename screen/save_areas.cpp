@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <tuple>
 
-#include "platform/video.h"
+#include "platform/pc/video.h"
 #include "screen/primitives.h"
 #include "screen/video_cells.h"
 

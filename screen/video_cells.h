@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <span>
 
-#include "platform/video.h"
+#include "platform/pc/video.h"
 
 // The segment the block operations use, read from the BIOS video mode at every call:
 // B800h in mode 3, B000h otherwise.

@@ -1,6 +1,6 @@
 // The video segment and its choice from the BIOS video mode.
-#include "platform/bios.h"
-#include "platform/video.h"
+#include "platform/pc/bios.h"
+#include "platform/pc/video.h"
 #include "screen/primitives.h"
 #include "screen/video_cells.h"
 

@@ -1,6 +1,6 @@
 // The adapter's model as the pin recording reads it: the latch addressed by a control value
 // and the lines its latch bytes set.
 #pragma once
-#include "platform/pin_recorder.h"
+#include "platform/pins/pin_recorder.h"
 
 AdapterReading ModelAdapterReading();

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <system_error>
 
-#include "platform/atomic_file.h"
+#include "platform/system/atomic_file.h"
 #include "sim/simulated_chip.h"
 
 namespace {

@@ -18,7 +18,7 @@ std::string OptionsFileName(const std::string& chipFile);
 // False with `error` set for an unreadable file, a size other than 1024 or 2048, or an
 // options file with any other line.
 bool ReadChipFile(const std::string& chipFile, ChipImage& image, std::string& error);
-// Writes both files, each atomically (platform/atomic_file.h: a temporary file in the same
+// Writes both files, each atomically (platform/system/atomic_file.h: a temporary file in the same
 // folder, fsync, rename; a file shared with other users written in place, keeping its owner,
 // group and mode): a write cut short (a full disk, a file size limit) leaves the old file
 // whole. A file reached through a symbolic link is written where the link points. False with

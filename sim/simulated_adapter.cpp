@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <utility>
 
-#include "platform/trace.h"
+#include "platform/pc/trace.h"
 #include "sim/status_pins.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/timing.h"
+#include "platform/pc/timing.h"
 #include "sim/adapter_lines.h"
 #include "sim/electrical_rules.h"
 #include "sim/simulated_chip.h"

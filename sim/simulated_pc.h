@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/backend.h"
+#include "platform/pc/backend.h"
 
 struct WeakByte {
   uint16_t address;

@@ -15,9 +15,9 @@
 
 #include "adapter/latches.h"
 #include "tests/test_program.h"
-#include "platform/backend.h"
-#include "platform/console.h"
-#include "platform/program_end.h"
+#include "platform/pc/backend.h"
+#include "platform/pc/console.h"
+#include "platform/pc/program_end.h"
 
 namespace adapter_test {
 

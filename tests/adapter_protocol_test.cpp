@@ -7,7 +7,7 @@
 #include "adapter/latches.h"
 #include "adapter/lines.h"
 #include "adapter/sequences.h"
-#include "platform/trace.h"
+#include "platform/pc/trace.h"
 #include "tests/adapter_fixture.h"
 #include "tests/screen_sequences.h"
 #include "tests/headless_run.h"

@@ -10,8 +10,8 @@
 #include "app/main_loop.h"
 #include "tests/test_program.h"
 #include "buffer/data_buffer.h"
-#include "platform/bios.h"
-#include "platform/program_end.h"
+#include "platform/pc/bios.h"
+#include "platform/pc/program_end.h"
 #include "tests/headless_run.h"
 
 namespace {

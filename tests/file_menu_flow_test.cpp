@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "app/dos_shell.h"
-#include "platform/console.h"
-#include "platform/video.h"
+#include "platform/pc/console.h"
+#include "platform/pc/video.h"
 #include "tests/headless_run.h"
 
 namespace {

@@ -14,10 +14,10 @@
 
 #include "app/dos_shell.h"
 #include "tests/test_program.h"
-#include "platform/backend.h"
-#include "platform/console.h"
-#include "platform/shell.h"
-#include "platform/video.h"
+#include "platform/pc/backend.h"
+#include "platform/pc/console.h"
+#include "platform/pc/shell.h"
+#include "platform/pc/video.h"
 #include "tests/headless_run.h"
 
 namespace {

@@ -7,8 +7,8 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "platform/dos_file.h"
-#include "platform/dos_file_internal.h"
+#include "platform/pc/dos_file.h"
+#include "platform/pc/dos_file_internal.h"
 #include "tests/files_fixture.h"
 
 namespace {

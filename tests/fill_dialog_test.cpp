@@ -7,7 +7,7 @@
 
 #include "buffer/data_buffer.h"
 #include "buffer/fill_dialog.h"
-#include "platform/console.h"
+#include "platform/pc/console.h"
 #include "tests/headless_run.h"
 #include "tests/screen_fixture.h"
 

@@ -28,8 +28,8 @@
 #include <string_view>
 #include <thread>
 
-#include "platform/pc_state.h"
-#include "platform/program_end.h"
+#include "platform/pc/pc_state.h"
+#include "platform/pc/program_end.h"
 #include "tests/guarded_run.h"
 #include "tests/headless_run.h"
 #include "tests/real_path_run.h"

@@ -15,7 +15,7 @@
 #include "app/main_loop.h"
 #include "tests/test_program.h"
 #include "launch/entry.h"
-#include "platform/video.h"
+#include "platform/pc/video.h"
 #include "tests/child_process.h"
 
 namespace {

@@ -13,8 +13,8 @@
 #include "buffer/srecord.h"
 #include "device/burn_journal.h"
 #include "device/sha256.h"
-#include "platform/console.h"
-#include "platform/dos_file.h"
+#include "platform/pc/console.h"
+#include "platform/pc/dos_file.h"
 #include "tests/files_fixture.h"
 #include "tests/screen_fixture.h"
 

@@ -18,8 +18,8 @@
 #include "adapter/latches.h"
 #include "adapter/lines.h"
 #include "tests/test_program.h"
-#include "platform/port_io.h"
-#include "platform/timing.h"
+#include "platform/pc/port_io.h"
+#include "platform/pc/timing.h"
 #include "tests/headless_run.h"
 #include "tests/real_path_run.h"
 

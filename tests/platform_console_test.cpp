@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/backend.h"
-#include "platform/console.h"
-#include "platform/video.h"
+#include "platform/pc/backend.h"
+#include "platform/pc/console.h"
+#include "platform/pc/video.h"
 
 namespace {
 

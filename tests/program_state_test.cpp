@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "tests/test_program.h"
-#include "platform/surviving_memory.h"
+#include "platform/system/surviving_memory.h"
 
 namespace {
 

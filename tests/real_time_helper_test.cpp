@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/real_time_grant.h"
+#include "platform/system/real_time_grant.h"
 #include "tests/headless_run.h"
 
 namespace {

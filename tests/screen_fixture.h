@@ -10,11 +10,11 @@
 #include <string_view>
 
 #include "tests/test_program.h"
-#include "platform/backend.h"
-#include "platform/bios.h"
-#include "platform/console.h"
-#include "platform/program_end.h"
-#include "platform/video.h"
+#include "platform/pc/backend.h"
+#include "platform/pc/bios.h"
+#include "platform/pc/console.h"
+#include "platform/pc/program_end.h"
+#include "platform/pc/video.h"
 
 namespace screen_test {
 

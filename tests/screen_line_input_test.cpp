@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "platform/console.h"
+#include "platform/pc/console.h"
 #include "screen/line_input.h"
 #include "tests/screen_fixture.h"
 

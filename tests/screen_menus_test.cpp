@@ -7,8 +7,8 @@
 #include <utility>
 
 #include "app/main_menu.h"
-#include "platform/bios.h"
-#include "platform/console.h"
+#include "platform/pc/bios.h"
+#include "platform/pc/console.h"
 #include "screen/menus.h"
 #include "tests/screen_fixture.h"
 

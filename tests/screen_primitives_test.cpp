@@ -6,9 +6,9 @@
 #include <set>
 #include <utility>
 
-#include "platform/bios.h"
-#include "platform/console.h"
-#include "platform/video.h"
+#include "platform/pc/bios.h"
+#include "platform/pc/console.h"
+#include "platform/pc/video.h"
 #include "screen/primitives.h"
 #include "tests/screen_fixture.h"
 

@@ -10,7 +10,7 @@
 #include <csignal>
 #include <string>
 
-#include "platform/real_time.h"
+#include "platform/system/real_time.h"
 #include "tests/headless_run.h"
 
 namespace {

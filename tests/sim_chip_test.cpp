@@ -5,7 +5,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "platform/trace.h"
+#include "platform/pc/trace.h"
 #include "tests/sim_bus.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include "app/main_loop.h"
 #include "state/settings.h"
 #include "app/setup_menu.h"
-#include "platform/trace.h"
+#include "platform/pc/trace.h"
 #include "sim/simulated_pc.h"
 #include "tests/headless_run.h"
 #include "tests/screen_fixture.h"

@@ -14,8 +14,8 @@
 #include "tests/test_program.h"
 #include "state/settings.h"
 #include "app/setup_menu.h"
-#include "platform/bios.h"
-#include "platform/console.h"
+#include "platform/pc/bios.h"
+#include "platform/pc/console.h"
 #include "tests/headless_run.h"
 
 namespace {

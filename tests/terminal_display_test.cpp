@@ -6,7 +6,7 @@
 #include <string>
 #include <utility>
 
-#include "platform/cp437.h"
+#include "platform/pc/cp437.h"
 #include "platform/terminal/colour_map.h"
 #include "platform/terminal/line_drawing.h"
 #include "platform/terminal/renderer.h"

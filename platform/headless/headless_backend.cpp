@@ -1,11 +1,11 @@
 #include "platform/headless/headless_backend.h"
 
-#include "platform/headless/snapshots.h"
-#include "platform/pc_state.h"
-#include "platform/program_end.h"
-#include "platform/real_wait.h"
-#include "platform/shell.h"
-#include "platform/suspend_request.h"
+#include "platform/pc/snapshots.h"
+#include "platform/pc/pc_state.h"
+#include "platform/pc/program_end.h"
+#include "platform/system/real_wait.h"
+#include "platform/pc/shell.h"
+#include "platform/system/suspend_request.h"
 
 namespace {
 

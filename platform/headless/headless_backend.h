@@ -4,7 +4,7 @@
 #include <memory>
 #include <vector>
 
-#include "platform/backend.h"
+#include "platform/pc/backend.h"
 #include "platform/headless/key_script.h"
 
 // ReadKeyByte first takes the snapshots the script asks for at this key wait; once the

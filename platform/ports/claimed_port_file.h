@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "platform/backend.h"
+#include "platform/pc/backend.h"
 
 // Lets go of the claim of the port file `fd` (shared with the run: its accesses then fail).
 void ReleaseClaimedPortFile(int fd);

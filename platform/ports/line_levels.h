@@ -1,11 +1,11 @@
 // libieee1284 speaks IEEE 1284 line levels; the program reads and writes PC register values.
 // On a PC port the status Busy bit (7) and the control Strobe (0), Auto Feed (1) and
-// Select In (3) bits are inverted between the register and the line (platform/port_pins.h);
+// Select In (3) bits are inverted between the register and the line (platform/pins/port_pins.h);
 // libieee1284 undoes exactly those, so converting back is the same inversion.
 #pragma once
 #include <cstdint>
 
-#include "platform/port_pins.h"
+#include "platform/pins/port_pins.h"
 
 inline constexpr uint8_t StatusInvertedBits = InvertedBits(PinRegister::Status);
 inline constexpr uint8_t ControlInvertedBits = InvertedBits(PinRegister::Control);

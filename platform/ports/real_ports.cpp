@@ -18,13 +18,13 @@
 #include <string_view>
 #include <utility>
 
-#include "platform/pc_state.h"
-#include "platform/guardian.h"
+#include "platform/pc/pc_state.h"
+#include "platform/system/guardian.h"
 #include "platform/ports/port_holder.h"
 #include "platform/ports/probe_guard.h"
 #include "platform/ports/line_levels.h"
 #include "platform/ports/resting_state.h"
-#include "platform/program_end.h"
+#include "platform/pc/program_end.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/backend.h"
+#include "platform/pc/backend.h"
 
 // One port the system lists, as the library found it.
 struct RealPortInfo {

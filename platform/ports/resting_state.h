@@ -7,7 +7,7 @@
 #pragma once
 #include <cstdint>
 
-#include "platform/backend.h"
+#include "platform/pc/backend.h"
 
 // The control register at rest: the latch clock high on select code 100 (bits 3, 1, 0),
 // which addresses no latch.

@@ -3,7 +3,7 @@
 #include <array>
 #include <string_view>
 
-#include "platform/cp437.h"
+#include "platform/pc/cp437.h"
 #include "platform/terminal/curses_wide.h"
 
 namespace {

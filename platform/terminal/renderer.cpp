@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <string>
 
-#include "platform/cp437.h"
+#include "platform/pc/cp437.h"
 #include "platform/terminal/curses_wide.h"
 #include "platform/terminal/line_drawing.h"
 

@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <span>
 
-#include "platform/console.h"
+#include "platform/pc/console.h"
 #include "platform/terminal/colour_map.h"
-#include "platform/video.h"
+#include "platform/pc/video.h"
 
 // The cursor as the display shows a BIOS cursor type (start and end scan line): start above
 // end, or bit 5 of start set, hides it; start 5 or lower down is an underline; anything else

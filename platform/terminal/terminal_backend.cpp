@@ -13,21 +13,21 @@
 #include <optional>
 #include <string>
 
-#include "platform/bios.h"
-#include "platform/console.h"
-#include "platform/cp437.h"
-#include "platform/pc_state.h"
-#include "platform/program_end.h"
-#include "platform/real_wait.h"
-#include "platform/shell.h"
-#include "platform/suspend_request.h"
-#include "platform/timing.h"
+#include "platform/pc/bios.h"
+#include "platform/pc/console.h"
+#include "platform/pc/cp437.h"
+#include "platform/pc/pc_state.h"
+#include "platform/pc/program_end.h"
+#include "platform/system/real_wait.h"
+#include "platform/pc/shell.h"
+#include "platform/system/suspend_request.h"
+#include "platform/pc/timing.h"
 #include "platform/terminal/curses_input.h"
 #include "platform/terminal/curses_wide.h"
 #include "platform/terminal/key_decoder.h"
 #include "platform/terminal/line_drawing.h"
 #include "platform/terminal/renderer.h"
-#include "platform/video.h"
+#include "platform/pc/video.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/backend.h"
+#include "platform/pc/backend.h"
 
 // Null with `error` set when standard input/output is not a terminal or the terminal cannot
 // place the cursor. A terminal smaller than 80 x 25, at the start as later, shows a request to
