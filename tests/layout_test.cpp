@@ -174,11 +174,6 @@ Symbols ReadSymbols(const std::vector<ObjectFile>& objects) {
   return symbols;
 }
 
-// Upward links still present while the program's state is being passed instead of named;
-// each line goes as its last use does.
-const std::set<std::string> KnownUpwardLinks = {
-};
-
 TEST(Layout, NoObjectLinksToAFolderAboveIt) {
   const fs::path root = Z8_SOURCE_DIR;
   const std::vector<ObjectFile> objects =
@@ -210,19 +205,9 @@ TEST(Layout, NoObjectLinksToAFolderAboveIt) {
       if (!below) upward.insert(source + ": " + Demangled(name) + " (in " + where + ")");
     }
   }
-  std::vector<std::string> added;
-  std::vector<std::string> gone;
-  for (const std::string& link : upward)
-    if (KnownUpwardLinks.count(link) == 0) added.push_back(link);
-  for (const std::string& link : KnownUpwardLinks)
-    if (upward.count(link) == 0) gone.push_back(link);
-  const auto lines = [](const std::vector<std::string>& links) {
-    std::string text;
-    for (const std::string& link : links) text += "  \"" + link + "\",\n";
-    return text;
-  };
-  EXPECT_TRUE(added.empty()) << "links to a folder above:\n" << lines(added);
-  EXPECT_TRUE(gone.empty()) << "no longer linked, to be taken off the list:\n" << lines(gone);
+  std::string lines;
+  for (const std::string& link : upward) lines += "  " + link + "\n";
+  EXPECT_TRUE(upward.empty()) << "links to a folder above:\n" << lines;
 }
 
 }  // namespace
