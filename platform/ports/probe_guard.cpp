@@ -47,6 +47,18 @@ std::string HolderRefusal(int number, const std::string& node) {
   }
 }
 
+// The node `node` opened as the library opens it and claimed exclusively: its descriptor, or
+// -1 with `opened` false where it does not open, or `error` the refused claim's errno.
+int ClaimExclusively(const std::string& node, bool& opened, int& error) {
+  const int fd = open(node.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC);
+  opened = fd >= 0;
+  if (!opened) return -1;
+  if (ioctl(fd, PPEXCL) == 0 && ioctl(fd, PPCLAIM) == 0) return fd;
+  error = errno;
+  close(fd);
+  return -1;
+}
+
 }  // namespace
 
 ProbeGuard::ProbeGuard() {
@@ -55,18 +67,35 @@ ProbeGuard::ProbeGuard() {
   for (int number = 0; number < NodesLookedAt; ++number) {
     const std::string node = "/dev/parport" + std::to_string(number);
     // The library opens each node so; the first that opens is the one it claims.
-    const int fd = open(node.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) continue;
-    if (ioctl(fd, PPEXCL) == 0 && ioctl(fd, PPCLAIM) == 0) {
-      fd_ = fd;
-      break;
-    }
-    const int error = errno;
-    close(fd);
+    bool opened = false;
+    int error = 0;
+    int fd = ClaimExclusively(node, opened, error);
+    if (!opened) continue;
     // Another driver is registered there: the library's claim would be refused at once, or
     // sleep if the port is claimed now. A node whose claim would sleep is closed to the
     // library, which then goes on to the next.
-    const std::string refusal = error == ENXIO ? HolderRefusal(number, node) : "";
+    std::string refusal;
+    const auto deadline = std::chrono::steady_clock::now() + HolderPatience;
+    while (fd < 0 && error == ENXIO) {
+      if (PortActiveDevice(number) != "none") {
+        refusal = HolderRefusal(number, node);
+        break;
+      }
+      // Registered but claimed by nothing now: most often another program's own look at the
+      // ports, which ends within moments. Were the library to look now, its claim would sleep
+      // as soon as that look claims the port, holding the ppdev lock the other needs to let
+      // go, and both would wait for good. The guard's own claim is tried again instead. A
+      // driver registered for good (lp, idle) keeps refusing it: then the library looks, and
+      // its claim is granted at once.
+      if (std::chrono::steady_clock::now() >= deadline) break;
+      std::this_thread::sleep_for(HolderPoll);
+      fd = ClaimExclusively(node, opened, error);
+      if (!opened) break;
+    }
+    if (fd >= 0) {
+      fd_ = fd;
+      break;
+    }
     if (refusal.empty()) break;
     if (firstRefusal.empty()) firstRefusal = refusal;
     closed |= 1u << number;

@@ -6,7 +6,10 @@
 // refused (another driver is registered there) and the port is claimed now by anything but
 // this same program (whose exclusive claim refuses the library's at once too), the library's
 // claim would sleep: that node is closed to the library (platform/ports/probe_open.h) and
-// the next one is looked at. Where no node is left, Refusal() says why and the library must
+// the next one is looked at. Where it is claimed by nothing now (most often another
+// program's own look at the ports, about to end), the guard's claim is tried again for up to
+// half a second before the library may look: two libraries' looks at one node at once would
+// leave one claim asleep. Where no node is left, Refusal() says why and the library must
 // not look.
 #pragma once
 #include <string>
