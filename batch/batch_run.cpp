@@ -90,15 +90,22 @@ class NoCells final : public ProgressSink {
   void Cell() override {}
 };
 
+// The addresses of a wrapped counter, from the chip table: where it wraps ("0400"), the
+// small chip's last address ("03FF") and the large chip's ("07FF").
+std::string WrapsAt() { return WordToHex(static_cast<uint16_t>(SmallChipSize)); }
+std::string SmallTop() { return WordToHex(static_cast<uint16_t>(SmallChipSize - 1)); }
+std::string LargeTop() { return WordToHex(static_cast<uint16_t>(LargestChipSize() - 1)); }
+
 void SayLooksSmall(const std::string& what) {
-  Complain("the chip looks like a Z86E04 (its address counter wraps at 0400: 0400-07FF read "
-           "as a copy of 0000-03FF); " + what + "; select Z86E04 with --device z86e04");
+  Complain("the chip looks like a Z86E04 (its address counter wraps at " + WrapsAt() + ": " +
+           WrapsAt() + "-" + LargeTop() + " read as a copy of 0000-" + SmallTop() + "); " +
+           what + "; select Z86E04 with --device z86e04");
 }
 
 // A chip that is not blank under the Z86E08 type may be a Z86E04 (a blank one of either
 // size reads the same): the whole chip is read once more to tell.
 void CheckBlankFailureForWrap(Run& run) {
-  if (run.line.deviceTop != 2 * SmallChipSize - 1) return;
+  if (run.line.deviceTop != LargestChipSize() - 1) return;
   BufferBytes chip{};
   NoCells none;
   const OperationRange whole{0, run.line.deviceTop, 0, run.line.deviceTop};
@@ -129,8 +136,9 @@ void SayLongPulse(const Adapter& adapter) {
 void SayProgrammingEnd(const Run& run, const OperationResult& result) {
   if (run.adapter.pulseTelemetry.longPulses > 0) SayLongPulse(run.adapter);
   if (result.counterWrapped)
-    Complain("the chip looks like a Z86E04 (its address counter wraps at 0400): " +
-             WordToHex(run.line.start) + "-03FF are programmed, nothing from 0400 on; "
+    Complain("the chip looks like a Z86E04 (its address counter wraps at " + WrapsAt() +
+             "): " + WordToHex(run.line.start) + "-" + SmallTop() +
+             " are programmed, nothing from " + WrapsAt() + " on; "
              "select Z86E04 with --device z86e04");
 }
 
