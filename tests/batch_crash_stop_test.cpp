@@ -106,6 +106,13 @@ void ExpectRecord(const GuardedRun& run, int signal, bool operation) {
   EXPECT_NE(err.find(said), std::string::npos) << err;
   if (!operation) return;
   const std::vector<std::string> journal = FileLines(run.File("journal"));
+  // A crash once the record was written (at the last writes, the port let go of at the end):
+  // the journal keeps the chip's own record.
+  if (err.find("no chip operation was running") != std::string::npos) {
+    ASSERT_FALSE(journal.empty()) << err;
+    EXPECT_FALSE(nlohmann::json::parse(journal.back()).contains("stopped")) << journal.back();
+    return;
+  }
   ASSERT_FALSE(journal.empty()) << err;
   const nlohmann::json record = nlohmann::json::parse(journal.back());
   EXPECT_EQ(record["signal"], std::string("SIG") + sigabbrev_np(signal));
